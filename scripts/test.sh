@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs what is missing, then builds and runs every test:
+#   1. the libFuzzer target, built with clang and run for 60 s on the corpus as seeds,
+#   2. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   3. the unit tests of the normal build (its CTest summary closes the output).
+# Any failure, sanitizer finding or fuzzer finding stops the script with a non-zero exit.
+# QN_QUICK=1 runs only step 3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+scripts/install-deps.sh
+
+configure_and_build() { # DIR [cmake options...]
+    local dir=$1
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja -DQN_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+if [[ "${QN_QUICK:-0}" != 1 ]]; then
+    echo "== fuzzing (60 s)"
+    bash fuzz/run.sh "$root/build-fuzz" 60
+
+    echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+    configure_and_build "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DQN_SANITIZE=address;undefined"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+fi
+
+echo "== unit tests"
+configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"

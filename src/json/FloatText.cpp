@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FloatText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include "TJSONData.h"
+
+namespace qn {
+
+namespace {
+
+// Long enough for every text written here: at most 17 integer digits or "0." and 16
+// decimals in the fixed form, a 17-digit mantissa and a 4-digit exponent otherwise.
+constexpr int kTextCapacity = 48;
+
+// Below this magnitude (and from kScientificFrom up) the shortest digits go into the
+// scientific form; in between they are written with a decimal point and no exponent.
+constexpr double kFixedFrom = 1e-5;
+constexpr double kScientificFrom = 1e17;
+
+constexpr std::string_view kInfinityText = "1E400";
+// Below half a unit of the 16th decimal; also what NaN, which JSON cannot hold, becomes.
+constexpr std::string_view kSixteenZeros = "0.0000000000000000";
+
+/// Decimal digits of a magnitude: the value is 0.d1d2...dn times ten to `exponent`.
+struct Digits {
+    char digit[24];
+    int count = 0;
+    int exponent = 0;
+};
+
+/// Splits std::to_chars scientific output ("d.ddde-XX", "de+XX") into digits and
+/// exponent.
+Digits splitScientific(const char* first, const char* last) {
+    Digits d;
+    const char* p = first;
+    for (; p != last && *p != 'e'; ++p) {
+        if (*p != '.')
+            d.digit[d.count++] = *p;
+    }
+    int exponent = 0;
+    if (p != last) {
+        ++p; // 'e'
+        const bool negative = *p == '-';
+        std::from_chars(p + 1, last, exponent);
+        if (negative)
+            exponent = -exponent;
+    }
+    d.exponent = exponent + 1;
+    return d;
+}
+
+/// |x| with `precision` significant digits, rounded to nearest (x finite).
+Digits roundedDigits(double magnitude, int precision) {
+    char buf[kTextCapacity];
+    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
+                                 precision - 1);
+    return splitScientific(buf, r.ptr);
+}
+
+/// The fewest digits that read back as `magnitude`.
+Digits shortestDigits(double magnitude) {
+    char buf[kTextCapacity];
+    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    return splitScientific(buf, r.ptr);
+}
+
+void dropTrailingZeros(Digits& d) {
+    while (d.count > 0 && d.digit[d.count - 1] == '0')
+        --d.count;
+}
+
+/// Keeps at most 16 decimal places of the 17 digits, rounding half up with carry.
+void limitToSixteenDecimals(Digits& d) {
+    const int keep = d.exponent + 16;
+    if (keep >= d.count)
+        return;
+    if (keep < 0) {
+        d.count = 0;
+        return;
+    }
+    const bool roundUp = d.digit[keep] >= '5';
+    d.count = keep;
+    if (!roundUp)
+        return;
+    int i = keep - 1;
+    while (i >= 0 && d.digit[i] == '9')
+        --i;
+    if (i < 0) { // carry out of the first digit, or nothing kept but a digit of 5 or more
+        d.digit[0] = '1';
+        d.count = 1;
+        ++d.exponent;
+    } else {
+        ++d.digit[i];
+        d.count = i + 1;
+    }
+}
+
+/// Writes sign, integer part, separator and fraction; `d` has at least one digit.
+char* writeFixed(char* out, bool negative, const Digits& d) {
+    if (negative)
+        *out++ = '-';
+    const char separator = JsonFormatSettings().DecimalSeparator;
+    if (d.exponent <= 0) {
+        *out++ = '0';
+        *out++ = separator;
+        std::memset(out, '0', static_cast<std::size_t>(-d.exponent));
+        out += -d.exponent;
+        std::memcpy(out, d.digit, static_cast<std::size_t>(d.count));
+        return out + d.count;
+    }
+    const int whole = d.exponent < d.count ? d.exponent : d.count;
+    std::memcpy(out, d.digit, static_cast<std::size_t>(whole));
+    out += whole;
+    std::memset(out, '0', static_cast<std::size_t>(d.exponent - whole));
+    out += d.exponent - whole;
+    *out++ = separator;
+    if (whole == d.count) {
+        *out++ = '0';
+        return out;
+    }
+    std::memcpy(out, d.digit + whole, static_cast<std::size_t>(d.count - whole));
+    return out + (d.count - whole);
+}
+
+/// "d.dddEx": no trailing zeros in the mantissa, no lone separator, no "+", no leading
+/// zeros in the exponent.
+char* writeScientific(char* out, bool negative, Digits d) {
+    dropTrailingZeros(d);
+    if (negative)
+        *out++ = '-';
+    *out++ = d.digit[0];
+    if (d.count > 1) {
+        *out++ = JsonFormatSettings().DecimalSeparator;
+        std::memcpy(out, d.digit + 1, static_cast<std::size_t>(d.count - 1));
+        out += d.count - 1;
+    }
+    *out++ = 'E';
+    return std::to_chars(out, out + 8, d.exponent - 1).ptr;
+}
+
+/// The picture "0.0###############", or the 15-digit scientific form from 1e17 up.
+char* writePictureForm(char* out, double value) {
+    const bool negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0.0) {
+        std::memcpy(out, "0.0", 3);
+        out[1] = JsonFormatSettings().DecimalSeparator;
+        return out + 3;
+    }
+    Digits d = roundedDigits(magnitude, 17);
+    limitToSixteenDecimals(d);
+    dropTrailingZeros(d);
+    if (d.exponent >= 18)
+        return writeScientific(out, negative, roundedDigits(magnitude, 15));
+    if (d.count == 0) {
+        if (negative)
+            *out++ = '-';
+        std::memcpy(out, kSixteenZeros.data(), kSixteenZeros.size());
+        out[1] = JsonFormatSettings().DecimalSeparator;
+        return out + kSixteenZeros.size();
+    }
+    return writeFixed(out, negative, d);
+}
+
+/// The shortest digits that read back as `value`, fixed from 1e-5 up to 1e17.
+char* writeShortestForm(char* out, double value) {
+    const double magnitude = std::fabs(value);
+    const Digits d = shortestDigits(magnitude);
+    if (magnitude >= kFixedFrom && magnitude < kScientificFrom)
+        return writeFixed(out, value < 0, d);
+    return writeScientific(out, value < 0, d);
+}
+
+/// Text for infinities and NaN; false for finite values.
+bool appendNonFinite(double value, std::string& out) {
+    if (std::isnan(value)) {
+        out.append(kSixteenZeros);
+        out[out.size() - kSixteenZeros.size() + 1] = JsonFormatSettings().DecimalSeparator;
+        return true;
+    }
+    if (std::isinf(value)) {
+        if (value < 0)
+            out.push_back('-');
+        out.append(kInfinityText);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void AppendFloatText(double value, std::string& out) {
+    if (appendNonFinite(value, out))
+        return;
+    char buf[kTextCapacity];
+    char* end = writePictureForm(buf, value);
+    const double magnitude = std::fabs(value);
+    // From 1 up to 1e17 the picture keeps all 17 significant digits, which always read
+    // back exactly; elsewhere its rounding can land on another double.
+    if (magnitude < 1.0 || magnitude >= kScientificFrom) {
+        double back = 0.0;
+        const std::string_view text(buf, static_cast<std::size_t>(end - buf));
+        if (!TextToDouble(text, back) || back != value)
+            end = writeShortestForm(buf, value);
+    }
+    out.append(buf, end);
+}
+
+std::string FloatToText(double value) {
+    std::string text;
+    AppendFloatText(value, text);
+    return text;
+}
+
+// --- TJSONFloatNumber and TJSONFloatNumberCustom text -------------------------------------
+
+void TJSONFloatNumber::AppendJsonText(std::string& out) const {
+    if (appendNonFinite(m_value, out))
+        return;
+    char buf[kTextCapacity];
+    const auto r = std::to_chars(buf, buf + sizeof buf, m_value);
+    out.append(buf, r.ptr);
+}
+
+std::string TJSONFloatNumber::ToText() const {
+    std::string text;
+    AppendJsonText(text);
+    return text;
+}
+
+void TJSONFloatNumberCustom::AppendJsonText(std::string& out) const {
+    AppendFloatText(Value(), out);
+}
+
+std::string TJSONFloatNumberCustom::ToText() const { return FloatToText(Value()); }
+
+} // namespace qn

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qn {
+
+/// Appends the float text form of `value` to `out`: the picture "0.0###############"
+/// (at most 16 decimals) below 1e17, a 15-digit scientific form ("1.5E17") from there
+/// up. Where that text would read back as another double, the shortest digits that
+/// read back exactly are written instead, so every finite double survives a write and
+/// a read. Infinities are written as 1E400 and -1E400, which read back as the same
+/// infinities; NaN, which no JSON text can hold, is written as 0.0000000000000000.
+void AppendFloatText(double value, std::string& out);
+
+/// The float text form as a string.
+[[nodiscard]] std::string FloatToText(double value);
+
+/// Reads decimal text ("." as the separator, whatever the locale) as the nearest double.
+/// Magnitudes beyond the double range give an infinity, below the smallest subnormal a
+/// signed zero. Returns false when `text` is not a decimal number as a whole.
+[[nodiscard]] bool TextToDouble(std::string_view text, double& value) noexcept;
+
+} // namespace qn

@@ -1,0 +1,515 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TJSONData.h"
+
+#include <array>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include "JsonWriter.h"
+
+namespace qn {
+
+// --- Class descriptors -------------------------------------------------------------------
+
+bool TJSONClass::InheritsFrom(const TJSONClass& other) const noexcept {
+    for (const TJSONClass* c = this; c != nullptr; c = c->base) {
+        if (c == &other) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+template <class T, class... Args> std::unique_ptr<TJSONData> make(Args... args) {
+    return std::make_unique<T>(std::move(args)...);
+}
+
+const TJSONClass kDataClass{.name = "TJSONData"};
+const TJSONClass kNumberClass{.name = "TJSONNumber", .base = &kDataClass};
+const TJSONClass kFloatClass{
+    .name = "TJSONFloatNumber", .base = &kNumberClass, .fromFloat = make<TJSONFloatNumber, double>};
+const TJSONClass kFloatCustomClass{.name = "TJSONFloatNumberCustom",
+                                   .base = &kFloatClass,
+                                   .fromFloat = make<TJSONFloatNumberCustom, double>};
+const TJSONClass kIntegerClass{.name = "TJSONIntegerNumber",
+                               .base = &kNumberClass,
+                               .fromInteger = make<TJSONIntegerNumber, std::int32_t>};
+const TJSONClass kInt64Class{.name = "TJSONInt64Number",
+                             .base = &kNumberClass,
+                             .fromInt64 = make<TJSONInt64Number, std::int64_t>};
+const TJSONClass kQWordClass{.name = "TJSONQWordNumber",
+                             .base = &kNumberClass,
+                             .fromQWord = make<TJSONQWordNumber, std::uint64_t>};
+const TJSONClass kStringClass{
+    .name = "TJSONString", .base = &kDataClass, .fromText = make<TJSONString, std::string>};
+const TJSONClass kBooleanClass{
+    .name = "TJSONBoolean", .base = &kDataClass, .fromBoolean = make<TJSONBoolean, bool>};
+const TJSONClass kNullClass{.name = "TJSONNull", .base = &kDataClass, .fromNothing = make<TJSONNull>};
+const TJSONClass kArrayClass{
+    .name = "TJSONArray", .base = &kDataClass, .fromNothing = make<TJSONArray>};
+const TJSONClass kObjectClass{
+    .name = "TJSONObject", .base = &kDataClass, .fromNothing = make<TJSONObject>};
+
+} // namespace
+
+const TJSONClass& TJSONData::ClassType() noexcept { return kDataClass; }
+const TJSONClass& TJSONNumber::ClassType() noexcept { return kNumberClass; }
+const TJSONClass& TJSONFloatNumber::ClassType() noexcept { return kFloatClass; }
+const TJSONClass& TJSONFloatNumberCustom::ClassType() noexcept { return kFloatCustomClass; }
+const TJSONClass& TJSONIntegerNumber::ClassType() noexcept { return kIntegerClass; }
+const TJSONClass& TJSONInt64Number::ClassType() noexcept { return kInt64Class; }
+const TJSONClass& TJSONQWordNumber::ClassType() noexcept { return kQWordClass; }
+const TJSONClass& TJSONString::ClassType() noexcept { return kStringClass; }
+const TJSONClass& TJSONBoolean::ClassType() noexcept { return kBooleanClass; }
+const TJSONClass& TJSONNull::ClassType() noexcept { return kNullClass; }
+const TJSONClass& TJSONArray::ClassType() noexcept { return kArrayClass; }
+const TJSONClass& TJSONObject::ClassType() noexcept { return kObjectClass; }
+
+// --- TJSONData ---------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void throwConversion(JsonType type) {
+    switch (type) {
+    case JsonType::Null:
+        throw EJSON("Cannot convert data from Null value");
+    case JsonType::Array:
+        throw EJSON("Cannot convert data from array value");
+    case JsonType::Object:
+        throw EJSON("Cannot convert data from object value");
+    case JsonType::String:
+        throw EJSON("Cannot convert data from string value");
+    default:
+        throw EJSON("Cannot convert data from unknown value");
+    }
+}
+
+template <class Int> void appendInteger(Int value, std::string& out) {
+    std::array<char, 24> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), result.ptr);
+}
+
+template <class Int> std::string integerText(Int value) {
+    std::string text;
+    appendInteger(value, text);
+    return text;
+}
+
+} // namespace
+
+bool TJSONData::ToBoolean() const { throwConversion(ValueType()); }
+double TJSONData::ToFloat() const { throwConversion(ValueType()); }
+std::int32_t TJSONData::ToInteger() const { throwConversion(ValueType()); }
+std::int64_t TJSONData::ToInt64() const { throwConversion(ValueType()); }
+std::string TJSONData::ToText() const { throwConversion(ValueType()); }
+
+std::string TJSONData::JsonText() const {
+    std::string text;
+    AppendJsonText(text);
+    return text;
+}
+
+void TJSONData::AppendJsonText(std::string& out) const { WriteCompact(*this, out); }
+
+TJSONData* TJSONData::Item(int /*index*/) const noexcept { return nullptr; }
+
+std::unique_ptr<TJSONData> TJSONData::CloneShallow() const {
+    throw EJSON("Cannot copy an abstract value");
+}
+
+void TJSONData::ReleaseChildren(std::vector<TJSONData*>& /*out*/) noexcept {}
+
+void TJSONData::FreeAll(std::vector<TJSONData*>& values) noexcept {
+    while (!values.empty()) {
+        TJSONData* value = values.back();
+        values.pop_back();
+        value->ReleaseChildren(values);
+        delete value; // childless now, so its destructor does not descend
+    }
+}
+
+std::unique_ptr<TJSONData> TJSONData::Clone() const {
+    std::unique_ptr<TJSONData> root = CloneShallow();
+    // Pairs of (original container, its empty copy) still to be filled.
+    std::vector<std::pair<const TJSONData*, TJSONData*>> pending;
+    if (IsContainer()) {
+        pending.emplace_back(this, root.get());
+    }
+    while (!pending.empty()) {
+        const auto [original, copy] = pending.back();
+        pending.pop_back();
+        const int count = original->Count();
+        for (int i = 0; i < count; ++i) {
+            const TJSONData* child = original->Item(i);
+            std::unique_ptr<TJSONData> childCopy = child->CloneShallow();
+            TJSONData* childCopyPtr = childCopy.get();
+            if (const TJSONObject* object = original->AsObject()) {
+                copy->AsObject()->AddMember(object->MemberName(i), std::move(childCopy));
+            } else {
+                copy->AsArray()->Add(std::move(childCopy));
+            }
+            if (child->IsContainer()) {
+                pending.emplace_back(child, childCopyPtr);
+            }
+        }
+    }
+    return root;
+}
+
+// --- Scalars -----------------------------------------------------------------------------
+
+std::int64_t TJSONFloatNumber::ToInt64() const {
+    // Nearest integer, ties to even; outside the 64-bit range the nearest bound, NaN 0.
+    constexpr double kTwo63 = 9223372036854775808.0;
+    const double rounded = std::nearbyint(m_value);
+    if (std::isnan(rounded)) {
+        return 0;
+    }
+    if (rounded >= kTwo63) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (rounded < -kTwo63) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(rounded);
+}
+
+std::int32_t TJSONFloatNumber::ToInteger() const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ToInt64()));
+}
+
+std::unique_ptr<TJSONData> TJSONFloatNumber::CloneShallow() const {
+    return std::make_unique<TJSONFloatNumber>(m_value);
+}
+std::unique_ptr<TJSONData> TJSONFloatNumberCustom::CloneShallow() const {
+    return std::make_unique<TJSONFloatNumberCustom>(Value());
+}
+
+std::string TJSONIntegerNumber::ToText() const { return integerText(m_value); }
+void TJSONIntegerNumber::AppendJsonText(std::string& out) const { appendInteger(m_value, out); }
+std::unique_ptr<TJSONData> TJSONIntegerNumber::CloneShallow() const {
+    return std::make_unique<TJSONIntegerNumber>(m_value);
+}
+
+std::string TJSONInt64Number::ToText() const { return integerText(m_value); }
+void TJSONInt64Number::AppendJsonText(std::string& out) const { appendInteger(m_value, out); }
+std::unique_ptr<TJSONData> TJSONInt64Number::CloneShallow() const {
+    return std::make_unique<TJSONInt64Number>(m_value);
+}
+
+std::string TJSONQWordNumber::ToText() const { return integerText(m_value); }
+void TJSONQWordNumber::AppendJsonText(std::string& out) const { appendInteger(m_value, out); }
+std::unique_ptr<TJSONData> TJSONQWordNumber::CloneShallow() const {
+    return std::make_unique<TJSONQWordNumber>(m_value);
+}
+
+void TJSONString::AppendJsonText(std::string& out) const {
+    out.push_back('"');
+    AppendEscapedJsonString(m_value, out);
+    out.push_back('"');
+}
+std::unique_ptr<TJSONData> TJSONString::CloneShallow() const {
+    return std::make_unique<TJSONString>(m_value);
+}
+
+void TJSONBoolean::AppendJsonText(std::string& out) const {
+    out.append(m_value ? "true" : "false");
+}
+std::unique_ptr<TJSONData> TJSONBoolean::CloneShallow() const {
+    return std::make_unique<TJSONBoolean>(m_value);
+}
+
+void TJSONNull::AppendJsonText(std::string& out) const { out.append("null"); }
+std::unique_ptr<TJSONData> TJSONNull::CloneShallow() const {
+    return std::make_unique<TJSONNull>();
+}
+
+// --- TJSONArray --------------------------------------------------------------------------
+
+TJSONArray::~TJSONArray() {
+    if (!m_items.empty()) {
+        std::vector<TJSONData*> pending;
+        pending.swap(m_items);
+        FreeAll(pending);
+    }
+}
+
+TJSONData* TJSONArray::Item(int index) const noexcept {
+    if (index < 0 || index >= Count()) {
+        return nullptr;
+    }
+    return m_items[static_cast<std::size_t>(index)];
+}
+
+int TJSONArray::Add(std::unique_ptr<TJSONData> value) {
+    m_items.push_back(value.get());
+    value.release();
+    return Count() - 1;
+}
+
+int TJSONArray::AddText(std::string text) { return Add(CreateJSONString(std::move(text))); }
+
+std::unique_ptr<TJSONData> TJSONArray::CloneShallow() const {
+    return ClassOf().fromNothing();
+}
+
+void TJSONArray::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
+    if (m_items.empty()) {
+        return;
+    }
+    if (out.empty()) {
+        out.swap(m_items);
+        return;
+    }
+    out.insert(out.end(), m_items.begin(), m_items.end());
+    m_items.clear();
+}
+
+// --- TJSONObject -------------------------------------------------------------------------
+
+namespace {
+
+/// Objects with more members than this get a hash index; below it a scan of the names
+/// is faster than hashing and costs no memory.
+constexpr std::size_t kIndexThreshold = 12;
+
+std::uint64_t hashName(std::string_view name) noexcept {
+    std::uint64_t h = 14695981039346656037ULL; // FNV-1a
+    for (const char c : name) {
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+/// Open addressing over member positions; slots hold position + 1, 0 is empty.
+class TJSONObject::NameIndex {
+public:
+    explicit NameIndex(const std::vector<Member>& members) { rebuild(members, members.size()); }
+
+    [[nodiscard]] int find(const std::vector<Member>& members, std::string_view name) const {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hashName(name) & mask;; i = (i + 1) & mask) {
+            const std::uint32_t slot = m_slots[i];
+            if (slot == 0) {
+                return -1;
+            }
+            if (members[slot - 1].name == name) {
+                return static_cast<int>(slot - 1);
+            }
+        }
+    }
+
+    /// Enters the member at `position` (the last one) after the vector has grown.
+    void added(const std::vector<Member>& members, std::size_t position) {
+        if ((position + 1) * 2 > m_slots.size()) {
+            rebuild(members, position + 1);
+            return;
+        }
+        insert(members[position].name, position);
+    }
+
+private:
+    void rebuild(const std::vector<Member>& members, std::size_t count) {
+        std::size_t size = 16;
+        while (size < count * 3) {
+            size *= 2;
+        }
+        m_slots.assign(size, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            insert(members[i].name, i);
+        }
+    }
+
+    void insert(std::string_view name, std::size_t position) {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = hashName(name) & mask;
+        while (m_slots[i] != 0) {
+            i = (i + 1) & mask;
+        }
+        m_slots[i] = static_cast<std::uint32_t>(position + 1);
+    }
+
+    std::vector<std::uint32_t> m_slots;
+};
+
+TJSONObject::TJSONObject() = default;
+
+TJSONObject::~TJSONObject() {
+    if (!m_members.empty()) {
+        std::vector<TJSONData*> pending;
+        ReleaseChildren(pending);
+        FreeAll(pending);
+    }
+}
+
+TJSONData* TJSONObject::Item(int index) const noexcept {
+    if (index < 0 || index >= Count()) {
+        return nullptr;
+    }
+    return m_members[static_cast<std::size_t>(index)].value;
+}
+
+int TJSONObject::IndexOf(std::string_view name) const noexcept {
+    if (m_index) {
+        return m_index->find(m_members, name);
+    }
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        if (m_members[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+TJSONData* TJSONObject::Find(std::string_view name) const noexcept {
+    const int index = IndexOf(name);
+    return index < 0 ? nullptr : m_members[static_cast<std::size_t>(index)].value;
+}
+
+TJSONData* TJSONObject::Find(std::string_view name, JsonType type) const noexcept {
+    TJSONData* value = Find(name);
+    return value != nullptr && value->ValueType() == type ? value : nullptr;
+}
+
+std::int32_t TJSONObject::GetInteger(std::string_view name, std::int32_t fallback) const {
+    const TJSONData* value = Find(name, JsonType::Number);
+    return value != nullptr ? value->ToInteger() : fallback;
+}
+
+bool TJSONObject::GetBoolean(std::string_view name, bool fallback) const {
+    const TJSONData* value = Find(name, JsonType::Boolean);
+    return value != nullptr ? value->ToBoolean() : fallback;
+}
+
+std::string TJSONObject::GetText(std::string_view name, std::string_view fallback) const {
+    const TJSONData* value = Find(name, JsonType::String);
+    return value != nullptr ? value->ToText() : std::string(fallback);
+}
+
+int TJSONObject::AddMember(std::string name, std::unique_ptr<TJSONData> value) {
+    if (IndexOf(name) >= 0) {
+        throw EJSON("Duplicate object member: \"" + name + "\"");
+    }
+    m_members.push_back(Member{std::move(name), value.get()});
+    value.release();
+    const std::size_t position = m_members.size() - 1;
+    if (m_index) {
+        m_index->added(m_members, position);
+    } else if (m_members.size() > kIndexThreshold) {
+        m_index = std::make_unique<NameIndex>(m_members);
+    }
+    return static_cast<int>(position);
+}
+
+int TJSONObject::AddBoolean(std::string name, bool value) {
+    return AddMember(std::move(name), CreateJSONBoolean(value));
+}
+
+int TJSONObject::AddInteger(std::string name, std::int32_t value) {
+    return AddMember(std::move(name), CreateJSONInteger(value));
+}
+
+std::unique_ptr<TJSONData> TJSONObject::CloneShallow() const { return ClassOf().fromNothing(); }
+
+void TJSONObject::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
+    for (const Member& member : m_members) {
+        out.push_back(member.value);
+    }
+    m_members.clear();
+    m_index.reset();
+}
+
+// --- Registry and factory ----------------------------------------------------------------
+
+namespace {
+
+struct Slot {
+    const TJSONClass* current;
+    const TJSONClass* requiredBase;
+};
+
+std::array<Slot, 10>& registry() noexcept {
+    static std::array<Slot, 10> slots{{
+        {&kDataClass, &kDataClass},
+        {&kIntegerClass, &kIntegerClass},
+        {&kInt64Class, &kInt64Class},
+        {&kQWordClass, &kQWordClass},
+        {&kFloatClass, &kFloatClass},
+        {&kStringClass, &kStringClass},
+        {&kBooleanClass, &kBooleanClass},
+        {&kNullClass, &kNullClass},
+        {&kArrayClass, &kArrayClass},
+        {&kObjectClass, &kObjectClass},
+    }};
+    return slots;
+}
+
+const TJSONClass& slotClass(JsonValueSlot slot) noexcept {
+    return *registry()[static_cast<std::size_t>(slot)].current;
+}
+
+} // namespace
+
+void RegisterValueClass(JsonValueSlot slot, const TJSONClass* cls) {
+    Slot& entry = registry()[static_cast<std::size_t>(slot)];
+    if (cls == nullptr || !cls->InheritsFrom(*entry.requiredBase)) {
+        const std::string_view name = cls == nullptr ? std::string_view("Nil") : cls->name;
+        throw EJSON("Cannot set instance class: " + std::string(name) + " does not descend from " +
+                    std::string(entry.requiredBase->name) + ".");
+    }
+    entry.current = cls;
+}
+
+const TJSONClass& RegisteredValueClass(JsonValueSlot slot) noexcept { return slotClass(slot); }
+
+std::unique_ptr<TJSONData> CreateJSONBoolean(bool value) {
+    return slotClass(JsonValueSlot::Boolean).fromBoolean(value);
+}
+std::unique_ptr<TJSONData> CreateJSONInteger(std::int32_t value) {
+    return slotClass(JsonValueSlot::Integer).fromInteger(value);
+}
+std::unique_ptr<TJSONData> CreateJSONInt64(std::int64_t value) {
+    return slotClass(JsonValueSlot::Int64).fromInt64(value);
+}
+std::unique_ptr<TJSONData> CreateJSONQWord(std::uint64_t value) {
+    return slotClass(JsonValueSlot::QWord).fromQWord(value);
+}
+std::unique_ptr<TJSONData> CreateJSONFloat(double value) {
+    return slotClass(JsonValueSlot::Float).fromFloat(value);
+}
+std::unique_ptr<TJSONData> CreateJSONString(std::string value) {
+    return slotClass(JsonValueSlot::String).fromText(std::move(value));
+}
+std::unique_ptr<TJSONData> CreateJSONNull() { return slotClass(JsonValueSlot::Null).fromNothing(); }
+std::unique_ptr<TJSONArray> CreateJSONArray() {
+    std::unique_ptr<TJSONData> value = slotClass(JsonValueSlot::Array).fromNothing();
+    return std::unique_ptr<TJSONArray>(static_cast<TJSONArray*>(value.release()));
+}
+std::unique_ptr<TJSONObject> CreateJSONObject() {
+    std::unique_ptr<TJSONData> value = slotClass(JsonValueSlot::Object).fromNothing();
+    return std::unique_ptr<TJSONObject>(static_cast<TJSONObject*>(value.release()));
+}
+
+// --- Format settings ---------------------------------------------------------------------
+
+const TFormatSettings& JsonFormatSettings() noexcept {
+    static const TFormatSettings settings = [] {
+        TFormatSettings s;
+        const std::lconv* conv = std::localeconv();
+        if (conv != nullptr && conv->thousands_sep != nullptr && conv->thousands_sep[0] != '\0') {
+            s.ThousandSeparator = conv->thousands_sep[0];
+        }
+        s.DecimalSeparator = '.';
+        return s;
+    }();
+    return settings;
+}
+
+} // namespace qn

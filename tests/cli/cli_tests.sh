@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# End-to-end checks of quillnode-cli: exact output bytes and exit codes.
+set -u
+cli=${QN_CLI:?path of quillnode-cli}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+# expect NAME EXIT_CODE STDOUT STDERR -- ARGS...
+expect() {
+    local name=$1 code=$2 out=$3 err=$4
+    shift 5
+    local gotOut gotErr gotCode
+    "$cli" "$@" >"$work/out" 2>"$work/err"
+    gotCode=$?
+    gotOut=$(cat "$work/out"; printf x)
+    gotErr=$(cat "$work/err"; printf x)
+    if [[ $gotCode == "$code" && $gotOut == "${out}x" && $gotErr == "${err}x" ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAILED %s: exit %s (want %s)\n--- stdout\n%s\n--- stderr\n%s\n' \
+            "$name" "$gotCode" "$code" "${gotOut%x}" "${gotErr%x}"
+    fi
+}
+
+printf '{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.14}' >"$work/doc.json"
+printf '[1,]' >"$work/bad.json"
+printf ' \r\n\t ' >"$work/blank.json"
+: >"$work/empty.json"
+printf '{"a":1,\n"a":2}' >"$work/dup.json"
+printf '\n\n  [1\n' >"$work/eof.json"
+
+formatted=$(printf '{\n\t"a": 1,\n\t"b": [\n\t\t1,\n\t\t2\n\t],\n\t"c": {\n\t},\n\t"d": [\n\t],\n\t"e": "x/y",\n\t"f": 3.1400000000000001\n}')
+expect "format" 0 "$formatted" "" -- format "$work/doc.json"
+expect "format --compact" 0 '{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.1400000000000001}' "" \
+    -- format --compact "$work/doc.json"
+expect "check ok" 0 "" "" -- check "$work/doc.json"
+expect "check syntax error" 1 "" $'Could not parse text as JSON.\nError at line 1, Pos 4: Unexpected token (]) encountered.\n' \
+    -- check "$work/bad.json"
+expect "check no value" 1 "" $'Could not parse text as JSON.\n\n' -- check "$work/blank.json"
+expect "format duplicate" 1 "" $'Could not parse text as JSON.\nDuplicate object member: "a"\n' \
+    -- format "$work/dup.json"
+expect "check empty file" 2 "" "Failed to read $work/empty.json"$'\n' -- check "$work/empty.json"
+expect "check missing file" 2 "" "Failed to read $work/none.json"$'\n' -- check "$work/none.json"
+expect "check a folder" 2 "" "Failed to read $work"$'\n' -- check "$work"
+expect "unknown command" 64 "" $'quillnode-cli: unknown command frobnicate\nTry \'quillnode-cli --help\'.\n' \
+    -- frobnicate "$work/doc.json"
+
+"$cli" --help | grep -q '^Usage: quillnode-cli' && passed=$((passed + 1)) || {
+    failed=$((failed + 1)); echo "FAILED --help"; }
+"$cli" --version | grep -qE '^quillnode-cli [0-9]+\.[0-9]+\.[0-9]+$' && passed=$((passed + 1)) || {
+    failed=$((failed + 1)); echo "FAILED --version"; }
+
+# Every real-world file comes back from its compact output unchanged.
+corpus=${QN_CORPUS_DIR:-}
+if [[ -d $corpus/real ]]; then
+    for f in "$corpus"/real/*.json; do
+        "$cli" format --compact "$f" >"$work/c1.json" &&
+            "$cli" format --compact "$work/c1.json" >"$work/c2.json" &&
+            cmp -s "$work/c1.json" "$work/c2.json" && passed=$((passed + 1)) || {
+            failed=$((failed + 1)); echo "FAILED round trip of $f"; }
+    done
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
