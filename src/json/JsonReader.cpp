@@ -1,1 +1,657 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "JsonReader.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "FloatText.h"
+
+namespace qn {
+namespace {
+
+/// Token kinds; the order matches kTokenDisplay.
+enum class Token : std::uint8_t {
+    tkEOF,
+    tkWhitespace,
+    tkString,
+    tkNumber,
+    tkTrue,
+    tkFalse,
+    tkNull,
+    tkComma,
+    tkColon,
+    tkCurlyBraceOpen,
+    tkCurlyBraceClose,
+    tkSquaredBraceOpen,
+    tkSquaredBraceClose,
+    tkIdentifier,
+    tkComment,
+    tkUnknown,
+};
+
+constexpr std::array<std::string_view, 16> kTokenDisplay = {
+    "EOF", "Whitespace", "String", "Number", "True", "False", "Null", ",",
+    ":",   "{",          "}",      "[",      "]",    "identifier", "comment", "",
+};
+
+/// Number tokens this long or longer are refused rather than read.
+constexpr std::size_t kMaxNumberLength = 256;
+
+constexpr std::uint64_t kMaxInt32 = 2147483647;
+constexpr std::uint64_t kMaxInt64 = 9223372036854775807;
+
+/// Bytes that end a run of plain string content: both quotes, the backslash, the line
+/// breaks (they are counted) and the zero byte (it ends the text). One table per quote
+/// so that the other quote character never interrupts a run.
+using ByteTable = std::array<bool, 256>;
+
+constexpr ByteTable makeStringStops(char quote) {
+    ByteTable table{};
+    table[static_cast<unsigned char>(quote)] = true;
+    table['\\'] = true;
+    table['\r'] = true;
+    table['\n'] = true;
+    table[0] = true;
+    return table;
+}
+
+constexpr ByteTable kDoubleQuoteStops = makeStringStops('"');
+constexpr ByteTable kSingleQuoteStops = makeStringStops('\'');
+
+constexpr ByteTable makeIdentifierBytes() {
+    ByteTable table{};
+    for (int c = 'a'; c <= 'z'; ++c) {
+        table[static_cast<std::size_t>(c)] = true;
+        table[static_cast<std::size_t>(c - 'a' + 'A')] = true;
+    }
+    for (int c = '0'; c <= '9'; ++c) {
+        table[static_cast<std::size_t>(c)] = true;
+    }
+    table['_'] = true;
+    return table;
+}
+
+constexpr ByteTable kIdentifierBytes = makeIdentifierBytes();
+
+constexpr bool isDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+
+/// The value of a hexadecimal digit, or -1.
+constexpr int hexValue(char c) noexcept {
+    if (isDigit(c)) {
+        return c - '0';
+    }
+    const char lower = static_cast<char>(c | 0x20);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+/// True when `word` (letters, digits and "_" only) is `keyword` in any ASCII case.
+bool isKeyword(std::string_view word, std::string_view keyword) noexcept {
+    if (word.size() != keyword.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (static_cast<char>(word[i] | 0x20) != keyword[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+/// One parse: tokenizer state, builder state and the tree built so far (freed with the
+/// reader when the parse fails).
+class Reader {
+public:
+    explicit Reader(std::string_view text) noexcept
+        : m_cur(text.data()), m_end(text.data() + text.size()), m_lineStart(m_cur) {}
+
+    std::unique_ptr<TJSONData> run();
+
+private:
+    /// An open container: exactly one of the two pointers is set (borrowed from the tree).
+    struct Frame {
+        TJSONArray* array;
+        TJSONObject* object;
+        bool fresh; // nothing read after the opening bracket yet
+    };
+
+    // Tokenizer
+    Token next();
+    void skipWhitespace() noexcept;
+    void newLine(const char* lineStart) noexcept {
+        ++m_line;
+        m_lineStart = lineStart;
+    }
+    [[nodiscard]] bool atEnd(const char* p) const noexcept { return p == m_end || *p == '\0'; }
+    Token scanString(char quote);
+    const char* appendEscape(const char* backslash, int startLine);
+    const char* readHex4(const char* p, int startLine, std::uint32_t& unit);
+    Token scanNumber();
+    const char* scanFraction(const char* p);
+    const char* scanExponent(const char* p);
+    Token scanIdentifier() noexcept;
+
+    // Grammar and builder
+    void step();
+    void readMemberName(Token t);
+    void startValue(Token t);
+    void attach(std::unique_ptr<TJSONData> value);
+    std::unique_ptr<TJSONData> makeNumber();
+
+    // Failures
+    [[noreturn]] void failCharacter(const char* at) const;
+    [[noreturn]] static void failStringEnd(int startLine);
+    [[noreturn]] void failGrammar(std::string_view message) const;
+
+    const char* m_cur;
+    const char* m_end;
+    const char* m_lineStart;
+    int m_line = 1;
+
+    Token m_token = Token::tkUnknown;
+    std::string_view m_tokenText;
+    std::string m_scratch; // token text that is not a plain slice of the input
+
+    // Details of the last number token.
+    std::uint64_t m_numMagnitude = 0;
+    bool m_numNegative = false;
+    bool m_numIsInteger = false; // digits only, and they fit 64 bits
+    bool m_numHasDigits = false; // false for ".e5" and the like
+
+    std::unique_ptr<TJSONData> m_root;
+    std::vector<Frame> m_stack;
+    std::string m_pendingName;
+};
+
+// --- Tokenizer ---------------------------------------------------------------------------
+
+Token Reader::next() {
+    for (;;) {
+        if (m_cur == m_end) {
+            return m_token = Token::tkEOF;
+        }
+        const char c = *m_cur;
+        switch (c) {
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+            skipWhitespace();
+            continue;
+        case '"':
+        case '\'':
+            return m_token = scanString(c);
+        case '-':
+        case '.':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            return m_token = scanNumber();
+        case ',':
+            ++m_cur;
+            return m_token = Token::tkComma;
+        case ':':
+            ++m_cur;
+            return m_token = Token::tkColon;
+        case '{':
+            ++m_cur;
+            return m_token = Token::tkCurlyBraceOpen;
+        case '}':
+            ++m_cur;
+            return m_token = Token::tkCurlyBraceClose;
+        case '[':
+            ++m_cur;
+            return m_token = Token::tkSquaredBraceOpen;
+        case ']':
+            ++m_cur;
+            return m_token = Token::tkSquaredBraceClose;
+        case '\0':
+            return m_token = Token::tkEOF;
+        default:
+            if (kIdentifierBytes[static_cast<unsigned char>(c)] && !isDigit(c)) {
+                return m_token = scanIdentifier();
+            }
+            failCharacter(m_cur);
+        }
+    }
+}
+
+void Reader::skipWhitespace() noexcept {
+    const char* p = m_cur;
+    while (p != m_end) {
+        const char c = *p;
+        if (c == ' ' || c == '\t') {
+            ++p;
+        } else if (c == '\n') {
+            newLine(++p);
+        } else if (c == '\r') {
+            if (++p != m_end && *p == '\n') {
+                ++p;
+            }
+            newLine(p);
+        } else {
+            break;
+        }
+    }
+    m_cur = p;
+}
+
+Token Reader::scanString(char quote) {
+    const ByteTable& stops = quote == '"' ? kDoubleQuoteStops : kSingleQuoteStops;
+    const int startLine = m_line;
+    const char* p = m_cur + 1;
+    const char* run = p;
+    bool escaped = false;
+    for (;;) {
+        while (p != m_end && !stops[static_cast<unsigned char>(*p)]) {
+            ++p;
+        }
+        if (atEnd(p)) {
+            failStringEnd(startLine);
+        }
+        const char c = *p;
+        if (c == quote) {
+            break;
+        }
+        if (c == '\\') {
+            if (!escaped) {
+                m_scratch.clear();
+                escaped = true;
+            }
+            m_scratch.append(run, p);
+            p = run = appendEscape(p, startLine);
+        } else if (c == '\n') {
+            newLine(++p);
+        } else { // CR, alone or before LF
+            if (++p != m_end && *p == '\n') {
+                ++p;
+            }
+            newLine(p);
+        }
+    }
+    if (escaped) {
+        m_scratch.append(run, p);
+        m_tokenText = m_scratch;
+    } else {
+        m_tokenText = std::string_view(run, static_cast<std::size_t>(p - run));
+    }
+    m_cur = p + 1;
+    return Token::tkString;
+}
+
+/// Appends what the escape at `backslash` stands for to m_scratch; returns the position
+/// after the escape.
+const char* Reader::appendEscape(const char* backslash, int startLine) {
+    const char* p = backslash + 1;
+    if (atEnd(p)) {
+        failStringEnd(startLine);
+    }
+    switch (*p) {
+    case '"':
+    case '\'':
+    case '/':
+    case '\\':
+        m_scratch += *p;
+        return p + 1;
+    case 'b':
+        m_scratch += '\b';
+        return p + 1;
+    case 'f':
+        m_scratch += '\f';
+        return p + 1;
+    case 'n':
+        m_scratch += '\n';
+        return p + 1;
+    case 'r':
+        m_scratch += '\r';
+        return p + 1;
+    case 't':
+        m_scratch += '\t';
+        return p + 1;
+    case 'u':
+        break;
+    default:
+        failCharacter(p);
+    }
+    std::uint32_t unit = 0;
+    p = readHex4(p + 1, startLine, unit);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        // Only a complete low surrogate escape right behind pairs up; anything else is
+        // left for the next round, so its own faults are reported at its own bytes.
+        std::uint32_t low = 0;
+        if (m_end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+            int i = 2;
+            for (; i < 6 && hexValue(p[i]) >= 0; ++i) {
+                low = low * 16 + static_cast<std::uint32_t>(hexValue(p[i]));
+            }
+            if (i == 6 && low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(m_scratch, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                return p + 6;
+            }
+        }
+        return p;
+    }
+    if (unit < 0xDC00 || unit > 0xDFFF) {
+        appendUtf8(m_scratch, unit);
+    }
+    return p;
+}
+
+/// Reads the four hexadecimal digits of a \u escape at `p` into `unit`.
+const char* Reader::readHex4(const char* p, int startLine, std::uint32_t& unit) {
+    for (int i = 0; i < 4; ++i, ++p) {
+        if (atEnd(p)) {
+            failStringEnd(startLine);
+        }
+        const int digit = hexValue(*p);
+        if (digit < 0) {
+            failCharacter(p);
+        }
+        unit = unit * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return p;
+}
+
+Token Reader::scanNumber() {
+    const char* const start = m_cur;
+    const char* p = start;
+    m_numNegative = *p == '-';
+    if (m_numNegative) {
+        ++p;
+    }
+    if (atEnd(p) || (!isDigit(*p) && *p != '.')) {
+        failCharacter(p);
+    }
+    const char* const digits = p;
+    std::uint64_t magnitude = 0;
+    bool fits = true;
+    for (; p != m_end && isDigit(*p); ++p) {
+        const auto digit = static_cast<unsigned>(*p - '0');
+        fits = fits && magnitude <= (std::numeric_limits<std::uint64_t>::max() - digit) / 10;
+        magnitude = magnitude * 10 + digit;
+    }
+    m_numMagnitude = magnitude;
+    m_numHasDigits = p != digits;
+    m_numIsInteger = fits && m_numHasDigits;
+    if (p != m_end && *p == '.') {
+        p = scanFraction(p);
+    }
+    if (p != m_end && (*p == 'e' || *p == 'E')) {
+        p = scanExponent(p);
+    }
+    if (!atEnd(p)) {
+        const char c = *p;
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ',' && c != ']' &&
+            c != '}') {
+            failCharacter(p);
+        }
+    }
+    const std::string_view taken(start, static_cast<std::size_t>(p - start));
+    if (*start == '.') {
+        m_scratch.assign(1, '0');
+        m_scratch += taken;
+        m_tokenText = m_scratch;
+    } else {
+        m_tokenText = taken;
+    }
+    m_cur = p;
+    return Token::tkNumber;
+}
+
+/// Takes the "." at `p` with the digits after it, or alone before an exponent.
+const char* Reader::scanFraction(const char* p) {
+    m_numIsInteger = false;
+    const char* const dot = p;
+    ++p;
+    if (p != m_end && isDigit(*p)) {
+        m_numHasDigits = true;
+        while (p != m_end && isDigit(*p)) {
+            ++p;
+        }
+        return p;
+    }
+    if (p != m_end && (*p == 'e' || *p == 'E')) {
+        return p;
+    }
+    failCharacter(dot);
+}
+
+/// Takes the exponent that starts with the "e" or "E" at `p`.
+const char* Reader::scanExponent(const char* p) {
+    m_numIsInteger = false;
+    ++p;
+    if (p != m_end && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    if (atEnd(p) || !isDigit(*p)) {
+        failCharacter(p);
+    }
+    while (p != m_end && isDigit(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+Token Reader::scanIdentifier() noexcept {
+    const char* p = m_cur;
+    while (p != m_end && kIdentifierBytes[static_cast<unsigned char>(*p)]) {
+        ++p;
+    }
+    const std::string_view word(m_cur, static_cast<std::size_t>(p - m_cur));
+    m_cur = p;
+    if (isKeyword(word, "true")) {
+        return Token::tkTrue;
+    }
+    if (isKeyword(word, "false")) {
+        return Token::tkFalse;
+    }
+    if (isKeyword(word, "null")) {
+        return Token::tkNull;
+    }
+    m_tokenText = word;
+    return Token::tkIdentifier;
+}
+
+// --- Grammar and builder -----------------------------------------------------------------
+
+std::unique_ptr<TJSONData> Reader::run() {
+    const Token first = next();
+    if (first == Token::tkEOF) {
+        return nullptr;
+    }
+    startValue(first);
+    while (!m_stack.empty()) {
+        step();
+    }
+    return std::move(m_root);
+}
+
+/// Reads up to the next value of the innermost open container, or closes it.
+void Reader::step() {
+    Frame& frame = m_stack.back();
+    const bool inObject = frame.object != nullptr;
+    const Token close = inObject ? Token::tkCurlyBraceClose : Token::tkSquaredBraceClose;
+    Token t = next();
+    if (frame.fresh) {
+        frame.fresh = false;
+    } else if (t != close) {
+        if (t != Token::tkComma) {
+            failGrammar("Expected comma (,) or square bracket (]), got token \"%s\".");
+        }
+        t = next();
+        if (t == close) {
+            failGrammar("Unexpected token (%s) encountered.");
+        }
+    }
+    if (t == close) {
+        m_stack.pop_back();
+        return;
+    }
+    if (inObject) {
+        readMemberName(t);
+        t = next();
+    }
+    startValue(t); // may grow m_stack: `frame` is not used from here on
+}
+
+/// Takes `t` as the pending member name and reads the colon after it.
+void Reader::readMemberName(Token t) {
+    if (t != Token::tkString && t != Token::tkIdentifier) {
+        failGrammar("Expected element name, got token \"%s\"");
+    }
+    m_pendingName.assign(m_tokenText);
+    if (next() != Token::tkColon) {
+        failGrammar("Expected colon (:), got token \"%s\".");
+    }
+}
+
+/// Creates the value that starts with token `t` and hands it to the builder; a container
+/// becomes the innermost open one.
+void Reader::startValue(Token t) {
+    switch (t) {
+    case Token::tkString:
+        attach(CreateJSONString(std::string(m_tokenText)));
+        return;
+    case Token::tkNumber:
+        attach(makeNumber());
+        return;
+    case Token::tkTrue:
+    case Token::tkFalse:
+        attach(CreateJSONBoolean(t == Token::tkTrue));
+        return;
+    case Token::tkNull:
+        attach(CreateJSONNull());
+        return;
+    case Token::tkCurlyBraceOpen: {
+        std::unique_ptr<TJSONObject> object = CreateJSONObject();
+        TJSONObject* const open = object.get();
+        attach(std::move(object));
+        m_stack.push_back(Frame{nullptr, open, true});
+        return;
+    }
+    case Token::tkSquaredBraceOpen: {
+        std::unique_ptr<TJSONArray> array = CreateJSONArray();
+        TJSONArray* const open = array.get();
+        attach(std::move(array));
+        m_stack.push_back(Frame{open, nullptr, true});
+        return;
+    }
+    case Token::tkEOF:
+        failGrammar("Unexpected EOF encountered.");
+    default:
+        failGrammar("Unexpected token (%s) encountered.");
+    }
+}
+
+void Reader::attach(std::unique_ptr<TJSONData> value) {
+    if (m_stack.empty()) {
+        m_root = std::move(value);
+        return;
+    }
+    const Frame& frame = m_stack.back();
+    if (frame.array != nullptr) {
+        frame.array->Add(std::move(value));
+    } else {
+        frame.object->AddMember(std::move(m_pendingName), std::move(value));
+        m_pendingName.clear(); // a moved-from string is valid but unspecified
+    }
+}
+
+std::unique_ptr<TJSONData> Reader::makeNumber() {
+    if (m_tokenText.size() >= kMaxNumberLength) {
+        failGrammar("Number is not an integer or real number: %s");
+    }
+    const std::uint64_t magnitude = m_numMagnitude;
+    if (m_numIsInteger && !m_numNegative) {
+        if (magnitude > kMaxInt64) {
+            return CreateJSONQWord(magnitude);
+        }
+        if (magnitude > kMaxInt32) {
+            return CreateJSONInt64(static_cast<std::int64_t>(magnitude));
+        }
+        return CreateJSONInteger(static_cast<std::int32_t>(magnitude));
+    }
+    if (m_numIsInteger && magnitude <= kMaxInt64 + 1) {
+        // Negating in unsigned arithmetic keeps -2^63 exact.
+        const auto value = static_cast<std::int64_t>(0 - magnitude);
+        if (magnitude > kMaxInt32) {
+            return CreateJSONInt64(value);
+        }
+        return CreateJSONInteger(static_cast<std::int32_t>(value));
+    }
+    double value = 0.0;
+    if (!m_numHasDigits) {
+        value = m_numNegative ? -0.0 : 0.0; // "-.e5": no digit, so a zero
+    } else if (!TextToDouble(m_tokenText, value)) {
+        failGrammar("Number is not an integer or real number: %s");
+    }
+    return CreateJSONFloat(value);
+}
+
+// --- Failures ----------------------------------------------------------------------------
+
+/// `at` is the offending byte, or the end of the text (shown as nothing).
+void Reader::failCharacter(const char* at) const {
+    std::string message = "Invalid character at line " + std::to_string(m_line) + ", pos " +
+                          std::to_string(at - m_lineStart) + ": '";
+    if (!atEnd(at)) {
+        message += *at;
+    }
+    message += '\'';
+    throw EScannerError(message);
+}
+
+void Reader::failStringEnd(int startLine) {
+    throw EScannerError("string exceeds end of line " + std::to_string(startLine));
+}
+
+void Reader::failGrammar(std::string_view message) const {
+    const bool atEof = m_token == Token::tkEOF;
+    const std::ptrdiff_t pos = atEof ? 0 : m_cur - m_lineStart;
+    std::string text = "Error at line " + std::to_string(m_line) + ", Pos " +
+                       std::to_string(pos) + ": ";
+    const std::size_t hole = message.find("%s");
+    if (hole == std::string_view::npos) {
+        text += message;
+    } else {
+        const bool hasText = m_token == Token::tkString || m_token == Token::tkNumber ||
+                             m_token == Token::tkIdentifier;
+        text += message.substr(0, hole);
+        text += hasText ? m_tokenText : kTokenDisplay[static_cast<std::size_t>(m_token)];
+        text += message.substr(hole + 2);
+    }
+    throw EJSONParser(text);
+}
+
+} // namespace
+
+std::unique_ptr<TJSONData> ParseJson(std::string_view text) { return Reader(text).run(); }
+
+} // namespace qn

@@ -45,7 +45,7 @@ const TJSONClass kQWordClass{.name = "TJSONQWordNumber",
                              .base = &kNumberClass,
                              .fromQWord = make<TJSONQWordNumber, std::uint64_t>};
 const TJSONClass kStringClass{
-    .name = "TJSONString", .base = &kDataClass, .fromText = make<TJSONString, std::string>};
+    .name = "TJSONString", .base = &kDataClass, .fromText = make<TJSONString, std::string_view>};
 const TJSONClass kBooleanClass{
     .name = "TJSONBoolean", .base = &kDataClass, .fromBoolean = make<TJSONBoolean, bool>};
 const TJSONClass kNullClass{.name = "TJSONNull", .base = &kDataClass, .fromNothing = make<TJSONNull>};
@@ -210,11 +210,11 @@ std::unique_ptr<TJSONData> TJSONQWordNumber::CloneShallow() const {
 
 void TJSONString::AppendJsonText(std::string& out) const {
     out.push_back('"');
-    AppendEscapedJsonString(m_value, out);
+    AppendEscapedJsonString(m_value.View(), out);
     out.push_back('"');
 }
 std::unique_ptr<TJSONData> TJSONString::CloneShallow() const {
-    return std::make_unique<TJSONString>(m_value);
+    return std::make_unique<TJSONString>(m_value.View());
 }
 
 void TJSONBoolean::AppendJsonText(std::string& out) const {
@@ -234,7 +234,7 @@ std::unique_ptr<TJSONData> TJSONNull::CloneShallow() const {
 TJSONArray::~TJSONArray() {
     if (!m_items.empty()) {
         std::vector<TJSONData*> pending;
-        pending.swap(m_items);
+        ReleaseChildren(pending);
         FreeAll(pending);
     }
 }
@@ -252,20 +252,13 @@ int TJSONArray::Add(std::unique_ptr<TJSONData> value) {
     return Count() - 1;
 }
 
-int TJSONArray::AddText(std::string text) { return Add(CreateJSONString(std::move(text))); }
+int TJSONArray::AddText(std::string_view text) { return Add(CreateJSONString(text)); }
 
 std::unique_ptr<TJSONData> TJSONArray::CloneShallow() const {
     return ClassOf().fromNothing();
 }
 
 void TJSONArray::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
-    if (m_items.empty()) {
-        return;
-    }
-    if (out.empty()) {
-        out.swap(m_items);
-        return;
-    }
     out.insert(out.end(), m_items.begin(), m_items.end());
     m_items.clear();
 }
@@ -274,8 +267,8 @@ void TJSONArray::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
 
 namespace {
 
-/// Objects with more members than this get a hash index; below it a scan of the names
-/// is faster than hashing and costs no memory.
+/// Objects with more members than this look names up through a hash index; below it a
+/// scan of the names is faster than hashing and costs no memory.
 constexpr std::size_t kIndexThreshold = 12;
 
 std::uint64_t hashName(std::string_view name) noexcept {
@@ -291,39 +284,47 @@ std::uint64_t hashName(std::string_view name) noexcept {
 /// Open addressing over member positions; slots hold position + 1, 0 is empty.
 class TJSONObject::NameIndex {
 public:
-    explicit NameIndex(const std::vector<Member>& members) { rebuild(members, members.size()); }
+    [[nodiscard]] static void* operator new(std::size_t size) { return JsonPool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        JsonPool::Free(block, size);
+    }
 
-    [[nodiscard]] int find(const std::vector<Member>& members, std::string_view name) const {
+    explicit NameIndex(const std::vector<Member, PoolAllocator<Member>>& members) {
+        rebuild(members, members.size());
+    }
+
+    [[nodiscard]] int find(const std::vector<Member, PoolAllocator<Member>>& members,
+                           std::string_view name) const noexcept {
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t i = hashName(name) & mask;; i = (i + 1) & mask) {
             const std::uint32_t slot = m_slots[i];
             if (slot == 0) {
                 return -1;
             }
-            if (members[slot - 1].name == name) {
+            if (members[slot - 1].name.View() == name) {
                 return static_cast<int>(slot - 1);
             }
         }
     }
 
-    /// Enters the member at `position` (the last one) after the vector has grown.
-    void added(const std::vector<Member>& members, std::size_t position) {
+    /// Enters the member at `position`, the last one.
+    void added(const std::vector<Member, PoolAllocator<Member>>& members, std::size_t position) {
         if ((position + 1) * 2 > m_slots.size()) {
             rebuild(members, position + 1);
             return;
         }
-        insert(members[position].name, position);
+        insert(members[position].name.View(), position);
     }
 
 private:
-    void rebuild(const std::vector<Member>& members, std::size_t count) {
-        std::size_t size = 16;
-        while (size < count * 3) {
+    void rebuild(const std::vector<Member, PoolAllocator<Member>>& members, std::size_t count) {
+        std::size_t size = 32;
+        while (size < count * 2) {
             size *= 2;
         }
         m_slots.assign(size, 0);
         for (std::size_t i = 0; i < count; ++i) {
-            insert(members[i].name, i);
+            insert(members[i].name.View(), i);
         }
     }
 
@@ -336,8 +337,10 @@ private:
         m_slots[i] = static_cast<std::uint32_t>(position + 1);
     }
 
-    std::vector<std::uint32_t> m_slots;
+    std::vector<std::uint32_t, PoolAllocator<std::uint32_t>> m_slots;
 };
+
+void TJSONObject::NameIndexDeleter::operator()(NameIndex* index) const noexcept { delete index; }
 
 TJSONObject::TJSONObject() = default;
 
@@ -357,11 +360,18 @@ TJSONData* TJSONObject::Item(int index) const noexcept {
 }
 
 int TJSONObject::IndexOf(std::string_view name) const noexcept {
+    if (!m_index && m_members.size() > kIndexThreshold) {
+        try {
+            m_index.reset(new NameIndex(m_members));
+        } catch (const std::bad_alloc&) {
+            // Without memory for an index, a scan still finds the name.
+        }
+    }
     if (m_index) {
         return m_index->find(m_members, name);
     }
     for (std::size_t i = 0; i < m_members.size(); ++i) {
-        if (m_members[i].name == name) {
+        if (m_members[i].name.View() == name) {
             return static_cast<int>(i);
         }
     }
@@ -393,28 +403,32 @@ std::string TJSONObject::GetText(std::string_view name, std::string_view fallbac
     return value != nullptr ? value->ToText() : std::string(fallback);
 }
 
-int TJSONObject::AddMember(std::string name, std::unique_ptr<TJSONData> value) {
+int TJSONObject::AddMember(std::string_view name, std::unique_ptr<TJSONData> value) {
     if (IndexOf(name) >= 0) {
-        throw EJSON("Duplicate object member: \"" + name + "\"");
+        throw EJSON("Duplicate object member: \"" + std::string(name) + "\"");
     }
-    m_members.push_back(Member{std::move(name), value.get()});
+    m_members.push_back(Member{PooledText(name), value.get()});
     value.release();
     const std::size_t position = m_members.size() - 1;
     if (m_index) {
-        m_index->added(m_members, position);
-    } else if (m_members.size() > kIndexThreshold) {
-        m_index = std::make_unique<NameIndex>(m_members);
+        try {
+            m_index->added(m_members, position);
+        } catch (const std::bad_alloc&) {
+            m_index.reset(); // rebuilt, or replaced by a scan, on the next lookup
+        }
     }
     return static_cast<int>(position);
 }
 
-int TJSONObject::AddBoolean(std::string name, bool value) {
-    return AddMember(std::move(name), CreateJSONBoolean(value));
+int TJSONObject::AddBoolean(std::string_view name, bool value) {
+    return AddMember(name, CreateJSONBoolean(value));
 }
 
-int TJSONObject::AddInteger(std::string name, std::int32_t value) {
-    return AddMember(std::move(name), CreateJSONInteger(value));
+int TJSONObject::AddInteger(std::string_view name, std::int32_t value) {
+    return AddMember(name, CreateJSONInteger(value));
 }
+
+void TJSONObject::ReleaseIndex() noexcept { m_index.reset(); }
 
 std::unique_ptr<TJSONData> TJSONObject::CloneShallow() const { return ClassOf().fromNothing(); }
 
@@ -484,8 +498,8 @@ std::unique_ptr<TJSONData> CreateJSONQWord(std::uint64_t value) {
 std::unique_ptr<TJSONData> CreateJSONFloat(double value) {
     return slotClass(JsonValueSlot::Float).fromFloat(value);
 }
-std::unique_ptr<TJSONData> CreateJSONString(std::string value) {
-    return slotClass(JsonValueSlot::String).fromText(std::move(value));
+std::unique_ptr<TJSONData> CreateJSONString(std::string_view value) {
+    return slotClass(JsonValueSlot::String).fromText(value);
 }
 std::unique_ptr<TJSONData> CreateJSONNull() { return slotClass(JsonValueSlot::Null).fromNothing(); }
 std::unique_ptr<TJSONArray> CreateJSONArray() {

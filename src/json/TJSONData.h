@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "JsonErrors.h"
+#include "JsonPool.h"
 
 namespace qn {
 
@@ -40,7 +41,7 @@ struct TJSONClass {
     std::unique_ptr<TJSONData> (*fromInt64)(std::int64_t) = nullptr;
     std::unique_ptr<TJSONData> (*fromQWord)(std::uint64_t) = nullptr;
     std::unique_ptr<TJSONData> (*fromFloat)(double) = nullptr;
-    std::unique_ptr<TJSONData> (*fromText)(std::string) = nullptr;
+    std::unique_ptr<TJSONData> (*fromText)(std::string_view) = nullptr;
     std::unique_ptr<TJSONData> (*fromNothing)() = nullptr;
 
     /// True when this class is `other` or descends from it.
@@ -55,6 +56,12 @@ public:
     TJSONData(const TJSONData&) = delete;
     TJSONData& operator=(const TJSONData&) = delete;
     virtual ~TJSONData() = default;
+
+    // Values live in the JSON pool: a large tree is made and freed many times faster.
+    [[nodiscard]] static void* operator new(std::size_t size) { return JsonPool::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        JsonPool::Free(block, size);
+    }
 
     [[nodiscard]] static const TJSONClass& ClassType() noexcept;
     [[nodiscard]] virtual const TJSONClass& ClassOf() const noexcept { return ClassType(); }
@@ -228,20 +235,20 @@ private:
 /// A UTF-8 text of any length; any byte, zero included, is kept as it is.
 class TJSONString : public TJSONData {
 public:
-    explicit TJSONString(std::string value) noexcept : m_value(std::move(value)) {}
+    explicit TJSONString(std::string_view value) : m_value(value) {}
     [[nodiscard]] static const TJSONClass& ClassType() noexcept;
     [[nodiscard]] const TJSONClass& ClassOf() const noexcept override { return ClassType(); }
     [[nodiscard]] JsonType ValueType() const noexcept final { return JsonType::String; }
-    [[nodiscard]] const std::string& Value() const noexcept { return m_value; }
+    [[nodiscard]] std::string_view Value() const noexcept { return m_value.View(); }
 
-    [[nodiscard]] std::string ToText() const override { return m_value; }
+    [[nodiscard]] std::string ToText() const override { return std::string(m_value.View()); }
     void AppendJsonText(std::string& out) const override;
 
 protected:
     [[nodiscard]] std::unique_ptr<TJSONData> CloneShallow() const override;
 
 private:
-    std::string m_value;
+    PooledText m_value;
 };
 
 class TJSONBoolean : public TJSONData {
@@ -293,7 +300,7 @@ public:
     /// Takes ownership of `value` (never null) and appends it; returns its index.
     int Add(std::unique_ptr<TJSONData> value);
     /// Appends a string made by the value factory; returns its index.
-    int AddText(std::string text);
+    int AddText(std::string_view text);
     void Reserve(int count) { m_items.reserve(static_cast<std::size_t>(count)); }
 
 protected:
@@ -301,7 +308,7 @@ protected:
     void ReleaseChildren(std::vector<TJSONData*>& out) noexcept override;
 
 private:
-    std::vector<TJSONData*> m_items; // owned
+    std::vector<TJSONData*, PoolAllocator<TJSONData*>> m_items; // owned
 };
 
 /// An ordered list of owned members (name and value) with an index by exact name.
@@ -317,8 +324,8 @@ public:
     [[nodiscard]] int Count() const noexcept final { return static_cast<int>(m_members.size()); }
     [[nodiscard]] TJSONData* Item(int index) const noexcept final;
     /// The name of the member at `index` (0 .. Count() - 1).
-    [[nodiscard]] const std::string& MemberName(int index) const noexcept {
-        return m_members[static_cast<std::size_t>(index)].name;
+    [[nodiscard]] std::string_view MemberName(int index) const noexcept {
+        return m_members[static_cast<std::size_t>(index)].name.View();
     }
 
     /// The member value with exactly this name (borrowed), or none.
@@ -332,9 +339,14 @@ public:
     /// Takes ownership of `value` (never null) and appends the member; returns its index.
     /// Throws EJSON "Duplicate object member: "<name>"" when the name is present; the
     /// object is then unchanged and `value` is freed.
-    int AddMember(std::string name, std::unique_ptr<TJSONData> value);
-    int AddBoolean(std::string name, bool value);
-    int AddInteger(std::string name, std::int32_t value);
+    int AddMember(std::string_view name, std::unique_ptr<TJSONData> value);
+    int AddBoolean(std::string_view name, bool value);
+    int AddInteger(std::string_view name, std::int32_t value);
+
+    /// Drops the name index of a large object that is complete; the next lookup builds it
+    /// again. The reader calls it on every object it closes, so a parsed tree carries no
+    /// index memory.
+    void ReleaseIndex() noexcept;
 
 protected:
     [[nodiscard]] std::unique_ptr<TJSONData> CloneShallow() const override;
@@ -342,15 +354,19 @@ protected:
 
 private:
     struct Member {
-        std::string name;
+        PooledText name;
         TJSONData* value; // owned
     };
     class NameIndex;
+    struct NameIndexDeleter {
+        void operator()(NameIndex* index) const noexcept;
+    };
 
     [[nodiscard]] int IndexOf(std::string_view name) const noexcept;
 
-    std::vector<Member> m_members;
-    std::unique_ptr<NameIndex> m_index; // built once the object is large enough to need it
+    std::vector<Member, PoolAllocator<Member>> m_members;
+    // Built on demand once the object is large enough to need it.
+    mutable std::unique_ptr<NameIndex, NameIndexDeleter> m_index;
 };
 
 inline const TJSONArray* TJSONData::AsArray() const noexcept {
@@ -395,7 +411,7 @@ void RegisterValueClass(JsonValueSlot slot, const TJSONClass* cls);
 [[nodiscard]] std::unique_ptr<TJSONData> CreateJSONInt64(std::int64_t value);
 [[nodiscard]] std::unique_ptr<TJSONData> CreateJSONQWord(std::uint64_t value);
 [[nodiscard]] std::unique_ptr<TJSONData> CreateJSONFloat(double value);
-[[nodiscard]] std::unique_ptr<TJSONData> CreateJSONString(std::string value);
+[[nodiscard]] std::unique_ptr<TJSONData> CreateJSONString(std::string_view value);
 [[nodiscard]] std::unique_ptr<TJSONData> CreateJSONNull();
 [[nodiscard]] std::unique_ptr<TJSONArray> CreateJSONArray();
 [[nodiscard]] std::unique_ptr<TJSONObject> CreateJSONObject();

@@ -1,1 +1,208 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "json/JsonWriter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "json/TJSONData.h"
+
+namespace qn {
+namespace {
+
+using namespace std::string_literals;
+
+/// The three layouts of one tree.
+struct Layouts {
+    std::string compact;
+    std::string formatted;
+    std::string indented;
+};
+
+Layouts writeAll(const TJSONData& value) {
+    Layouts texts;
+    WriteCompact(value, texts.compact);
+    std::string indentation;
+    WriteFormatted(value, texts.formatted, indentation);
+    EXPECT_EQ(indentation, "");
+    texts.indented = IndentedText(value, 2);
+    return texts;
+}
+
+class JsonWriter : public ::testing::Test {
+protected:
+    // Floats are written the way the program writes them.
+    void SetUp() override {
+        RegisterValueClass(JsonValueSlot::Float, &TJSONFloatNumberCustom::ClassType());
+    }
+};
+
+/// {"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y"}
+std::unique_ptr<TJSONObject> exampleObject() {
+    auto root = CreateJSONObject();
+    root->AddInteger("a", 1);
+    auto b = CreateJSONArray();
+    b->Add(CreateJSONInteger(1));
+    b->Add(CreateJSONInteger(2));
+    root->AddMember("b", std::move(b));
+    root->AddMember("c", CreateJSONObject());
+    root->AddMember("d", CreateJSONArray());
+    root->AddMember("e", CreateJSONString("x/y"));
+    return root;
+}
+
+TEST_F(JsonWriter, WritesTheExampleObjectInEachLayout) {
+    const Layouts texts = writeAll(*exampleObject());
+    EXPECT_EQ(texts.compact, R"({"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y"})");
+    EXPECT_EQ(texts.formatted, "{\n"
+                               "\t\"a\": 1,\n"
+                               "\t\"b\": [\n"
+                               "\t\t1,\n"
+                               "\t\t2\n"
+                               "\t],\n"
+                               "\t\"c\": {\n"
+                               "\t},\n"
+                               "\t\"d\": [\n"
+                               "\t],\n"
+                               "\t\"e\": \"x/y\"\n"
+                               "}");
+    EXPECT_EQ(texts.indented, "{\r\n"
+                              "  \"a\" : 1,\r\n"
+                              "  \"b\" : [\r\n"
+                              "    1,\r\n"
+                              "    2\r\n"
+                              "  ],\r\n"
+                              "  \"c\" : {},\r\n"
+                              "  \"d\" : [\r\n"
+                              "  ],\r\n"
+                              "  \"e\" : \"x/y\"\r\n"
+                              "}");
+}
+
+TEST_F(JsonWriter, AppendsToTheBuffer) {
+    std::string buffer = "x=";
+    WriteCompact(*exampleObject(), buffer);
+    EXPECT_EQ(buffer.substr(0, 8), "x={\"a\":1");
+}
+
+struct EscapeCase {
+    std::string text;
+    std::string escaped;
+};
+
+TEST(EscapeJsonString, EscapesQuoteBackslashAndControlBytesOnly) {
+    const EscapeCase cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"a\"b", "a\\\"b"},
+        {"\\", "\\\\"},
+        {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
+        {"\0"s, "\\u0000"},
+        {"\x01\x0B\x1A\x1F", "\\u0001\\u000B\\u001A\\u001F"},
+        {"one\ntwo\tthree", "one\\ntwo\\tthree"},
+        {"/ \x7F \xC3\xA9 \xFF '", "/ \x7F \xC3\xA9 \xFF '"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        EXPECT_EQ(EscapeJsonString(c.text), c.escaped);
+        std::string out = "<";
+        AppendEscapedJsonString(c.text, out);
+        EXPECT_EQ(out, "<" + c.escaped);
+    }
+}
+
+TEST_F(JsonWriter, EscapesNamesAndStringsInEachLayout) {
+    TJSONObject root;
+    root.AddMember("q\"b\\t\t\x01", CreateJSONString("a/\xC3\xA9\n"));
+    const Layouts texts = writeAll(root);
+    EXPECT_EQ(texts.compact, "{\"q\\\"b\\\\t\\t\\u0001\":\"a/\xC3\xA9\\n\"}");
+    EXPECT_EQ(texts.formatted, "{\n\t\"q\\\"b\\\\t\\t\\u0001\": \"a/\xC3\xA9\\n\"\n}");
+    EXPECT_EQ(texts.indented, "{\r\n  \"q\\\"b\\\\t\\t\\u0001\" : \"a/\xC3\xA9\\n\"\r\n}");
+}
+
+struct ScalarCase {
+    std::unique_ptr<TJSONData> value;
+    const char* text;
+};
+
+TEST_F(JsonWriter, WritesAScalarRootAloneInEachLayout) {
+    ScalarCase cases[] = {
+        {CreateJSONString("a"), "\"a\""},
+        {CreateJSONString("\0"s), "\"\\u0000\""},
+        {CreateJSONInteger(INT32_MIN), "-2147483648"},
+        {std::make_unique<TJSONInt64Number>(-5), "-5"},
+        {CreateJSONInt64(INT64_MIN), "-9223372036854775808"},
+        {CreateJSONQWord(UINT64_MAX), "18446744073709551615"},
+        {CreateJSONBoolean(true), "true"},
+        {CreateJSONBoolean(false), "false"},
+        {CreateJSONNull(), "null"},
+        {CreateJSONFloat(3.14), "3.1400000000000001"},
+        {CreateJSONFloat(1e17), "1E17"},
+        {CreateJSONFloat(2.0), "2.0"},
+    };
+    for (const ScalarCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Layouts texts = writeAll(*c.value);
+        EXPECT_EQ(texts.compact, c.text);
+        EXPECT_EQ(texts.formatted, c.text);
+        EXPECT_EQ(texts.indented, c.text);
+        EXPECT_EQ(c.value->JsonText(), c.text);
+    }
+}
+
+TEST_F(JsonWriter, WritesFloatsInsideContainersInTheFloatTextForm) {
+    TJSONArray root;
+    root.Add(CreateJSONFloat(3.14));
+    root.Add(CreateJSONFloat(1e17));
+    const Layouts texts = writeAll(root);
+    EXPECT_EQ(texts.compact, "[3.1400000000000001,1E17]");
+    EXPECT_EQ(texts.formatted, "[\n\t3.1400000000000001,\n\t1E17\n]");
+    EXPECT_EQ(texts.indented, "[\r\n  3.1400000000000001,\r\n  1E17\r\n]");
+}
+
+TEST_F(JsonWriter, WritesEmptyContainersAtTheRoot) {
+    const Layouts object = writeAll(TJSONObject());
+    EXPECT_EQ(object.compact, "{}");
+    EXPECT_EQ(object.formatted, "{\n}");
+    EXPECT_EQ(object.indented, "{}");
+    const Layouts array = writeAll(TJSONArray());
+    EXPECT_EQ(array.compact, "[]");
+    EXPECT_EQ(array.formatted, "[\n]");
+    EXPECT_EQ(array.indented, "[\r\n]");
+}
+
+/// [{"k":[[]]}]
+std::unique_ptr<TJSONArray> threeLevels() {
+    auto inner = CreateJSONArray();
+    inner->Add(CreateJSONArray());
+    auto object = CreateJSONObject();
+    object->AddMember("k", std::move(inner));
+    auto root = CreateJSONArray();
+    root->Add(std::move(object));
+    return root;
+}
+
+TEST_F(JsonWriter, FormattedFormIndentsFromTheGivenIndentationAndRestoresIt) {
+    std::string buffer;
+    std::string indentation;
+    WriteFormatted(*threeLevels(), buffer, indentation);
+    EXPECT_EQ(buffer, "[\n\t{\n\t\t\"k\": [\n\t\t\t[\n\t\t\t]\n\t\t]\n\t}\n]");
+    EXPECT_EQ(indentation, "");
+
+    buffer.clear();
+    indentation = "\t";
+    WriteFormatted(*threeLevels(), buffer, indentation);
+    EXPECT_EQ(buffer, "[\n\t\t{\n\t\t\t\"k\": [\n\t\t\t\t[\n\t\t\t\t]\n\t\t\t]\n\t\t}\n\t]");
+    EXPECT_EQ(indentation, "\t");
+}
+
+TEST_F(JsonWriter, IndentedFormUsesTheGivenSize) {
+    EXPECT_EQ(IndentedText(*threeLevels(), 3),
+              "[\r\n   {\r\n      \"k\" : [\r\n         [\r\n         ]\r\n      ]\r\n   }\r\n]");
+    EXPECT_EQ(IndentedText(*threeLevels(), 0), "[\r\n{\r\n\"k\" : [\r\n[\r\n]\r\n]\r\n}\r\n]");
+}
+
+} // namespace
+} // namespace qn

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "json/JsonPool.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "json/TJSONData.h"
+
+namespace qn {
+namespace {
+
+TEST(PooledText, KeepsEveryLengthAndByte) {
+    // Around the inline limit, a pooled block, and one beyond the largest size class.
+    for (const std::size_t length : {0, 1, 14, 15, 16, 17, 255, 4089, 4090, 100000}) {
+        SCOPED_TRACE(length);
+        std::string bytes(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) {
+            bytes[i] = static_cast<char>(i * 31 + 7);
+        }
+        const PooledText text(bytes);
+        EXPECT_EQ(text.View(), bytes);
+
+        PooledText copy(text);
+        PooledText moved(std::move(copy));
+        EXPECT_EQ(moved.View(), bytes);
+        EXPECT_TRUE(copy.View().empty()); // NOLINT(bugprone-use-after-move): moved-from is empty
+        PooledText assigned("x");
+        assigned = moved;
+        EXPECT_EQ(assigned.View(), bytes);
+        assigned = PooledText("short");
+        EXPECT_EQ(assigned.View(), "short");
+    }
+}
+
+TEST(JsonPool, EveryBlockComesBackWhenATreeIsFreed) {
+    const std::size_t before = JsonPool::BlocksInUse();
+    {
+        auto root = std::make_unique<TJSONObject>();
+        for (int i = 0; i < 2000; ++i) {
+            auto items = std::make_unique<TJSONArray>();
+            items->AddText(std::string(static_cast<std::size_t>(i % 300), 'v'));
+            items->Add(std::make_unique<TJSONNull>());
+            root->AddMember("member name number " + std::to_string(i), std::move(items));
+        }
+        EXPECT_NE(root->Find("member name number 1999"), nullptr);
+        root->ReleaseIndex();
+        EXPECT_NE(root->Find("member name number 7"), nullptr);
+    }
+    EXPECT_EQ(JsonPool::BlocksInUse(), before);
+}
+
+TEST(JsonPool, BlocksOfOneSizeDoNotOverlap) {
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const std::size_t size = 1 + (i * 37) % 5000;
+        auto* block = static_cast<unsigned char*>(JsonPool::Allocate(size));
+        std::memset(block, static_cast<int>(i & 0xFF), size);
+        blocks.emplace_back(block, size);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto [block, size] = blocks[i];
+        ASSERT_EQ(block[0], static_cast<unsigned char>(i & 0xFF));
+        ASSERT_EQ(block[size - 1], static_cast<unsigned char>(i & 0xFF));
+        JsonPool::Free(block, size);
+    }
+}
+
+} // namespace
+} // namespace qn
