@@ -2,7 +2,9 @@
 #include "JsonReader.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ enum class Token : std::uint8_t {
 };
 
 constexpr std::array<std::string_view, 16> kTokenDisplay = {
-    "EOF", "Whitespace", "String", "Number", "True", "False", "Null", ",",
+    "EOF", "Whitespace", "String", "Number", "True", "False",      "Null",    ",",
     ":",   "{",          "}",      "[",      "]",    "identifier", "comment", "",
 };
 
@@ -76,7 +78,9 @@ constexpr ByteTable makeIdentifierBytes() {
 
 constexpr ByteTable kIdentifierBytes = makeIdentifierBytes();
 
-constexpr bool isDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+constexpr bool isDigit(char c) noexcept {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
 
 /// The value of a hexadecimal digit, or -1.
 constexpr int hexValue(char c) noexcept {
@@ -98,6 +102,35 @@ bool isKeyword(std::string_view word, std::string_view keyword) noexcept {
         }
     }
     return true;
+}
+
+/// Marks the zero bytes of `word` in their high bits; the lowest mark is always right.
+constexpr std::uint64_t zeroBytes(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    return (word - kOnes) & ~word & kHighs;
+}
+
+/// Skips plain string content eight bytes at a time; stops at or before the first byte
+/// that could end the run (see makeStringStops), or near the end of the text.
+const char* skipPlainText(const char* p, const char* end, char quote) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101;
+        const std::uint64_t quotes = kOnes * static_cast<unsigned char>(quote);
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t stops = zeroBytes(word ^ quotes) |
+                                        zeroBytes(word ^ (kOnes * '\\')) |
+                                        zeroBytes(word ^ (kOnes * '\n')) |
+                                        zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word);
+            if (stops != 0) {
+                return p + std::countr_zero(stops) / 8;
+            }
+            p += 8;
+        }
+    }
+    return p;
 }
 
 void appendUtf8(std::string& out, std::uint32_t code) {
@@ -144,8 +177,8 @@ private:
     }
     [[nodiscard]] bool atEnd(const char* p) const noexcept { return p == m_end || *p == '\0'; }
     Token scanString(char quote);
-    const char* appendEscape(const char* backslash, int startLine);
-    const char* readHex4(const char* p, int startLine, std::uint32_t& unit);
+    const char* appendEscape(const char* backslash, std::int64_t startLine);
+    const char* readHex4(const char* p, std::int64_t startLine, std::uint32_t& unit);
     Token scanNumber();
     const char* scanFraction(const char* p);
     const char* scanExponent(const char* p);
@@ -160,17 +193,18 @@ private:
 
     // Failures
     [[noreturn]] void failCharacter(const char* at) const;
-    [[noreturn]] static void failStringEnd(int startLine);
+    [[noreturn]] static void failStringEnd(std::int64_t startLine);
     [[noreturn]] void failGrammar(std::string_view message) const;
 
     const char* m_cur;
     const char* m_end;
     const char* m_lineStart;
-    int m_line = 1;
+    std::int64_t m_line = 1;
 
     Token m_token = Token::tkUnknown;
     std::string_view m_tokenText;
     std::string m_scratch; // token text that is not a plain slice of the input
+    bool m_textInScratch = false;
 
     // Details of the last number token.
     std::uint64_t m_numMagnitude = 0;
@@ -180,7 +214,8 @@ private:
 
     std::unique_ptr<TJSONData> m_root;
     std::vector<Frame> m_stack;
-    std::string m_pendingName;
+    std::string_view m_pendingName; // into the input or m_nameBuffer
+    std::string m_nameBuffer;
 };
 
 // --- Tokenizer ---------------------------------------------------------------------------
@@ -265,11 +300,12 @@ void Reader::skipWhitespace() noexcept {
 
 Token Reader::scanString(char quote) {
     const ByteTable& stops = quote == '"' ? kDoubleQuoteStops : kSingleQuoteStops;
-    const int startLine = m_line;
+    const std::int64_t startLine = m_line;
     const char* p = m_cur + 1;
     const char* run = p;
     bool escaped = false;
     for (;;) {
+        p = skipPlainText(p, m_end, quote);
         while (p != m_end && !stops[static_cast<unsigned char>(*p)]) {
             ++p;
         }
@@ -296,6 +332,7 @@ Token Reader::scanString(char quote) {
             newLine(p);
         }
     }
+    m_textInScratch = escaped;
     if (escaped) {
         m_scratch.append(run, p);
         m_tokenText = m_scratch;
@@ -308,7 +345,7 @@ Token Reader::scanString(char quote) {
 
 /// Appends what the escape at `backslash` stands for to m_scratch; returns the position
 /// after the escape.
-const char* Reader::appendEscape(const char* backslash, int startLine) {
+const char* Reader::appendEscape(const char* backslash, std::int64_t startLine) {
     const char* p = backslash + 1;
     if (atEnd(p)) {
         failStringEnd(startLine);
@@ -365,7 +402,7 @@ const char* Reader::appendEscape(const char* backslash, int startLine) {
 }
 
 /// Reads the four hexadecimal digits of a \u escape at `p` into `unit`.
-const char* Reader::readHex4(const char* p, int startLine, std::uint32_t& unit) {
+const char* Reader::readHex4(const char* p, std::int64_t startLine, std::uint32_t& unit) {
     for (int i = 0; i < 4; ++i, ++p) {
         if (atEnd(p)) {
             failStringEnd(startLine);
@@ -408,13 +445,13 @@ Token Reader::scanNumber() {
     }
     if (!atEnd(p)) {
         const char c = *p;
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ',' && c != ']' &&
-            c != '}') {
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ',' && c != ']' && c != '}') {
             failCharacter(p);
         }
     }
     const std::string_view taken(start, static_cast<std::size_t>(p - start));
-    if (*start == '.') {
+    m_textInScratch = *start == '.';
+    if (m_textInScratch) {
         m_scratch.assign(1, '0');
         m_scratch += taken;
         m_tokenText = m_scratch;
@@ -466,6 +503,7 @@ Token Reader::scanIdentifier() noexcept {
     }
     const std::string_view word(m_cur, static_cast<std::size_t>(p - m_cur));
     m_cur = p;
+    m_textInScratch = false;
     if (isKeyword(word, "true")) {
         return Token::tkTrue;
     }
@@ -526,7 +564,12 @@ void Reader::readMemberName(Token t) {
     if (t != Token::tkString && t != Token::tkIdentifier) {
         failGrammar("Expected element name, got token \"%s\"");
     }
-    m_pendingName.assign(m_tokenText);
+    // The value's token may reuse the scratch buffer: a name there needs its own copy.
+    m_pendingName = m_tokenText;
+    if (m_textInScratch) {
+        m_nameBuffer.assign(m_tokenText);
+        m_pendingName = m_nameBuffer;
+    }
     if (next() != Token::tkColon) {
         failGrammar("Expected colon (:), got token \"%s\".");
     }
@@ -537,7 +580,7 @@ void Reader::readMemberName(Token t) {
 void Reader::startValue(Token t) {
     switch (t) {
     case Token::tkString:
-        attach(CreateJSONString(std::string(m_tokenText)));
+        attach(CreateJSONString(m_tokenText));
         return;
     case Token::tkNumber:
         attach(makeNumber());
@@ -579,8 +622,7 @@ void Reader::attach(std::unique_ptr<TJSONData> value) {
     if (frame.array != nullptr) {
         frame.array->Add(std::move(value));
     } else {
-        frame.object->AddMember(std::move(m_pendingName), std::move(value));
-        m_pendingName.clear(); // a moved-from string is valid but unspecified
+        frame.object->AddMember(m_pendingName, std::move(value));
     }
 }
 
@@ -628,15 +670,15 @@ void Reader::failCharacter(const char* at) const {
     throw EScannerError(message);
 }
 
-void Reader::failStringEnd(int startLine) {
+void Reader::failStringEnd(std::int64_t startLine) {
     throw EScannerError("string exceeds end of line " + std::to_string(startLine));
 }
 
 void Reader::failGrammar(std::string_view message) const {
     const bool atEof = m_token == Token::tkEOF;
     const std::ptrdiff_t pos = atEof ? 0 : m_cur - m_lineStart;
-    std::string text = "Error at line " + std::to_string(m_line) + ", Pos " +
-                       std::to_string(pos) + ": ";
+    std::string text =
+        "Error at line " + std::to_string(m_line) + ", Pos " + std::to_string(pos) + ": ";
     const std::size_t hole = message.find("%s");
     if (hole == std::string_view::npos) {
         text += message;
@@ -652,6 +694,8 @@ void Reader::failGrammar(std::string_view message) const {
 
 } // namespace
 
-std::unique_ptr<TJSONData> ParseJson(std::string_view text) { return Reader(text).run(); }
+std::unique_ptr<TJSONData> ParseJson(std::string_view text) {
+    return Reader(text).run();
+}
 
 } // namespace qn

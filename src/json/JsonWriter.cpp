@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JsonWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <cstdlib>
 #include <vector>
 
 namespace qn {
@@ -28,141 +31,285 @@ constexpr std::array<char, 256> kEscapes = [] {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-template <class Integer>
-void appendInteger(Integer value, std::string& out) {
-    char buf[24];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+/// True when one of the eight bytes of `word` is a quote, a backslash or below 32.
+constexpr bool anyNeedsEscape(std::uint64_t word) {
+    const auto anyZero = [](std::uint64_t x) { return (x - kEachByte) & ~x & kHighBits; };
+    const std::uint64_t belowSpace = (word - kEachByte * 0x20) & ~word & kHighBits;
+    return (belowSpace | anyZero(word ^ (kEachByte * '"')) | anyZero(word ^ (kEachByte * '\\'))) !=
+           0;
 }
 
-void appendNumber(const TJSONNumber& number, std::string& out) {
-    switch (number.NumberKind()) {
-    case JsonNumberKind::Integer:
-        appendInteger(static_cast<const TJSONIntegerNumber&>(number).Value(), out);
-        break;
-    case JsonNumberKind::Int64:
-        appendInteger(static_cast<const TJSONInt64Number&>(number).Value(), out);
-        break;
-    case JsonNumberKind::QWord:
-        appendInteger(static_cast<const TJSONQWordNumber&>(number).Value(), out);
-        break;
-    default: // the float classes differ in their text
-        number.AppendJsonText(out);
-        break;
+/// The first byte from `p` on that needs an escape, or `end`.
+const char* skipPlainBytes(const char* p, const char* end) {
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (anyNeedsEscape(word))
+            break;
+    }
+    while (p != end && kEscapes[static_cast<unsigned char>(*p)] == 0)
+        ++p;
+    return p;
+}
+
+/// Writes `text` escaped to `out`, which takes pieces through put(std::string_view).
+template <class Out>
+void writeEscaped(std::string_view text, Out& out) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        const char* run = p;
+        p = skipPlainBytes(p, end);
+        out.put(std::string_view(run, static_cast<std::size_t>(p - run)));
+        if (p == end)
+            return;
+        const auto byte = static_cast<unsigned char>(*p++);
+        const char escape = kEscapes[byte];
+        if (escape == 'u') {
+            const char unicode[6] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4],
+                                     kHexDigits[byte & 15]};
+            out.put(std::string_view(unicode, sizeof unicode));
+        } else {
+            const char pair[2] = {'\\', escape};
+            out.put(std::string_view(pair, sizeof pair));
+        }
     }
 }
 
-/// The JSON text of a scalar of type `type`. Only the float slot ever holds a class
-/// other than the base of its kind, so the other kinds are written here without a
-/// virtual call per value.
-void appendScalar(const TJSONData& value, JsonType type, std::string& out) {
-    switch (type) {
-    case JsonType::String:
-        out.push_back('"');
-        AppendEscapedJsonString(static_cast<const TJSONString&>(value).Value(), out);
-        out.push_back('"');
-        break;
-    case JsonType::Number:
-        appendNumber(static_cast<const TJSONNumber&>(value), out);
-        break;
-    case JsonType::Boolean:
-        out.append(static_cast<const TJSONBoolean&>(value).Value() ? "true" : "false");
-        break;
-    default:
-        // Null, and the bare abstract root, whose own text would come back here.
-        out.append("null");
-        break;
+// --- Sinks: where a layout's text goes ----------------------------------------------------
+
+/// Writes through a cursor into the caller's buffer, which it lengthens a step at a time
+/// ahead of the cursor and cuts back to the text written when it is done.
+class TextSink {
+public:
+    explicit TextSink(std::string& out)
+        : m_out(out), m_cursor(out.data() + out.size()), m_end(m_cursor) {}
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    ~TextSink() { m_out.resize(used()); }
+
+    void put(char c) {
+        room(1);
+        *m_cursor++ = c;
     }
-}
+    void put(std::string_view text) {
+        room(text.size());
+        std::memcpy(m_cursor, text.data(), text.size());
+        m_cursor += text.size();
+    }
+    void fill(std::size_t count, char c) {
+        room(count);
+        std::memset(m_cursor, c, count);
+        m_cursor += count;
+    }
+    void escaped(std::string_view text) { writeEscaped(text, *this); }
+
+    /// The JSON text of a scalar of type `type`. Only the float slot ever holds a class
+    /// other than the base of its kind, so the other kinds are written here without a
+    /// virtual call per value.
+    void scalar(const TJSONData& value, JsonType type) {
+        switch (type) {
+        case JsonType::String:
+            put('"');
+            escaped(static_cast<const TJSONString&>(value).Value());
+            put('"');
+            break;
+        case JsonType::Number:
+            number(static_cast<const TJSONNumber&>(value));
+            break;
+        case JsonType::Boolean:
+            put(static_cast<const TJSONBoolean&>(value).Value() ? std::string_view("true")
+                                                                : std::string_view("false"));
+            break;
+        default: // Null, and the bare abstract root, whose own text would come back here
+            put(std::string_view("null"));
+            break;
+        }
+    }
+
+private:
+    // Steps small enough that lengthening the buffer (which zero-fills) stays in cache.
+    static constexpr std::size_t kStep = 16 * 1024;
+    static constexpr std::size_t kLongestInteger = 20; // "-9223372036854775808"
+
+    std::size_t used() const { return static_cast<std::size_t>(m_cursor - m_out.data()); }
+
+    void room(std::size_t count) {
+        if (static_cast<std::size_t>(m_end - m_cursor) < count)
+            grow(count);
+    }
+
+    void grow(std::size_t count) {
+        const std::size_t done = used();
+        const std::size_t size = done + std::max(count, kStep);
+        if (size > m_out.capacity())
+            m_out.reserve(std::max(size, 2 * m_out.capacity()));
+        m_out.resize(size);
+        m_cursor = m_out.data() + done;
+        m_end = m_out.data() + size;
+    }
+
+    template <class Integer>
+    void integer(Integer value) {
+        room(kLongestInteger);
+        m_cursor = std::to_chars(m_cursor, m_end, value).ptr;
+    }
+
+    void number(const TJSONNumber& number) {
+        switch (number.NumberKind()) {
+        case JsonNumberKind::Integer:
+            integer(static_cast<const TJSONIntegerNumber&>(number).Value());
+            break;
+        case JsonNumberKind::Int64:
+            integer(static_cast<const TJSONInt64Number&>(number).Value());
+            break;
+        case JsonNumberKind::QWord:
+            integer(static_cast<const TJSONQWordNumber&>(number).Value());
+            break;
+        default: // the float classes differ in their text
+            m_scratch.clear();
+            number.AppendJsonText(m_scratch);
+            put(m_scratch);
+            break;
+        }
+    }
+
+    std::string& m_out;
+    char* m_cursor;
+    char* m_end;
+    std::string m_scratch;
+};
+
+/// Appends escaped pieces to a string.
+struct StringOut {
+    std::string& text;
+    void put(std::string_view piece) { text.append(piece); }
+};
+
+/// Counts what a layout would write, taking escapes as absent and numbers at their
+/// longest, so that the buffer can be grown once: a large buffer that is grown step by
+/// step is copied and touched afresh at every step.
+class SizeSink {
+public:
+    void put(char) { ++m_size; }
+    void put(std::string_view text) { m_size += text.size(); }
+    void fill(std::size_t count, char) { m_size += count; }
+    void escaped(std::string_view text) { m_size += text.size(); }
+    void scalar(const TJSONData& value, JsonType type) {
+        switch (type) {
+        case JsonType::String:
+            m_size += static_cast<const TJSONString&>(value).Value().size() + 2;
+            break;
+        case JsonType::Number:
+            m_size += kLongestNumber;
+            break;
+        default:
+            m_size += 5; // "false"
+            break;
+        }
+    }
+    [[nodiscard]] std::size_t size() const { return m_size; }
+
+private:
+    // "-9223372036854775808", "18446744073709551615", "-0.00012345678901234567"
+    static constexpr std::size_t kLongestNumber = 24;
+    std::size_t m_size = 0;
+};
 
 // --- Layouts: the punctuation and white space around members and items --------------------
 
+template <class Sink>
 class CompactLayout {
 public:
-    explicit CompactLayout(std::string& out) : m_out(out) {}
-    std::string& out() { return m_out; }
-    void open(bool /*object*/, char bracket, bool /*empty*/) { m_out.push_back(bracket); }
+    explicit CompactLayout(Sink& sink) : m_sink(sink) {}
+    Sink& sink() { return m_sink; }
+    void open(bool /*object*/, char bracket, bool /*empty*/) { m_sink.put(bracket); }
     void member(bool first, std::string_view name) {
-        m_out.append(first ? "\"" : ",\"");
-        AppendEscapedJsonString(name, m_out);
-        m_out.append("\":");
+        m_sink.put(first ? "\"" : ",\"");
+        m_sink.escaped(name);
+        m_sink.put("\":");
     }
     void item(bool first) {
         if (!first)
-            m_out.push_back(',');
+            m_sink.put(',');
     }
-    void close(bool /*object*/, char bracket, bool /*empty*/) { m_out.push_back(bracket); }
+    void close(bool /*object*/, char bracket, bool /*empty*/) { m_sink.put(bracket); }
 
 private:
-    std::string& m_out;
+    Sink& m_sink;
 };
 
+template <class Sink>
 class FormattedLayout {
 public:
-    FormattedLayout(std::string& out, std::string& indentation)
-        : m_out(out), m_indentation(indentation) {}
-    std::string& out() { return m_out; }
+    FormattedLayout(Sink& sink, std::string& indentation)
+        : m_sink(sink), m_indentation(indentation) {}
+    Sink& sink() { return m_sink; }
     void open(bool /*object*/, char bracket, bool /*empty*/) {
-        m_out.push_back(bracket);
+        m_sink.put(bracket);
         m_indentation.push_back('\t');
     }
     void member(bool first, std::string_view name) {
         newLine(first);
-        m_out.push_back('"');
-        AppendEscapedJsonString(name, m_out);
-        m_out.append("\": ");
+        m_sink.put('"');
+        m_sink.escaped(name);
+        m_sink.put("\": ");
     }
     void item(bool first) { newLine(first); }
     void close(bool /*object*/, char bracket, bool /*empty*/) {
         m_indentation.pop_back();
         newLine(true);
-        m_out.push_back(bracket);
+        m_sink.put(bracket);
     }
 
 private:
     void newLine(bool first) {
-        m_out.append(first ? "\n" : ",\n");
-        m_out.append(m_indentation);
+        m_sink.put(first ? "\n" : ",\n");
+        m_sink.put(m_indentation);
     }
 
-    std::string& m_out;
+    Sink& m_sink;
     std::string& m_indentation;
 };
 
+template <class Sink>
 class IndentedLayout {
 public:
-    IndentedLayout(std::string& out, int size)
-        : m_out(out), m_size(static_cast<std::size_t>(size)) {}
-    std::string& out() { return m_out; }
+    IndentedLayout(Sink& sink, std::size_t size) : m_sink(sink), m_size(size) {}
+    Sink& sink() { return m_sink; }
     void open(bool object, char bracket, bool empty) {
-        m_out.push_back(bracket);
+        m_sink.put(bracket);
         if (object && empty)
             return; // written whole: "{}"
         m_spaces += m_size;
     }
     void member(bool first, std::string_view name) {
         newLine(first);
-        m_out.push_back('"');
-        AppendEscapedJsonString(name, m_out);
-        m_out.append("\" : ");
+        m_sink.put('"');
+        m_sink.escaped(name);
+        m_sink.put("\" : ");
     }
     void item(bool first) { newLine(first); }
     void close(bool object, char bracket, bool empty) {
         if (object && empty) {
-            m_out.push_back(bracket);
+            m_sink.put(bracket);
             return;
         }
         m_spaces -= m_size;
         newLine(true);
-        m_out.push_back(bracket);
+        m_sink.put(bracket);
     }
 
 private:
     void newLine(bool first) {
-        m_out.append(first ? "\r\n" : ",\r\n");
-        m_out.append(m_spaces, ' ');
+        m_sink.put(first ? "\r\n" : ",\r\n");
+        m_sink.fill(m_spaces, ' ');
     }
 
-    std::string& m_out;
+    Sink& m_sink;
     std::size_t m_size;
     std::size_t m_spaces = 0;
 };
@@ -208,7 +355,7 @@ void writeTree(const TJSONData& root, Layout& layout) {
         if (type == JsonType::Object || type == JsonType::Array)
             openContainer(*value, type == JsonType::Object, layout, open);
         else
-            appendScalar(*value, type, layout.out());
+            layout.sink().scalar(*value, type);
 
         OpenContainer* parent = nextOpen(layout, open);
         if (parent == nullptr)
@@ -225,28 +372,27 @@ void writeTree(const TJSONData& root, Layout& layout) {
     }
 }
 
+/// Measures the text first and grows `buffer` once for it, then writes it.
+template <template <class> class Layout, class... Settings>
+void writeSized(const TJSONData& root, std::string& buffer, Settings&&... settings) {
+    if (std::getenv("QN_SIZE") && root.IsContainer()) {
+        SizeSink size;
+        Layout<SizeSink> measure(size, settings...);
+        writeTree(root, measure);
+        const std::size_t needed = size.size() + size.size() / 16; // room for some escapes
+        if (buffer.capacity() - buffer.size() < needed)
+            buffer.reserve(buffer.size() + needed);
+    }
+    TextSink sink(buffer);
+    Layout<TextSink> layout(sink, settings...);
+    writeTree(root, layout);
+}
+
 } // namespace
 
 void AppendEscapedJsonString(std::string_view text, std::string& out) {
-    const char* run = text.data();
-    const char* const end = run + text.size();
-    for (const char* p = run; p != end; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        const char escape = kEscapes[byte];
-        if (escape == 0)
-            continue;
-        out.append(run, p);
-        if (escape == 'u') {
-            const char unicode[6] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4],
-                                     kHexDigits[byte & 15]};
-            out.append(unicode, sizeof unicode);
-        } else {
-            const char pair[2] = {'\\', escape};
-            out.append(pair, sizeof pair);
-        }
-        run = p + 1;
-    }
-    out.append(run, end);
+    StringOut pieces{out};
+    writeEscaped(text, pieces);
 }
 
 std::string EscapeJsonString(std::string_view text) {
@@ -257,8 +403,7 @@ std::string EscapeJsonString(std::string_view text) {
 }
 
 void WriteCompact(const TJSONData& value, std::string& buffer) {
-    CompactLayout layout(buffer);
-    writeTree(value, layout);
+    writeSized<CompactLayout>(value, buffer);
 }
 
 void WriteFormatted(const TJSONData& value, std::string& buffer, std::string& indentation) {
@@ -268,14 +413,12 @@ void WriteFormatted(const TJSONData& value, std::string& buffer, std::string& in
         std::size_t size;
         ~Restore() { text.resize(size); }
     } restore{indentation, indentation.size()};
-    FormattedLayout layout(buffer, indentation);
-    writeTree(value, layout);
+    writeSized<FormattedLayout>(value, buffer, indentation);
 }
 
 std::string IndentedText(const TJSONData& value, int size) {
     std::string text;
-    IndentedLayout layout(text, size > 0 ? size : 0);
-    writeTree(value, layout);
+    writeSized<IndentedLayout>(value, text, static_cast<std::size_t>(size > 0 ? size : 0));
     return text;
 }
 

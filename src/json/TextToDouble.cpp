@@ -18,7 +18,9 @@ struct DecimalShape {
     std::int64_t magnitude = 0;
 };
 
-constexpr bool isDigit(char c) noexcept { return static_cast<unsigned char>(c - '0') < 10; }
+constexpr bool isDigit(char c) noexcept {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
 
 /// Exponents are capped here: far beyond any double, and far from int64 overflow.
 constexpr std::int64_t kExponentCap = 1'000'000'000;

@@ -99,9 +99,11 @@ TEST(DeepNesting, MillionLevelsWriteFormattedAndIndentedWithoutRecursion) {
             indented = IndentedText(*root, 2);
         });
         EXPECT_TRUE(indentation.empty());
-        const std::string innermost = "\n" + std::string(kDepth, '\t') + "1\n";
+        const bool arrays = shape.name[0] == 'a';
+        const std::string innermost =
+            "\n" + std::string(kDepth, '\t') + (arrays ? "1\n" : "\"a\": 1\n");
         EXPECT_NE(formatted.find(innermost), std::string::npos);
-        EXPECT_EQ(formatted.back(), shape.name[0] == 'a' ? ']' : '}');
+        EXPECT_EQ(formatted.back(), arrays ? ']' : '}');
         const std::unique_ptr<TJSONData> reread = ParseJson(formatted);
         EXPECT_EQ(reread->JsonText(), root->JsonText());
         EXPECT_EQ(ParseJson(indented)->JsonText(), root->JsonText());

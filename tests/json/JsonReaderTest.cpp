@@ -1,1 +1,500 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "json/FloatText.h"
+#include "json/JsonReader.h"
+#include "json/TJSONData.h"
+
+namespace qn {
+namespace {
+
+using namespace std::literals;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+/// One scalar in the dump: numbers carry their class (7 Integer, 7L Int64, 7Q QWord,
+/// ~7 Float), strings are quoted with their bytes as they are.
+void dumpScalar(const TJSONData& value, std::string& out) {
+    switch (value.ValueType()) {
+    case JsonType::Number: {
+        const auto& number = static_cast<const TJSONNumber&>(value);
+        switch (number.NumberKind()) {
+        case JsonNumberKind::Integer:
+            out += std::to_string(value.ToInteger());
+            return;
+        case JsonNumberKind::Int64:
+            out += std::to_string(value.ToInt64()) + "L";
+            return;
+        case JsonNumberKind::QWord:
+            out += std::to_string(static_cast<const TJSONQWordNumber&>(value).Value()) + "Q";
+            return;
+        case JsonNumberKind::Float: {
+            char buffer[32];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.ToFloat());
+            out += "~" + std::string(buffer, result.ptr);
+            return;
+        }
+        }
+        return;
+    }
+    case JsonType::String:
+        out += "\"" + value.ToText() + "\"";
+        return;
+    case JsonType::Boolean:
+        out += value.ToBoolean() ? "true" : "false";
+        return;
+    case JsonType::Null:
+        out += "null";
+        return;
+    default:
+        out += "?";
+    }
+}
+
+/// The whole tree in one line, member names bare: {a:[1,~0.5],b:"x"}; "none" for no tree.
+std::string dump(const TJSONData* root) {
+    if (root == nullptr) {
+        return "none";
+    }
+    struct Open {
+        const TJSONData* container;
+        int next;
+    };
+    std::vector<Open> stack;
+    std::string out;
+    const auto start = [&](const TJSONData& value) {
+        if (!value.IsContainer()) {
+            dumpScalar(value, out);
+            return;
+        }
+        out += value.AsObject() != nullptr ? '{' : '[';
+        stack.push_back(Open{&value, 0});
+    };
+    start(*root);
+    while (!stack.empty()) {
+        const TJSONData& container = *stack.back().container;
+        const int index = stack.back().next++;
+        if (index == container.Count()) {
+            out += container.AsObject() != nullptr ? '}' : ']';
+            stack.pop_back();
+            continue;
+        }
+        if (index > 0) {
+            out += ',';
+        }
+        if (const TJSONObject* object = container.AsObject()) {
+            out += object->MemberName(index);
+            out += ':';
+        }
+        start(*container.Item(index));
+    }
+    return out;
+}
+
+std::string parsed(std::string_view text) {
+    return dump(ParseJson(text).get());
+}
+
+struct GoodCase {
+    std::string_view text;
+    std::string_view tree;
+};
+
+// The lenient rules, what is ignored, and how values nest.
+const GoodCase kGoodCases[] = {
+    {"", "none"},
+    {" \r\n\t \n", "none"},
+    {"{} trailing words", "{}"},
+    {"[1] #", "[1]"},
+    {"[1]]]", "[1]"},
+    {"1 2", "1"},
+    {"1]", "1"},
+    {"{'a': 'b'}", "{a:\"b\"}"},
+    {"{a: 1}", "{a:1}"},
+    {"{_a1_B: 1, Z: 2}", "{_a1_B:1,Z:2}"},
+    {"[TRUE, Null, fAlse]", "[true,null,false]"},
+    {"nULL", "null"},
+    {"[007, .5, -.5, 1.e2, 1e2]", "[7,~0.5,~-0.5,~100,~100]"},
+    {"[.e5, -.e5, 1E+2, 1e-2, -0, -0.0]", "[~0,~-0,~100,~0.01,0,~-0]"},
+    {"[1e400, -1e400, 1e-400, -1e-400]", "[~inf,~-inf,~0,~-0]"},
+    {"\t{\"a\":{\"b\":[]},\"c\":[{},[[]]],\"d\":{}}\n", "{a:{b:[]},c:[{},[[]]],d:{}}"},
+    {"[1,\"two\",{\"three\":[3]},null]", "[1,\"two\",{three:[3]},null]"},
+    {"{\"\":1}", "{:1}"},
+    {"\r\n[\r1\r\n,\n2\r]", "[1,2]"},
+};
+
+TEST(JsonReader, BuildsTheTreeOfTheFirstValue) {
+    for (const GoodCase& c : kGoodCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parsed(c.text), c.tree);
+    }
+}
+
+TEST(JsonReader, StopsAtAZeroByte) {
+    const GoodCase cases[] = {
+        {"\0[1]"sv, "none"},
+        {"[1]\0garbage"sv, "[1]"},
+        {"12\0x"sv, "12"},
+        {"\"a\\u0000b\""sv, "\"a\0b\""sv},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parsed(c.text), c.tree);
+    }
+    EXPECT_THAT(
+        [] { (void)ParseJson("[1,\0 2]"sv); },
+        ThrowsMessage<EJSONParser>(StrEq("Error at line 1, Pos 0: Unexpected EOF encountered.")));
+    EXPECT_THAT([] { (void)ParseJson("\"ab\0cd\""sv); },
+                ThrowsMessage<EScannerError>(StrEq("string exceeds end of line 1")));
+}
+
+// Boundaries of the integer classes; everything beyond them is a double.
+const GoodCase kNumbers[] = {
+    {"0", "0"},
+    {"-0", "0"},
+    {"2147483647", "2147483647"},
+    {"2147483648", "2147483648L"},
+    {"-2147483647", "-2147483647"},
+    {"-2147483648", "-2147483648L"},
+    {"4294967297", "4294967297L"},
+    {"9223372036854775807", "9223372036854775807L"},
+    {"9223372036854775808", "9223372036854775808Q"},
+    {"18446744073709551615", "18446744073709551615Q"},
+    {"18446744073709551616", "~18446744073709551616"},
+    {"-9223372036854775808", "-9223372036854775808L"},
+    {"-9223372036854775809", "~-9223372036854775808"},
+    {"00000000000000000000000042", "42"},
+    {"-000000000000000000000002147483648", "-2147483648L"},
+    {"000000000000000000018446744073709551615", "18446744073709551615Q"},
+    {"1.0", "~1"},
+    {"1e0", "~1"},
+    {"123456789012345678901234567890", "~1.2345678901234568e+29"},
+};
+
+TEST(JsonReader, ClassifiesNumbers) {
+    for (const GoodCase& c : kNumbers) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parsed(c.text), c.tree);
+    }
+}
+
+TEST(JsonReader, NumberTokensOf256CharactersAreRefused) {
+    const std::string digits300(300, '7');
+    EXPECT_THAT(
+        [&] { (void)ParseJson(digits300); },
+        ThrowsMessage<EJSONParser>(StrEq(
+            "Error at line 1, Pos 300: Number is not an integer or real number: " + digits300)));
+    // The "0" put in front of ".5..." counts: the token text is 256 characters long.
+    const std::string dotted = "[." + std::string(254, '5') + "]";
+    EXPECT_THAT([&] { (void)ParseJson(dotted); },
+                ThrowsMessage<EJSONParser>(
+                    StrEq("Error at line 1, Pos 256: Number is not an integer or real number: 0." +
+                          std::string(254, '5'))));
+    EXPECT_EQ(parsed(std::string(255, '1')), "~1.1111111111111111e+254");
+    EXPECT_EQ(parsed("0." + std::string(252, '0') + "1"), "~1e-253");
+}
+
+struct TextCase {
+    std::string_view text;
+    std::string_view value;
+};
+
+const TextCase kStrings[] = {
+    {R"("\"\'\/\\\b\f\n\r\t")", "\"'/\\\b\f\n\r\t"},
+    {R"('it\'s "so"')", "it's \"so\""},
+    {R"("it's")", "it's"},
+    {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+    {R"("\u4e2d\u6587")", "\xE4\xB8\xAD\xE6\x96\x87"},
+    {R"("\u0041\ud83d\ude00")", "A\xF0\x9F\x98\x80"},
+    {R"("\u0000")", "\0"sv},
+    {R"("\u00e9\u00E9\u07FF\u0800\uFFFF")", "\xC3\xA9\xC3\xA9\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+    {R"("\uDBFF\uDFFF")", "\xF4\x8F\xBF\xBF"},
+    {R"("a\ud800b")", "ab"},
+    {R"("a\udc00b")", "ab"},
+    {R"("\ud800")", ""},
+    {R"("\ud83d\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+    {R"("\ud83d\u0041")", "A"},
+    {R"("\ud83d\n")", "\n"},
+    {R"("\ude00\ud83d")", ""},
+    {"\"raw\t\x01\x1f\r\n\xC3\xA9\x7f\"", "raw\t\x01\x1f\r\n\xC3\xA9\x7f"},
+    {R"("a long run of plain text before \t and a long one after the escape")",
+     "a long run of plain text before \t and a long one after the escape"},
+};
+
+TEST(JsonReader, DecodesStrings) {
+    for (const TextCase& c : kStrings) {
+        SCOPED_TRACE(c.text);
+        const std::unique_ptr<TJSONData> value = ParseJson(c.text);
+        ASSERT_NE(value, nullptr);
+        ASSERT_EQ(value->ValueType(), JsonType::String);
+        EXPECT_EQ(value->ToText(), c.value);
+    }
+}
+
+TEST(JsonReader, KeepsAnEscapedNameApartFromTheEscapedValueAfterIt) {
+    EXPECT_EQ(parsed(R"({"k\u0031\n": "v\t", "\u006b2": ["\"", 'x\'']})"),
+              "{k1\n:\"v\t\",k2:[\"\"\",\"x'\"]}");
+}
+
+struct FailureCase {
+    std::string_view text;
+    std::string_view message;
+};
+
+// Line and pos of the offending byte; lines end at LF, CR and CR LF.
+const FailureCase kScannerErrors[] = {
+    {"1x", "Invalid character at line 1, pos 1: 'x'"},
+    {"/", "Invalid character at line 1, pos 0: '/'"},
+    {"[1, // note\n2]", "Invalid character at line 1, pos 4: '/'"},
+    {"[\n1,\n2,  #", "Invalid character at line 3, pos 4: '#'"},
+    {"[\n1,\n2,  #\n", "Invalid character at line 3, pos 4: '#'"},
+    {"[1,\r\n2,\r\n  #\r\n", "Invalid character at line 3, pos 2: '#'"},
+    {"[1,\r2,\r  #", "Invalid character at line 3, pos 2: '#'"},
+    {"[\n\r#", "Invalid character at line 3, pos 0: '#'"},
+    {"[\r\r\n#", "Invalid character at line 3, pos 0: '#'"},
+    {"[\"a\nb\", #]", "Invalid character at line 2, pos 4: '#'"},
+    {"['a\r\nb', #]", "Invalid character at line 2, pos 4: '#'"},
+    {"[\"a\rb\", #]", "Invalid character at line 2, pos 4: '#'"},
+    {"\xEF\xBB\xBF{}", "Invalid character at line 1, pos 0: '\xEF'"},
+    {"[\f1]", "Invalid character at line 1, pos 1: '\f'"},
+    {"[\v1]", "Invalid character at line 1, pos 1: '\v'"},
+    {"[\x80]", "Invalid character at line 1, pos 1: '\x80'"},
+    {"+1", "Invalid character at line 1, pos 0: '+'"},
+    {"{\"a\"=1}", "Invalid character at line 1, pos 4: '='"},
+    // Numbers.
+    {"[-]", "Invalid character at line 1, pos 2: ']'"},
+    {"--1", "Invalid character at line 1, pos 1: '-'"},
+    {"-", "Invalid character at line 1, pos 1: ''"},
+    {"[1.]", "Invalid character at line 1, pos 2: '.'"},
+    {"1.", "Invalid character at line 1, pos 1: '.'"},
+    {".", "Invalid character at line 1, pos 0: '.'"},
+    {"-.x", "Invalid character at line 1, pos 1: '.'"},
+    {"1.5.3", "Invalid character at line 1, pos 3: '.'"},
+    {"1ex", "Invalid character at line 1, pos 2: 'x'"},
+    {"1e+]", "Invalid character at line 1, pos 3: ']'"},
+    {"1e", "Invalid character at line 1, pos 2: ''"},
+    {"1e-", "Invalid character at line 1, pos 3: ''"},
+    {"0x10", "Invalid character at line 1, pos 1: 'x'"},
+    {"[1:2]", "Invalid character at line 1, pos 2: ':'"},
+    {"[\n  12a]", "Invalid character at line 2, pos 4: 'a'"},
+    // Escapes.
+    {R"("\x")", "Invalid character at line 1, pos 2: 'x'"},
+    {R"("\U0041")", "Invalid character at line 1, pos 2: 'U'"},
+    {R"("\u12G4")", "Invalid character at line 1, pos 5: 'G'"},
+    {R"("\ud83d\uZZZZ")", "Invalid character at line 1, pos 9: 'Z'"},
+    {"\"\\\n\"", "Invalid character at line 1, pos 2: '\n'"},
+    // The text ends inside a string: the line where the string began.
+    {"\"abc", "string exceeds end of line 1"},
+    {"[\n\n'abc\n\ndef", "string exceeds end of line 3"},
+    {"'abc\"", "string exceeds end of line 1"},
+    {"\"abc\\", "string exceeds end of line 1"},
+    {"\"\\u12", "string exceeds end of line 1"},
+};
+
+TEST(JsonReader, ReportsScannerErrors) {
+    for (const FailureCase& c : kScannerErrors) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THAT([&] { (void)ParseJson(c.text); },
+                    ThrowsMessage<EScannerError>(StrEq(std::string(c.message))));
+    }
+}
+
+// The cursor stands after the offending token; at the end of the text pos is 0.
+const FailureCase kGrammarErrors[] = {
+    {"{true: 1}", "Error at line 1, Pos 5: Expected element name, got token \"True\""},
+    {"{TRUE: 1}", "Error at line 1, Pos 5: Expected element name, got token \"True\""},
+    {"{1 :2}", "Error at line 1, Pos 2: Expected element name, got token \"1\""},
+    {"{[]: 2}", "Error at line 1, Pos 2: Expected element name, got token \"[\""},
+    {"{,}", "Error at line 1, Pos 2: Expected element name, got token \",\""},
+    {"{", "Error at line 1, Pos 0: Expected element name, got token \"EOF\""},
+    {"{\"a\":1,", "Error at line 1, Pos 0: Expected element name, got token \"EOF\""},
+    {"[1,]", "Error at line 1, Pos 4: Unexpected token (]) encountered."},
+    {"{\"a\":1,}", "Error at line 1, Pos 8: Unexpected token (}) encountered."},
+    {"[1 2]", "Error at line 1, Pos 4: Expected comma (,) or square bracket (]), got token \"2\"."},
+    {"[1 .5]",
+     "Error at line 1, Pos 5: Expected comma (,) or square bracket (]), got token \"0.5\"."},
+    {"[\"x\" 'y']",
+     "Error at line 1, Pos 8: Expected comma (,) or square bracket (]), got token \"y\"."},
+    {"[1}", "Error at line 1, Pos 3: Expected comma (,) or square bracket (]), got token \"}\"."},
+    {"{\"a\":1 \"b\":2}",
+     "Error at line 1, Pos 10: Expected comma (,) or square bracket (]), got token \"b\"."},
+    {"{\"a\":1]",
+     "Error at line 1, Pos 7: Expected comma (,) or square bracket (]), got token \"]\"."},
+    {"[:]", "Error at line 1, Pos 2: Unexpected token (:) encountered."},
+    {"[1,:]", "Error at line 1, Pos 4: Unexpected token (:) encountered."},
+    {"[,1]", "Error at line 1, Pos 2: Unexpected token (,) encountered."},
+    {"]", "Error at line 1, Pos 1: Unexpected token (]) encountered."},
+    {"[abc]", "Error at line 1, Pos 4: Unexpected token (abc) encountered."},
+    {"truex", "Error at line 1, Pos 5: Unexpected token (truex) encountered."},
+    {"{\"a\":}", "Error at line 1, Pos 6: Unexpected token (}) encountered."},
+    {"{\"a\" 1}", "Error at line 1, Pos 6: Expected colon (:), got token \"1\"."},
+    {"{a null}", "Error at line 1, Pos 7: Expected colon (:), got token \"Null\"."},
+    {"{\"a\"", "Error at line 1, Pos 0: Expected colon (:), got token \"EOF\"."},
+    {"[", "Error at line 1, Pos 0: Unexpected EOF encountered."},
+    {"[1", "Error at line 1, Pos 0: Expected comma (,) or square bracket (]), got token \"EOF\"."},
+    {"{\"a\":", "Error at line 1, Pos 0: Unexpected EOF encountered."},
+    // The line at the end of the text counts every line break before it.
+    {"[\n", "Error at line 2, Pos 0: Unexpected EOF encountered."},
+    {"[1,\r\n  ", "Error at line 2, Pos 0: Unexpected EOF encountered."},
+    {"[1,\n 2 3]",
+     "Error at line 2, Pos 4: Expected comma (,) or square bracket (]), got token \"3\"."},
+    {"[\"a\nbc\" 1]",
+     "Error at line 2, Pos 5: Expected comma (,) or square bracket (]), got token \"1\"."},
+};
+
+TEST(JsonReader, ReportsGrammarErrors) {
+    for (const FailureCase& c : kGrammarErrors) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THAT([&] { (void)ParseJson(c.text); },
+                    ThrowsMessage<EJSONParser>(StrEq(std::string(c.message))));
+    }
+}
+
+TEST(JsonReader, RefusesDuplicateMembersWhenTheValueStarts) {
+    const std::string manyMembers = [] {
+        std::string text = "{";
+        for (int i = 0; i < 40; ++i) {
+            text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        }
+        return text + "\"m7\":0}";
+    }();
+    const FailureCase cases[] = {
+        {"{\"a\":1,\"a\":2}", "Duplicate object member: \"a\""},
+        {"{a:1,'a':2}", "Duplicate object member: \"a\""},
+        // Found as soon as the container value opens, before its faulty content.
+        {"[{\"x\":{},\"x\":[", "Duplicate object member: \"x\""},
+        {manyMembers, "Duplicate object member: \"m7\""},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THAT([&] { (void)ParseJson(c.text); },
+                    ThrowsMessage<EJSON>(StrEq(std::string(c.message))));
+    }
+    EXPECT_EQ(parsed("[{\"a\":1},{\"a\":2},{\"A\":3,\"a\":4}]"), "[{a:1},{a:2},{A:3,a:4}]");
+}
+
+/// Puts `cls` into `slot` for one test and the previous class back afterwards.
+class RegisteredClass {
+public:
+    RegisteredClass(JsonValueSlot slot, const TJSONClass& cls)
+        : m_slot(slot), m_previous(RegisteredValueClass(slot)) {
+        RegisterValueClass(slot, &cls);
+    }
+    RegisteredClass(const RegisteredClass&) = delete;
+    RegisteredClass& operator=(const RegisteredClass&) = delete;
+    ~RegisteredClass() { RegisterValueClass(m_slot, &m_previous); }
+
+private:
+    JsonValueSlot m_slot;
+    const TJSONClass& m_previous;
+};
+
+TEST(JsonReader, MakesFloatsThroughTheRegistry) {
+    const RegisteredClass custom(JsonValueSlot::Float, TJSONFloatNumberCustom::ClassType());
+    const std::unique_ptr<TJSONData> root = ParseJson("[0.5, 1]");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(&root->Item(0)->ClassOf(), &TJSONFloatNumberCustom::ClassType());
+    EXPECT_EQ(&root->Item(1)->ClassOf(), &TJSONIntegerNumber::ClassType());
+}
+
+TEST(JsonReader, ReadsAndFreesAMillionLevelsAndFailsCleanlyAtTheBottom) {
+    constexpr std::size_t kDepth = 1'000'000;
+    std::string text;
+    text.reserve(kDepth * 6 + 8);
+    for (std::size_t i = 0; i < kDepth; ++i) {
+        text += i % 2 == 0 ? "[" : "{\"k\":";
+    }
+    text += "1";
+    std::string closers;
+    for (std::size_t i = kDepth; i-- > 0;) {
+        closers += i % 2 == 0 ? ']' : '}';
+    }
+    std::unique_ptr<TJSONData> root = ParseJson(text + closers);
+    ASSERT_NE(root, nullptr);
+    std::size_t depth = 0;
+    for (const TJSONData* v = root.get(); v->IsContainer(); v = v->Item(0)) {
+        ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+    root.reset();
+    // The same text cut short: everything built so far goes with the error.
+    EXPECT_THAT([&] { (void)ParseJson(text); },
+                ThrowsMessage<EJSONParser>(::testing::HasSubstr("got token \"EOF\".")));
+}
+
+// --- TextToDouble -----------------------------------------------------------------------
+
+struct DoubleCase {
+    std::string_view text;
+    double value;
+};
+
+const DoubleCase kDoubles[] = {
+    {"0.1", 0x1.999999999999ap-4},
+    {".5", 0.5},
+    {"-.5", -0.5},
+    {"1.", 1.0},
+    {"1.e2", 100.0},
+    {"0000.5E+1", 5.0},
+    {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+    {"1.7976931348623158e308", std::numeric_limits<double>::max()},
+    {"1.7976931348623159e308", std::numeric_limits<double>::infinity()},
+    {"-1e400", -std::numeric_limits<double>::infinity()},
+    {"1e99999999999999999999", std::numeric_limits<double>::infinity()},
+    {"0.0000001e99999999999999999999", std::numeric_limits<double>::infinity()},
+    {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
+    {"2.4703282292062328e-324", std::numeric_limits<double>::denorm_min()},
+    {"2.4703282292062327e-324", 0.0},
+    {"1e-99999999999999999999", 0.0},
+    {"100000000000e-400", 0.0},
+    {"0e99999999999999", 0.0},
+    {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022},
+    {"2.2250738585072012e-308", 0x1p-1022},
+    {"9007199254740993", 9007199254740992.0},
+    {"9007199254740995", 9007199254740996.0},
+    // Exactly halfway between 1 and the next double (ties to even), and just above it.
+    {"1.00000000000000011102230246251565404236316680908203125", 1.0},
+    {"1.000000000000000111022302462515654042363166809082031250001", 0x1.0000000000001p0},
+    {"0.1000000000000000055511151231257827021181583404541015625", 0.1},
+};
+
+TEST(TextToDouble, ReadsTheNearestDouble) {
+    for (const DoubleCase& c : kDoubles) {
+        SCOPED_TRACE(c.text);
+        double value = 42.0;
+        ASSERT_TRUE(TextToDouble(c.text, value));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
+            << value;
+    }
+}
+
+TEST(TextToDouble, KeepsTheSignOfZeros) {
+    for (const std::string_view text : {"-0", "-0.0e5", "-1e-400"}) {
+        double value = 1.0;
+        ASSERT_TRUE(TextToDouble(text, value));
+        EXPECT_TRUE(value == 0.0 && std::signbit(value)) << text;
+    }
+}
+
+TEST(TextToDouble, RefusesWhatIsNotADecimalNumber) {
+    for (const std::string_view text :
+         {"", "-", ".", "-.", "+1", "1e", "1e+", "e5", ".e5", "-.e5", "1.2.3", " 1", "1 ", "inf",
+          "-nan", "0x10", "1,5", "1e5.0", "--1"}) {
+        double value = 42.0;
+        EXPECT_FALSE(TextToDouble(text, value)) << text;
+        EXPECT_EQ(value, 42.0) << text;
+    }
+}
+
+} // namespace
+} // namespace qn
