@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace qn {
 namespace {
 
@@ -22,7 +24,10 @@ constexpr bool kBypass = false;
 constexpr bool kBypass = false;
 #endif
 
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+// Chunks are aligned to their size, so a block finds its chunk's header by masking.
+// 2 MiB lets the system back a chunk with one huge page.
+constexpr std::size_t kChunkSize = std::size_t{2} << 20;
+constexpr std::size_t kChunkHeader = 16;
 constexpr std::array<std::size_t, 24> kClassSizes = {
     16,  32,  48,  64,  80,  96,   112,  128,  144,  160,  176,  192,
     208, 224, 240, 256, 384, 512,  768,  1024, 1536, 2048, 3072, 4096,
@@ -44,67 +49,147 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-struct PoolState {
+/// Header in front of a block larger than the largest class; such blocks are linked to
+/// their zone so that dropping the zone frees them too.
+struct alignas(16) LargeHeader {
+    JsonZone* zone;
+    LargeHeader* previous;
+    LargeHeader* next;
+    std::size_t size;
+};
+
+std::size_t g_totalInUse = 0;
+const void* g_lastBlock = nullptr;
+
+} // namespace
+
+struct JsonZone {
     std::array<FreeBlock*, kClassSizes.size()> freeLists{};
     std::vector<char*> chunks;
     char* bump = nullptr;
     char* bumpEnd = nullptr;
+    LargeHeader large{}; // sentinel of a circular list
     std::size_t inUse = 0;
+    const TJSONData* root = nullptr;
+    bool isDefault = false;
+    bool open = false;     // a scope still allocates here
+    bool sealed = false;   // root is set and the tree complete
+    bool changed = false;  // something was added after sealing
+    bool dropping = false; // the root is being freed and takes the zone with it
 
-    void* take(std::size_t cls) {
+    JsonZone() { large.previous = large.next = &large; }
+
+    void* takeSmall(std::size_t cls) {
+        if (FreeBlock* block = freeLists[cls]) {
+            freeLists[cls] = block->next;
+            return block;
+        }
         const std::size_t size = kClassSizes[cls];
         if (static_cast<std::size_t>(bumpEnd - bump) < size) {
-            auto* chunk = static_cast<char*>(std::aligned_alloc(16, kChunkSize));
-            if (chunk == nullptr) {
-                throw std::bad_alloc();
-            }
-            chunks.push_back(chunk);
-            bump = chunk;
-            bumpEnd = chunk + kChunkSize;
+            newChunk();
         }
         void* block = bump;
         bump += size;
         return block;
     }
 
-    /// Called when the last block comes back: keep one chunk for the next tree and
-    /// return the others to the system.
-    void reset() noexcept {
+    void newChunk() {
+        chunks.reserve(chunks.size() + 1);
+        auto* chunk = static_cast<char*>(std::aligned_alloc(kChunkSize, kChunkSize));
+        if (chunk == nullptr) {
+            throw std::bad_alloc();
+        }
+        // Fewer page faults on large trees where the system offers huge pages on request.
+        (void)madvise(chunk, kChunkSize, MADV_HUGEPAGE);
+        JsonZone* self = this;
+        std::memcpy(chunk, &self, sizeof self);
+        chunks.push_back(chunk);
+        bump = chunk + kChunkHeader;
+        bumpEnd = chunk + kChunkSize;
+    }
+
+    void* takeLarge(std::size_t size) {
+        void* raw = ::operator new(sizeof(LargeHeader) + size, std::align_val_t{16});
+        auto* header = static_cast<LargeHeader*>(raw);
+        header->zone = this;
+        header->size = size;
+        header->previous = &large;
+        header->next = large.next;
+        large.next->previous = header;
+        large.next = header;
+        return header + 1;
+    }
+
+    static void freeLarge(LargeHeader* header) noexcept {
+        header->previous->next = header->next;
+        header->next->previous = header->previous;
+        ::operator delete(header, std::align_val_t{16});
+    }
+
+    /// Returns every chunk but `keep` of them and every large block.
+    void releaseMemory(std::size_t keep) noexcept {
         freeLists.fill(nullptr);
-        if (chunks.empty()) {
-            return;
+        while (large.next != &large) {
+            freeLarge(large.next);
         }
-        for (std::size_t i = 0; i + 1 < chunks.size(); ++i) {
-            std::free(chunks[i]);
+        while (chunks.size() > keep) {
+            std::free(chunks.back());
+            chunks.pop_back();
         }
-        chunks.front() = chunks.back();
-        chunks.resize(1);
-        bump = chunks.front();
-        bumpEnd = bump + kChunkSize;
+        bump = chunks.empty() ? nullptr : chunks.front() + kChunkHeader;
+        bumpEnd = chunks.empty() ? nullptr : chunks.front() + kChunkSize;
+        g_totalInUse -= inUse;
+        inUse = 0;
     }
 };
 
-PoolState& pool() noexcept {
+namespace {
+
+JsonZone& defaultZone() noexcept {
     // Never destroyed: values may still be freed while static objects go away.
-    static PoolState* const state = new PoolState;
-    return *state;
+    static JsonZone* const zone = [] {
+        auto* z = new JsonZone;
+        z->isDefault = true;
+        return z;
+    }();
+    return *zone;
+}
+
+JsonZone* g_current = nullptr;
+
+JsonZone& currentZone() noexcept { return g_current != nullptr ? *g_current : defaultZone(); }
+
+JsonZone* zoneOfSmall(const void* block) noexcept {
+    const auto base = reinterpret_cast<std::uintptr_t>(block) & ~(kChunkSize - 1);
+    JsonZone* zone = nullptr;
+    std::memcpy(&zone, reinterpret_cast<const void*>(base), sizeof zone);
+    return zone;
+}
+
+/// A zone with nothing in use and no scope open has no reason to exist.
+void retireIfEmpty(JsonZone* zone) noexcept {
+    if (zone->inUse != 0 || zone->open) {
+        return;
+    }
+    if (zone->isDefault) {
+        zone->releaseMemory(1); // keep one chunk for the next small tree
+    } else {
+        zone->releaseMemory(0);
+        delete zone;
+    }
 }
 
 } // namespace
 
 void* JsonPool::Allocate(std::size_t size) {
-    if (kBypass || size > kLargest) {
+    if (kBypass) {
         return ::operator new(size, std::align_val_t{16});
     }
-    PoolState& p = pool();
-    const std::size_t cls = classOf(size);
-    void* block = p.freeLists[cls];
-    if (block != nullptr) {
-        p.freeLists[cls] = p.freeLists[cls]->next;
-    } else {
-        block = p.take(cls);
-    }
-    ++p.inUse;
+    JsonZone& zone = currentZone();
+    void* block = size > kLargest ? zone.takeLarge(size) : zone.takeSmall(classOf(size));
+    ++zone.inUse;
+    ++g_totalInUse;
+    g_lastBlock = block;
     return block;
 }
 
@@ -112,35 +197,96 @@ void JsonPool::Free(void* block, std::size_t size) noexcept {
     if (block == nullptr) {
         return;
     }
-    if (kBypass || size > kLargest) {
+    if (kBypass) {
         ::operator delete(block, std::align_val_t{16});
         return;
     }
-    PoolState& p = pool();
-    const std::size_t cls = classOf(size);
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = p.freeLists[cls];
-    p.freeLists[cls] = freed;
-    if (--p.inUse == 0) {
-        p.reset();
+    LargeHeader* large = size > kLargest ? static_cast<LargeHeader*>(block) - 1 : nullptr;
+    JsonZone* zone = large != nullptr ? large->zone : zoneOfSmall(block);
+    if (zone->dropping) {
+        // Everything goes with the zone once its root is freed.
+        if (block == zone->root) {
+            zone->releaseMemory(0);
+            delete zone;
+        }
+        return;
+    }
+    if (large != nullptr) {
+        JsonZone::freeLarge(large);
+    } else {
+        auto* freed = static_cast<FreeBlock*>(block);
+        const std::size_t cls = classOf(size);
+        freed->next = zone->freeLists[cls];
+        zone->freeLists[cls] = freed;
+    }
+    --zone->inUse;
+    --g_totalInUse;
+    retireIfEmpty(zone);
+}
+
+std::size_t JsonPool::BlocksInUse() noexcept { return g_totalInUse; }
+
+JsonZone* JsonPool::ZoneOfNew(const void* object) noexcept {
+    if (kBypass || object != g_lastBlock) {
+        return nullptr;
+    }
+    return zoneOfSmall(object);
+}
+
+void JsonPool::NoteChange(JsonZone* zone) noexcept {
+    if (zone != nullptr && zone->sealed) {
+        zone->changed = true;
     }
 }
 
-std::size_t JsonPool::BlocksInUse() noexcept { return kBypass ? 0 : pool().inUse; }
+bool JsonPool::DropsWholeZone(JsonZone* zone, const TJSONData* value) noexcept {
+    if (zone == nullptr || zone->root != value || !zone->sealed || zone->changed ||
+        zone->open) {
+        return false;
+    }
+    zone->dropping = true; // asked again by the destructor after ReleaseChildren
+    return true;
+}
+
+JsonPool::ZoneScope::ZoneScope() : m_zone(nullptr), m_previous(g_current) {
+    if (!kBypass) {
+        m_zone = new JsonZone;
+        m_zone->open = true;
+        g_current = m_zone;
+    }
+}
+
+JsonPool::ZoneScope::~ZoneScope() {
+    if (m_zone == nullptr) {
+        return;
+    }
+    g_current = m_previous;
+    m_zone->open = false;
+    retireIfEmpty(m_zone);
+}
+
+void JsonPool::ZoneScope::Seal(const TJSONData* root) noexcept {
+    if (m_zone != nullptr && root != nullptr) {
+        m_zone->root = root;
+        m_zone->sealed = true;
+    }
+}
 
 // --- PooledText --------------------------------------------------------------------------
 
 PooledText::PooledText(std::string_view text) {
-    if (text.size() <= kInline) {
-        std::memcpy(m_raw, text.data(), text.size());
-        m_raw[kInline] = static_cast<unsigned char>(text.size());
+    const std::size_t length = text.size();
+    if (length <= kInline) {
+        std::memcpy(m_raw, text.data(), length);
+        m_raw[kInline] = static_cast<unsigned char>(length);
         return;
     }
-    const std::size_t length = text.size();
-    auto* block = static_cast<char*>(JsonPool::Allocate(sizeof(std::size_t) + length));
-    std::memcpy(block, &length, sizeof length);
-    std::memcpy(block + sizeof length, text.data(), length);
+    auto* block = static_cast<char*>(JsonPool::Allocate(length));
+    std::memcpy(block, text.data(), length);
     std::memcpy(m_raw, &block, sizeof block);
+    for (std::size_t i = 0; i < 7; ++i) {
+        m_raw[8 + i] = static_cast<unsigned char>(length >> (8 * i));
+    }
     m_raw[kInline] = kOnHeap;
 }
 
@@ -169,20 +315,14 @@ std::string_view PooledText::View() const noexcept {
     if (!onHeap()) {
         return {reinterpret_cast<const char*>(m_raw), m_raw[kInline]};
     }
-    const char* block = heapBlock();
-    std::size_t length = 0;
-    std::memcpy(&length, block, sizeof length);
-    return {block + sizeof length, length};
+    return {heapBlock(), heapLength()};
 }
 
 void PooledText::setEmpty() noexcept { m_raw[kInline] = 0; }
 
 void PooledText::release() noexcept {
     if (onHeap()) {
-        char* block = heapBlock();
-        std::size_t length = 0;
-        std::memcpy(&length, block, sizeof length);
-        JsonPool::Free(block, sizeof(std::size_t) + length);
+        JsonPool::Free(heapBlock(), heapLength());
         setEmpty();
     }
 }
@@ -191,6 +331,14 @@ char* PooledText::heapBlock() const noexcept {
     char* block = nullptr;
     std::memcpy(&block, m_raw, sizeof block);
     return block;
+}
+
+std::size_t PooledText::heapLength() const noexcept {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < 7; ++i) {
+        length |= static_cast<std::size_t>(m_raw[8 + i]) << (8 * i);
+    }
+    return length;
 }
 
 } // namespace qn

@@ -549,6 +549,9 @@ void Reader::step() {
         }
     }
     if (t == close) {
+        if (inObject) {
+            frame.object->ReleaseIndex(); // only needed while members are being added
+        }
         m_stack.pop_back();
         return;
     }
@@ -695,7 +698,11 @@ void Reader::failGrammar(std::string_view message) const {
 } // namespace
 
 std::unique_ptr<TJSONData> ParseJson(std::string_view text) {
-    return Reader(text).run();
+    // The tree gets a zone of its own, so freeing it later returns the zone at once.
+    JsonPool::ZoneScope zone;
+    std::unique_ptr<TJSONData> root = Reader(text).run();
+    zone.Seal(root.get());
+    return root;
 }
 
 } // namespace qn

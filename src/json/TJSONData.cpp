@@ -125,9 +125,15 @@ std::unique_ptr<TJSONData> TJSONData::CloneShallow() const {
 void TJSONData::ReleaseChildren(std::vector<TJSONData*>& /*out*/) noexcept {}
 
 void TJSONData::FreeAll(std::vector<TJSONData*>& values) noexcept {
+    // Children are stacked last to first, so values are freed in document order, the
+    // order the reader allocated them in: the walk streams through memory.
+    constexpr std::size_t kAhead = 8;
     while (!values.empty()) {
         TJSONData* value = values.back();
         values.pop_back();
+        if (values.size() >= kAhead) {
+            __builtin_prefetch(values[values.size() - kAhead]);
+        }
         value->ReleaseChildren(values);
         delete value; // childless now, so its destructor does not descend
     }
@@ -231,8 +237,10 @@ std::unique_ptr<TJSONData> TJSONNull::CloneShallow() const {
 
 // --- TJSONArray --------------------------------------------------------------------------
 
+TJSONArray::TJSONArray() noexcept : m_zone(JsonPool::ZoneOfNew(this)) {}
+
 TJSONArray::~TJSONArray() {
-    if (!m_items.empty()) {
+    if (!m_items.empty() && !JsonPool::DropsWholeZone(m_zone, this)) {
         std::vector<TJSONData*> pending;
         ReleaseChildren(pending);
         FreeAll(pending);
@@ -247,6 +255,7 @@ TJSONData* TJSONArray::Item(int index) const noexcept {
 }
 
 int TJSONArray::Add(std::unique_ptr<TJSONData> value) {
+    JsonPool::NoteChange(m_zone);
     m_items.push_back(value.get());
     value.release();
     return Count() - 1;
@@ -259,7 +268,10 @@ std::unique_ptr<TJSONData> TJSONArray::CloneShallow() const {
 }
 
 void TJSONArray::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
-    out.insert(out.end(), m_items.begin(), m_items.end());
+    if (JsonPool::DropsWholeZone(m_zone, this)) {
+        return; // the children go with the zone
+    }
+    out.insert(out.end(), m_items.rbegin(), m_items.rend());
     m_items.clear();
 }
 
@@ -342,10 +354,10 @@ private:
 
 void TJSONObject::NameIndexDeleter::operator()(NameIndex* index) const noexcept { delete index; }
 
-TJSONObject::TJSONObject() = default;
+TJSONObject::TJSONObject() noexcept : m_zone(JsonPool::ZoneOfNew(this)) {}
 
 TJSONObject::~TJSONObject() {
-    if (!m_members.empty()) {
+    if (!m_members.empty() && !JsonPool::DropsWholeZone(m_zone, this)) {
         std::vector<TJSONData*> pending;
         ReleaseChildren(pending);
         FreeAll(pending);
@@ -361,6 +373,7 @@ TJSONData* TJSONObject::Item(int index) const noexcept {
 
 int TJSONObject::IndexOf(std::string_view name) const noexcept {
     if (!m_index && m_members.size() > kIndexThreshold) {
+        JsonPool::NoteChange(m_zone);
         try {
             m_index.reset(new NameIndex(m_members));
         } catch (const std::bad_alloc&) {
@@ -404,6 +417,7 @@ std::string TJSONObject::GetText(std::string_view name, std::string_view fallbac
 }
 
 int TJSONObject::AddMember(std::string_view name, std::unique_ptr<TJSONData> value) {
+    JsonPool::NoteChange(m_zone);
     if (IndexOf(name) >= 0) {
         throw EJSON("Duplicate object member: \"" + std::string(name) + "\"");
     }
@@ -433,8 +447,11 @@ void TJSONObject::ReleaseIndex() noexcept { m_index.reset(); }
 std::unique_ptr<TJSONData> TJSONObject::CloneShallow() const { return ClassOf().fromNothing(); }
 
 void TJSONObject::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
-    for (const Member& member : m_members) {
-        out.push_back(member.value);
+    if (JsonPool::DropsWholeZone(m_zone, this)) {
+        return; // the children go with the zone
+    }
+    for (auto member = m_members.rbegin(); member != m_members.rend(); ++member) {
+        out.push_back(member->value);
     }
     m_members.clear();
     m_index.reset();

@@ -288,7 +288,7 @@ protected:
 /// An ordered list of owned items; an item is never absent.
 class TJSONArray : public TJSONData {
 public:
-    TJSONArray() = default;
+    TJSONArray() noexcept;
     ~TJSONArray() override;
     [[nodiscard]] static const TJSONClass& ClassType() noexcept;
     [[nodiscard]] const TJSONClass& ClassOf() const noexcept override { return ClassType(); }
@@ -309,13 +309,14 @@ protected:
 
 private:
     std::vector<TJSONData*, PoolAllocator<TJSONData*>> m_items; // owned
+    JsonZone* m_zone; // where this array was made; none outside the pool
 };
 
 /// An ordered list of owned members (name and value) with an index by exact name.
 /// Names are unique byte strings of any length.
 class TJSONObject : public TJSONData {
 public:
-    TJSONObject();
+    TJSONObject() noexcept;
     ~TJSONObject() override;
     [[nodiscard]] static const TJSONClass& ClassType() noexcept;
     [[nodiscard]] const TJSONClass& ClassOf() const noexcept override { return ClassType(); }
@@ -367,6 +368,7 @@ private:
     std::vector<Member, PoolAllocator<Member>> m_members;
     // Built on demand once the object is large enough to need it.
     mutable std::unique_ptr<NameIndex, NameIndexDeleter> m_index;
+    JsonZone* m_zone; // where this object was made; none outside the pool
 };
 
 inline const TJSONArray* TJSONData::AsArray() const noexcept {
