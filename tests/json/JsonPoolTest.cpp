@@ -2,12 +2,14 @@
 #include "json/JsonPool.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "json/JsonReader.h"
 #include "json/TJSONData.h"
 
 namespace qn {
@@ -50,6 +52,44 @@ TEST(JsonPool, EveryBlockComesBackWhenATreeIsFreed) {
         root->ReleaseIndex();
         EXPECT_NE(root->Find("member name number 7"), nullptr);
     }
+    EXPECT_EQ(JsonPool::BlocksInUse(), before);
+}
+
+std::string manyMembers(int count) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) {
+        text += (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\":[\"" + std::string(40, 's') + "\"]";
+    }
+    return text + "}";
+}
+
+TEST(JsonPool, ParsedTreesGiveBackEveryBlockHoweverTheyAreUsed) {
+    // A parsed tree is dropped whole unless it changed after parsing; either way nothing
+    // may stay behind (ASan builds check the same through the leak checker).
+    const std::size_t before = JsonPool::BlocksInUse();
+    const std::string text = manyMembers(100);
+    const std::function<void(std::unique_ptr<TJSONData>&)> uses[] = {
+        [](std::unique_ptr<TJSONData>&) {},
+        [](std::unique_ptr<TJSONData>& root) { root->AsObject()->AddInteger("added", 1); },
+        [](std::unique_ptr<TJSONData>& root) { EXPECT_NE(root->AsObject()->Find("99"), nullptr); },
+        [&](std::unique_ptr<TJSONData>& root) {
+            root->AsObject()->AddMember("nested", ParseJson(text));
+        },
+        [&](std::unique_ptr<TJSONData>& root) {
+            auto outer = std::make_unique<TJSONArray>();
+            outer->Add(std::move(root));
+            outer->Add(ParseJson(text));
+            root = std::move(outer);
+        },
+    };
+    for (const auto& use : uses) {
+        std::unique_ptr<TJSONData> root = ParseJson(text);
+        use(root);
+        EXPECT_GT(root->Count(), 0);
+        root.reset();
+        EXPECT_EQ(JsonPool::BlocksInUse(), before);
+    }
+    EXPECT_THROW((void)ParseJson(text.substr(0, text.size() - 1)), EParserError);
     EXPECT_EQ(JsonPool::BlocksInUse(), before);
 }
 
