@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FloatText.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -12,8 +15,8 @@ namespace qn {
 
 namespace {
 
-// Long enough for every text written here: at most 17 integer digits or "0." and 16
-// decimals in the fixed form, a 17-digit mantissa and a 4-digit exponent otherwise.
+// Room for every text written here; the longest are 24 characters, such as
+// "-0.00012345678901234567" and "-2.2250738585072014E-308".
 constexpr int kTextCapacity = 48;
 
 // Below this magnitude (and from kScientificFrom up) the shortest digits go into the
@@ -59,6 +62,65 @@ Digits roundedDigits(double magnitude, int precision) {
     const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
                                  precision - 1);
     return splitScientific(buf, r.ptr);
+}
+
+/// An unsigned 128-bit number as two halves.
+struct Wide {
+    std::uint64_t high;
+    std::uint64_t low;
+};
+
+Wide multiply(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t aLow = a & 0xFFFFFFFF;
+    const std::uint64_t aHigh = a >> 32;
+    const std::uint64_t bLow = b & 0xFFFFFFFF;
+    const std::uint64_t bHigh = b >> 32;
+    const std::uint64_t lowLow = aLow * bLow;
+    const std::uint64_t lowHigh = aLow * bHigh;
+    const std::uint64_t highLow = aHigh * bLow;
+    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFF) + (highLow & 0xFFFFFFFF);
+    return {aHigh * bHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+            (middle << 32) | (lowLow & 0xFFFFFFFF)};
+}
+
+constexpr std::array<std::uint64_t, 18> kTenToThe = [] {
+    std::array<std::uint64_t, 18> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+
+/// As roundedDigits(magnitude, 17) for a magnitude from 1 up to 1e17, where the digits
+/// are the integer nearest magnitude * 10^(17 - E) (ties to even), computed exactly.
+Digits seventeenDigits(double magnitude) {
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    const int binaryExponent = static_cast<int>(bits >> 52) - 1075;
+    int exponent = 1;
+    while (exponent < 17 && magnitude >= static_cast<double>(kTenToThe[exponent]))
+        ++exponent;
+    std::uint64_t scaled = 0;
+    if (binaryExponent >= 0) { // an integer of 16 or 17 digits: exact as it is
+        scaled = (mantissa << binaryExponent) * kTenToThe[17 - exponent];
+    } else {
+        const Wide product = multiply(mantissa, kTenToThe[17 - exponent]);
+        const int shift = -binaryExponent; // 1 .. 52
+        scaled = (product.high << (64 - shift)) | (product.low >> shift);
+        const std::uint64_t rest = product.low & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (scaled & 1) != 0))
+            ++scaled;
+    }
+    if (scaled == kTenToThe[17]) { // rounded up to the next power of ten
+        scaled = kTenToThe[16];
+        ++exponent;
+    }
+    Digits d;
+    d.count = static_cast<int>(std::to_chars(d.digit, d.digit + sizeof d.digit, scaled).ptr -
+                               d.digit);
+    d.exponent = exponent;
+    return d;
 }
 
 /// The fewest digits that read back as `magnitude`.
@@ -151,7 +213,8 @@ char* writePictureForm(char* out, double value) {
         out[1] = JsonFormatSettings().DecimalSeparator;
         return out + 3;
     }
-    Digits d = roundedDigits(magnitude, 17);
+    Digits d = magnitude >= 1.0 && magnitude < kScientificFrom ? seventeenDigits(magnitude)
+                                                                : roundedDigits(magnitude, 17);
     limitToSixteenDecimals(d);
     dropTrailingZeros(d);
     if (d.exponent >= 18)

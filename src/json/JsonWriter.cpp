@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace qn {
@@ -189,34 +189,57 @@ struct StringOut {
     void put(std::string_view piece) { text.append(piece); }
 };
 
-/// Counts what a layout would write, taking escapes as absent and numbers at their
-/// longest, so that the buffer can be grown once: a large buffer that is grown step by
-/// step is copied and touched afresh at every step.
+/// Adds up what a layout would write, each piece weighted by the number of values it
+/// stands for; escapes are taken as absent and numbers at their longest.
 class SizeSink {
 public:
-    void put(char) { ++m_size; }
-    void put(std::string_view text) { m_size += text.size(); }
-    void fill(std::size_t count, char) { m_size += count; }
-    void escaped(std::string_view text) { m_size += text.size(); }
+    void weigh(double weight) { m_weight = weight; }
+    void put(char) { add(1); }
+    void put(std::string_view text) { add(text.size()); }
+    void fill(std::size_t count, char) { add(count); }
+    void escaped(std::string_view text) { add(text.size()); }
     void scalar(const TJSONData& value, JsonType type) {
         switch (type) {
         case JsonType::String:
-            m_size += static_cast<const TJSONString&>(value).Value().size() + 2;
+            add(static_cast<const TJSONString&>(value).Value().size() + 2);
             break;
         case JsonType::Number:
-            m_size += kLongestNumber;
+            add(numberLength(static_cast<const TJSONNumber&>(value)));
             break;
         default:
-            m_size += 5; // "false"
+            add(5); // "false"
             break;
         }
     }
-    [[nodiscard]] std::size_t size() const { return m_size; }
+    [[nodiscard]] double size() const { return m_size; }
 
 private:
-    // "-9223372036854775808", "18446744073709551615", "-0.00012345678901234567"
-    static constexpr std::size_t kLongestNumber = 24;
-    std::size_t m_size = 0;
+    static constexpr std::size_t kLongestFloat = 23; // "-0.00012345678901234567"
+
+    template <class Integer>
+    static std::size_t integerLength(Integer value) {
+        char digits[24];
+        return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr -
+                                        digits);
+    }
+
+    static std::size_t numberLength(const TJSONNumber& number) {
+        switch (number.NumberKind()) {
+        case JsonNumberKind::Integer:
+            return integerLength(static_cast<const TJSONIntegerNumber&>(number).Value());
+        case JsonNumberKind::Int64:
+            return integerLength(static_cast<const TJSONInt64Number&>(number).Value());
+        case JsonNumberKind::QWord:
+            return integerLength(static_cast<const TJSONQWordNumber&>(number).Value());
+        default:
+            return kLongestFloat;
+        }
+    }
+
+    void add(std::size_t count) { m_size += m_weight * static_cast<double>(count); }
+
+    double m_weight = 1.0;
+    double m_size = 0.0;
 };
 
 // --- Layouts: the punctuation and white space around members and items --------------------
@@ -372,16 +395,91 @@ void writeTree(const TJSONData& root, Layout& layout) {
     }
 }
 
-/// Measures the text first and grows `buffer` once for it, then writes it.
+// --- Growing the buffer once ahead of a large text ------------------------------------------
+//
+// A buffer that grows step by step is copied, and its memory touched afresh, at every
+// step; for a text of many megabytes that costs more than writing it. So the length is
+// estimated first from a sample of the tree, and the buffer grown once.
+
+struct SampledContainer {
+    const TJSONData* container;
+    int next;
+    int count;
+    int stride;
+    bool object;
+    double weight;      // the containers this one stands for
+    double childWeight; // the children each sampled child stands for
+};
+
+constexpr int kSamples = 32;              // children looked at per container
+constexpr int kLookBudget = 64 * 1024;    // values looked at before giving up
+
+template <class Layout>
+void openSampled(const TJSONData& value, bool object, double weight, Layout& layout,
+                 std::vector<SampledContainer>& open) {
+    const int count = object ? static_cast<const TJSONObject&>(value).Count()
+                             : static_cast<const TJSONArray&>(value).Count();
+    const int stride = count > kSamples ? count / kSamples : 1;
+    const int samples = (count + stride - 1) / stride;
+    layout.open(object, object ? '{' : '[', count == 0);
+    open.push_back({&value, 0, count, stride, object, weight,
+                    samples == 0 ? 0.0 : weight * count / samples});
+}
+
+/// The approximate length of the text `layout` writes for `root`, from evenly spaced
+/// samples of each container's children; 0 when the tree is too bushy to sample cheaply.
+template <class Layout>
+double estimateText(const TJSONData& root, Layout& layout, SizeSink& sink) {
+    std::vector<SampledContainer> open;
+    const TJSONData* value = &root;
+    double weight = 1.0;
+    for (int looked = 0;; ++looked) {
+        const JsonType type = value->ValueType();
+        if (type == JsonType::Object || type == JsonType::Array)
+            openSampled(*value, type == JsonType::Object, weight, layout, open);
+        else
+            sink.scalar(*value, type);
+        while (!open.empty() && (open.back().next >= open.back().count || looked >= kLookBudget)) {
+            const SampledContainer& top = open.back();
+            sink.weigh(top.weight);
+            layout.close(top.object, top.object ? '}' : ']', top.count == 0);
+            open.pop_back();
+        }
+        if (open.empty())
+            return looked >= kLookBudget ? 0.0 : sink.size();
+        SampledContainer& parent = open.back();
+        const int index = parent.next;
+        parent.next += parent.stride;
+        weight = parent.childWeight;
+        sink.weigh(weight);
+        if (parent.object) {
+            const auto& object = static_cast<const TJSONObject&>(*parent.container);
+            layout.member(index == 0, object.MemberName(index));
+            value = object.Item(index);
+        } else {
+            layout.item(index == 0);
+            value = static_cast<const TJSONArray&>(*parent.container).Item(index);
+        }
+    }
+}
+
+/// Grows `buffer` once for the estimated text of `root`, then writes the text.
 template <template <class> class Layout, class... Settings>
 void writeSized(const TJSONData& root, std::string& buffer, Settings&&... settings) {
-    if (std::getenv("QN_SIZE") && root.IsContainer()) {
+    if (root.IsContainer()) {
         SizeSink size;
         Layout<SizeSink> measure(size, settings...);
-        writeTree(root, measure);
-        const std::size_t needed = size.size() + size.size() / 16; // room for some escapes
-        if (buffer.capacity() - buffer.size() < needed)
-            buffer.reserve(buffer.size() + needed);
+        // A quarter more for escapes and the error of the sample.
+        const double estimate = estimateText(root, measure, size) * 1.25;
+        const double limit = static_cast<double>(buffer.max_size() / 2);
+        const std::size_t room = buffer.capacity() - buffer.size();
+        if (estimate > static_cast<double>(room) && estimate < limit) {
+            try {
+                buffer.reserve(buffer.size() + static_cast<std::size_t>(estimate));
+            } catch (const std::bad_alloc&) {
+                // Only the head start is lost: the buffer still grows as it is written.
+            }
+        }
     }
     TextSink sink(buffer);
     Layout<TextSink> layout(sink, settings...);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 #include "json/TJSONData.h"
 
 namespace qn {
@@ -216,6 +217,101 @@ TEST(CorpusFloats, CanadaReadsEveryNumberAsTheNearestDouble) {
     }
     freelocale(cLocale);
     EXPECT_EQ(wrong, 0U);
+}
+
+// --- Round trips through the writer ------------------------------------------------------
+
+class CorpusRoundTrip : public ::testing::Test {
+protected:
+    // Floats are written the way the program writes them.
+    void SetUp() override {
+        RegisterValueClass(JsonValueSlot::Float, &TJSONFloatNumberCustom::ClassType());
+    }
+};
+
+std::vector<fs::path> realFiles() {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kCorpus / "real")) {
+        if (entry.path().extension() == ".json") {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string compactText(const TJSONData& root) {
+    std::string text;
+    WriteCompact(root, text);
+    return text;
+}
+
+std::string formattedText(const TJSONData& root) {
+    std::string text;
+    std::string indentation;
+    WriteFormatted(root, text, indentation);
+    return text;
+}
+
+/// The float values of a tree (not the integers), in document order.
+std::vector<double> floatValues(const TJSONData& root) {
+    std::vector<double> values;
+    std::vector<const TJSONData*> pending{&root};
+    while (!pending.empty()) {
+        const TJSONData* value = pending.back();
+        pending.pop_back();
+        if (value->ValueType() == JsonType::Number &&
+            static_cast<const TJSONNumber*>(value)->NumberKind() == JsonNumberKind::Float) {
+            values.push_back(value->ToFloat());
+        }
+        for (int i = value->Count(); i-- > 0;) {
+            pending.push_back(value->Item(i));
+        }
+    }
+    return values;
+}
+
+/// Fails once for each of the first few floats that changed.
+void expectSameFloats(const std::vector<double>& read, const std::vector<double>& reread) {
+    ASSERT_EQ(read.size(), reread.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read[i] != reread[i] && changed++ < 5) {
+            ADD_FAILURE() << "float " << i << ": " << read[i] << " came back as " << reread[i];
+        }
+    }
+    EXPECT_EQ(changed, 0U);
+}
+
+TEST_F(CorpusRoundTrip, EveryRealFileReadsBackAsTheTextWritten) {
+    const std::vector<fs::path> files = realFiles();
+    ASSERT_FALSE(files.empty()) << "no files at " << kCorpus / "real";
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const std::unique_ptr<TJSONData> root = ParseJson(readFile(file));
+        ASSERT_NE(root, nullptr);
+
+        const std::string compact = compactText(*root);
+        const std::unique_ptr<TJSONData> fromCompact = ParseJson(compact);
+        EXPECT_EQ(compactText(*fromCompact), compact);
+        expectSameFloats(floatValues(*root), floatValues(*fromCompact));
+
+        const std::string formatted = formattedText(*root);
+        const std::unique_ptr<TJSONData> fromFormatted = ParseJson(formatted);
+        EXPECT_EQ(formattedText(*fromFormatted), formatted);
+        EXPECT_EQ(compactText(*fromFormatted), compact);
+
+        EXPECT_EQ(compactText(*ParseJson(IndentedText(*root, 2))), compact);
+    }
+}
+
+TEST_F(CorpusRoundTrip, EveryDoubleOfCanadaSurvivesWritingAndReading) {
+    const std::unique_ptr<TJSONData> root = ParseJson(readFile(kCorpus / "real" / "canada.json"));
+    ASSERT_NE(root, nullptr);
+    const std::vector<double> floats = floatValues(*root);
+    ASSERT_GT(floats.size(), 100'000U);
+    expectSameFloats(floats, floatValues(*ParseJson(compactText(*root))));
+    expectSameFloats(floats, floatValues(*ParseJson(formattedText(*root))));
 }
 
 } // namespace

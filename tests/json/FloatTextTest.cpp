@@ -2,11 +2,13 @@
 #include "json/FloatText.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,37 @@ TEST(FloatText, EveryFiniteDoubleReadsBackUnchanged) {
     for (const FloatCase& c : kFloatTexts) {
         if (std::isfinite(c.value))
             expectReadsBack(c.value);
+    }
+}
+
+/// From 1 up to 1e17 the form is the value rounded to 17 significant digits, trailing
+/// zeros dropped: here taken from the standard library's fixed notation.
+std::string seventeenDigitsReference(double value) {
+    char buf[64];
+    const std::size_t integerDigits = static_cast<std::size_t>(
+        std::to_chars(buf, buf + sizeof buf, std::floor(std::fabs(value)),
+                      std::chars_format::fixed, 0)
+            .ptr -
+        buf);
+    const int decimals = 17 - static_cast<int>(integerDigits);
+    std::string text(buf, std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                                        decimals < 1 ? 1 : decimals)
+                              .ptr);
+    while (text.back() == '0' && text[text.size() - 2] != '.')
+        text.pop_back();
+    return text;
+}
+
+TEST(FloatText, KeepsSeventeenSignificantDigitsFromOneUp) {
+    std::vector<double> values = {1.0, 9.9999999999999982, 1234567890123456.25,
+                                  1234567890123456.75, 9007199254740993.0, 99999999999999984.0};
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> decades(0.0, 17.0);
+    for (int i = 0; i < 200'000; ++i)
+        values.push_back(std::pow(10.0, decades(random)));
+    for (const double value : values) {
+        ASSERT_EQ(FloatToText(value), seventeenDigitsReference(value));
+        ASSERT_EQ(FloatToText(-value), "-" + seventeenDigitsReference(value));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,24 @@ TEST(EscapeJsonString, EscapesQuoteBackslashAndControlBytesOnly) {
     }
 }
 
+TEST(EscapeJsonString, FindsTheByteToEscapeAnywhereInALongRun) {
+    const std::pair<char, std::string_view> escapes[] = {
+        {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\0', "\\u0000"}, {'\x1F', "\\u001F"}};
+    for (const auto& [byte, escaped] : escapes) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            SCOPED_TRACE(at);
+            std::string text(20, 'x');
+            text[at] = byte;
+            EXPECT_EQ(EscapeJsonString(text),
+                      std::string(at, 'x') + std::string(escaped) + std::string(19 - at, 'x'));
+        }
+    }
+    // Bytes that differ from a quote, a backslash or a control byte only in the top bit.
+    const std::string highBytes = "\xA2\xDC\x80\x9F\x8A\xC3\xA9\xFF"
+                                  "\xA2\xDC\x80\x9F\x8A\xC3\xA9\xFF";
+    EXPECT_EQ(EscapeJsonString(highBytes), highBytes);
+}
+
 TEST_F(JsonWriter, EscapesNamesAndStringsInEachLayout) {
     TJSONObject root;
     root.AddMember("q\"b\\t\t\x01", CreateJSONString("a/\xC3\xA9\n"));
@@ -196,6 +216,45 @@ TEST_F(JsonWriter, FormattedFormIndentsFromTheGivenIndentationAndRestoresIt) {
     WriteFormatted(*threeLevels(), buffer, indentation);
     EXPECT_EQ(buffer, "[\n\t\t{\n\t\t\t\"k\": [\n\t\t\t\t[\n\t\t\t\t]\n\t\t\t]\n\t\t}\n\t]");
     EXPECT_EQ(indentation, "\t");
+}
+
+/// A formatted or indented text without its line breaks and indentation: the compact
+/// form, for trees without strings.
+std::string squeezed(const std::string& formatted) {
+    std::string text;
+    for (const char c : formatted) {
+        if (c != '\r' && c != '\n' && c != '\t' && c != ' ')
+            text.push_back(c);
+    }
+    return text;
+}
+
+/// `levels` levels of arrays of `width` items, integers at the bottom.
+std::unique_ptr<TJSONData> bushyTree(int width, int levels) {
+    std::unique_ptr<TJSONData> level = CreateJSONInteger(width);
+    for (int i = 0; i < levels; ++i) {
+        auto array = CreateJSONArray();
+        for (int j = 0; j < width; ++j)
+            array->Add(level->Clone());
+        level = std::move(array);
+    }
+    return level;
+}
+
+TEST_F(JsonWriter, WritesLargeAndBushyTreesWhole) {
+    // One wide array, and a tree with too many values to look at before writing.
+    for (const auto& [width, levels] : {std::pair{5000, 1}, std::pair{20, 4}}) {
+        SCOPED_TRACE(width);
+        const std::unique_ptr<TJSONData> root = bushyTree(width, levels);
+        std::string compact = "head";
+        WriteCompact(*root, compact);
+        std::string formatted;
+        std::string indentation = "\t";
+        WriteFormatted(*root, formatted, indentation);
+        EXPECT_EQ(indentation, "\t");
+        EXPECT_EQ("head" + squeezed(formatted), compact);
+        EXPECT_EQ(squeezed(IndentedText(*root, 1)), squeezed(formatted));
+    }
 }
 
 TEST_F(JsonWriter, IndentedFormUsesTheGivenSize) {

@@ -94,7 +94,9 @@ TEST(JsonValues, NullAndContainersRefuseEveryConversion) {
         {&array, "Cannot convert data from array value"},
         {&object, "Cannot convert data from object value"},
     };
-    for (const auto& [value, message] : cases) {
+    for (const auto& c : cases) {
+        const TJSONData* value = c.first;
+        const char* message = c.second;
         SCOPED_TRACE(message);
         EXPECT_THAT([&] { (void)value->ToBoolean(); }, ThrowsMessage<EJSON>(message));
         EXPECT_THAT([&] { (void)value->ToFloat(); }, ThrowsMessage<EJSON>(message));
