@@ -2,6 +2,7 @@
 #include "JsonPool.h"
 
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -284,8 +285,12 @@ PooledText::PooledText(std::string_view text) {
     auto* block = static_cast<char*>(JsonPool::Allocate(length));
     std::memcpy(block, text.data(), length);
     std::memcpy(m_raw, &block, sizeof block);
-    for (std::size_t i = 0; i < 7; ++i) {
-        m_raw[8 + i] = static_cast<unsigned char>(length >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(m_raw + 8, &length, sizeof length); // the top byte becomes the tag
+    } else {
+        for (std::size_t i = 0; i < 7; ++i) {
+            m_raw[8 + i] = static_cast<unsigned char>(length >> (8 * i));
+        }
     }
     m_raw[kInline] = kOnHeap;
 }
@@ -333,12 +338,5 @@ char* PooledText::heapBlock() const noexcept {
     return block;
 }
 
-std::size_t PooledText::heapLength() const noexcept {
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < 7; ++i) {
-        length |= static_cast<std::size_t>(m_raw[8 + i]) << (8 * i);
-    }
-    return length;
-}
 
 } // namespace qn

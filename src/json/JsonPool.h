@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace qn {
 
@@ -74,6 +79,68 @@ template <class T> struct PoolAllocator {
     }
 };
 
+/// A growable array in pooled memory for elements that can be moved by copying their
+/// bytes (pointers, PooledText and records of them): growing copies the old block in one
+/// piece instead of moving element by element. 16 bytes; at most 2^32 - 1 elements.
+template <class T> class PoolVector {
+public:
+    PoolVector() noexcept = default;
+    PoolVector(const PoolVector&) = delete;
+    PoolVector& operator=(const PoolVector&) = delete;
+    ~PoolVector() {
+        clear();
+        JsonPool::Free(m_data, m_capacity * sizeof(T));
+    }
+
+    [[nodiscard]] std::size_t size() const noexcept { return m_size; }
+    [[nodiscard]] bool empty() const noexcept { return m_size == 0; }
+    [[nodiscard]] T& operator[](std::size_t i) noexcept { return m_data[i]; }
+    [[nodiscard]] const T& operator[](std::size_t i) const noexcept { return m_data[i]; }
+    [[nodiscard]] T* begin() noexcept { return m_data; }
+    [[nodiscard]] T* end() noexcept { return m_data + m_size; }
+    [[nodiscard]] const T* begin() const noexcept { return m_data; }
+    [[nodiscard]] const T* end() const noexcept { return m_data + m_size; }
+
+    void push_back(T&& value) {
+        if (m_size == m_capacity) {
+            grow(m_capacity == 0 ? 4 : std::size_t{m_capacity} * 2);
+        }
+        new (m_data + m_size) T(std::move(value));
+        ++m_size;
+    }
+    void reserve(std::size_t capacity) {
+        if (capacity > m_capacity) {
+            grow(capacity);
+        }
+    }
+    /// Destroys the elements; keeps the block.
+    void clear() noexcept {
+        for (std::size_t i = 0; i < m_size; ++i) {
+            m_data[i].~T();
+        }
+        m_size = 0;
+    }
+
+private:
+    void grow(std::size_t capacity) {
+        if (capacity > 0xFFFFFFFFu) {
+            throw std::length_error("too many JSON items");
+        }
+        T* data = static_cast<T*>(JsonPool::Allocate(capacity * sizeof(T)));
+        if (m_size != 0) {
+            std::memcpy(static_cast<void*>(data), static_cast<const void*>(m_data),
+                        m_size * sizeof(T));
+        }
+        JsonPool::Free(m_data, m_capacity * sizeof(T));
+        m_data = data;
+        m_capacity = static_cast<std::uint32_t>(capacity);
+    }
+
+    T* m_data = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 0;
+};
+
 /// An immutable byte string of any length in 16 bytes: up to 15 bytes are kept inline,
 /// longer texts in one pooled block whose length is kept here, so freeing it does not
 /// touch the block.
@@ -88,6 +155,15 @@ public:
     ~PooledText() { release(); }
 
     [[nodiscard]] std::string_view View() const noexcept;
+    /// Same bytes as `text`; cheaper than comparing View(), since most names differ in
+    /// length.
+    [[nodiscard]] bool Equals(std::string_view text) const noexcept {
+        if (!onHeap()) {
+            return m_raw[kInline] == text.size() &&
+                   std::memcmp(m_raw, text.data(), text.size()) == 0;
+        }
+        return heapLength() == text.size() && std::memcmp(heapBlock(), text.data(), text.size()) == 0;
+    }
 
 private:
     static constexpr std::size_t kInline = 15;
@@ -97,7 +173,19 @@ private:
     void release() noexcept;
     [[nodiscard]] bool onHeap() const noexcept { return m_raw[kInline] == kOnHeap; }
     [[nodiscard]] char* heapBlock() const noexcept;
-    [[nodiscard]] std::size_t heapLength() const noexcept;
+    [[nodiscard]] std::size_t heapLength() const noexcept {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, m_raw + 8, sizeof word);
+            return static_cast<std::size_t>(word & 0x00FFFFFFFFFFFFFFu);
+        } else {
+            std::size_t length = 0;
+            for (std::size_t i = 0; i < 7; ++i) {
+                length |= static_cast<std::size_t>(m_raw[8 + i]) << (8 * i);
+            }
+            return length;
+        }
+    }
 
     // Inline: the bytes, then the length in the last byte. On the heap: the block's
     // address, the length in the next 7 bytes, then kOnHeap.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "JsonWriter.h"
@@ -271,7 +272,9 @@ void TJSONArray::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
     if (JsonPool::DropsWholeZone(m_zone, this)) {
         return; // the children go with the zone
     }
-    out.insert(out.end(), m_items.rbegin(), m_items.rend());
+    for (std::size_t i = m_items.size(); i-- > 0;) {
+        out.push_back(m_items[i]);
+    }
     m_items.clear();
 }
 
@@ -281,14 +284,10 @@ namespace {
 
 /// Objects with more members than this look names up through a hash index; below it a
 /// scan of the names is faster than hashing and costs no memory.
-constexpr std::size_t kIndexThreshold = 12;
+constexpr std::size_t kIndexThreshold = 32;
 
-std::uint64_t hashName(std::string_view name) noexcept {
-    std::uint64_t h = 14695981039346656037ULL; // FNV-1a
-    for (const char c : name) {
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return h ^ (h >> 29);
+std::size_t hashName(std::string_view name) noexcept {
+    return std::hash<std::string_view>{}(name);
 }
 
 } // namespace
@@ -301,11 +300,11 @@ public:
         JsonPool::Free(block, size);
     }
 
-    explicit NameIndex(const std::vector<Member, PoolAllocator<Member>>& members) {
+    explicit NameIndex(const PoolVector<Member>& members) {
         rebuild(members, members.size());
     }
 
-    [[nodiscard]] int find(const std::vector<Member, PoolAllocator<Member>>& members,
+    [[nodiscard]] int find(const PoolVector<Member>& members,
                            std::string_view name) const noexcept {
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t i = hashName(name) & mask;; i = (i + 1) & mask) {
@@ -313,14 +312,14 @@ public:
             if (slot == 0) {
                 return -1;
             }
-            if (members[slot - 1].name.View() == name) {
+            if (members[slot - 1].name.Equals(name)) {
                 return static_cast<int>(slot - 1);
             }
         }
     }
 
     /// Enters the member at `position`, the last one.
-    void added(const std::vector<Member, PoolAllocator<Member>>& members, std::size_t position) {
+    void added(const PoolVector<Member>& members, std::size_t position) {
         if ((position + 1) * 2 > m_slots.size()) {
             rebuild(members, position + 1);
             return;
@@ -329,8 +328,8 @@ public:
     }
 
 private:
-    void rebuild(const std::vector<Member, PoolAllocator<Member>>& members, std::size_t count) {
-        std::size_t size = 32;
+    void rebuild(const PoolVector<Member>& members, std::size_t count) {
+        std::size_t size = 128;
         while (size < count * 2) {
             size *= 2;
         }
@@ -384,7 +383,7 @@ int TJSONObject::IndexOf(std::string_view name) const noexcept {
         return m_index->find(m_members, name);
     }
     for (std::size_t i = 0; i < m_members.size(); ++i) {
-        if (m_members[i].name.View() == name) {
+        if (m_members[i].name.Equals(name)) {
             return static_cast<int>(i);
         }
     }
@@ -450,8 +449,8 @@ void TJSONObject::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
     if (JsonPool::DropsWholeZone(m_zone, this)) {
         return; // the children go with the zone
     }
-    for (auto member = m_members.rbegin(); member != m_members.rend(); ++member) {
-        out.push_back(member->value);
+    for (std::size_t i = m_members.size(); i-- > 0;) {
+        out.push_back(m_members[i].value);
     }
     m_members.clear();
     m_index.reset();

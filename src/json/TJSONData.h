@@ -308,7 +308,7 @@ protected:
     void ReleaseChildren(std::vector<TJSONData*>& out) noexcept override;
 
 private:
-    std::vector<TJSONData*, PoolAllocator<TJSONData*>> m_items; // owned
+    PoolVector<TJSONData*> m_items; // owned
     JsonZone* m_zone; // where this array was made; none outside the pool
 };
 
@@ -365,7 +365,7 @@ private:
 
     [[nodiscard]] int IndexOf(std::string_view name) const noexcept;
 
-    std::vector<Member, PoolAllocator<Member>> m_members;
+    PoolVector<Member> m_members;
     // Built on demand once the object is large enough to need it.
     mutable std::unique_ptr<NameIndex, NameIndexDeleter> m_index;
     JsonZone* m_zone; // where this object was made; none outside the pool

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Property checked on arbitrary bytes: when the reader accepts them, writing the tree,
+// reading that text back and writing again gives the same text, in the compact and in the
+// formatted layout, and the formatted text reads back to the same tree as the compact one.
+// Reader errors (EParserError, EJSON) are ordinary outcomes; anything else aborts.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
+#include "json/TJSONData.h"
+
+namespace {
+
+using qn::TJSONData;
+
+// The formatted layout puts one TAB per level before every line, so its size grows with
+// depth times values. Past this budget a check only exercises the allocator; the compact
+// layout still covers such inputs.
+constexpr std::size_t kMaxFormattedIndentBytes = std::size_t{8} << 20;
+
+void printExcerpt(const char* label, std::string_view text, std::size_t at) {
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    const std::string_view part = text.substr(from, 80);
+    std::fprintf(stderr, "  %s (%zu bytes), from offset %zu: \"%.*s\"\n", label, text.size(), from,
+                 static_cast<int>(part.size()), part.data());
+}
+
+[[noreturn]] void reportMismatch(const char* what, std::string_view first,
+                                 std::string_view second) {
+    std::size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at]) {
+        ++at;
+    }
+    std::fprintf(stderr, "fuzz_json_roundtrip: %s; first difference at offset %zu\n", what, at);
+    printExcerpt("first ", first, at);
+    printExcerpt("second", second, at);
+    std::abort();
+}
+
+std::unique_ptr<TJSONData> readBack(std::string_view text, const char* layout) {
+    std::unique_ptr<TJSONData> value;
+    try {
+        value = qn::ParseJson(text);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fuzz_json_roundtrip: the %s text does not read back: %s\n", layout,
+                     e.what());
+        printExcerpt("text", text, 0);
+        std::abort();
+    }
+    if (!value) {
+        std::fprintf(stderr, "fuzz_json_roundtrip: the %s text reads back as no value\n", layout);
+        std::abort();
+    }
+    return value;
+}
+
+std::string compactText(const TJSONData& value) {
+    std::string out;
+    qn::WriteCompact(value, out);
+    return out;
+}
+
+std::string formattedText(const TJSONData& value) {
+    std::string out;
+    std::string indentation;
+    qn::WriteFormatted(value, out, indentation);
+    if (!indentation.empty()) {
+        std::fprintf(stderr, "fuzz_json_roundtrip: WriteFormatted left %zu indentation bytes\n",
+                     indentation.size());
+        std::abort();
+    }
+    return out;
+}
+
+// Sum of the nesting depths of all values: about the TAB bytes of the formatted text.
+std::size_t formattedIndentBytes(const TJSONData& root) {
+    std::size_t total = 0;
+    std::vector<std::pair<const TJSONData*, std::size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        const auto [value, depth] = stack.back();
+        stack.pop_back();
+        total += 2 * depth; // its own line and, for a container, its closing line
+        if (total > kMaxFormattedIndentBytes) {
+            return total;
+        }
+        for (int i = 0; i < value->Count(); ++i) {
+            stack.emplace_back(value->Item(i), depth + 1);
+        }
+    }
+    return total;
+}
+
+void checkRoundTrip(const TJSONData& parsed) {
+    const std::string compact = compactText(parsed);
+    const std::string compactAgain = compactText(*readBack(compact, "compact"));
+    if (compact != compactAgain) {
+        reportMismatch("compact text changed after a read and a write", compact, compactAgain);
+    }
+
+    if (formattedIndentBytes(parsed) > kMaxFormattedIndentBytes) {
+        return;
+    }
+    const std::string formatted = formattedText(parsed);
+    const std::unique_ptr<TJSONData> reread = readBack(formatted, "formatted");
+    const std::string formattedAgain = formattedText(*reread);
+    if (formatted != formattedAgain) {
+        reportMismatch("formatted text changed after a read and a write", formatted,
+                       formattedAgain);
+    }
+    const std::string compactOfFormatted = compactText(*reread);
+    if (compact != compactOfFormatted) {
+        reportMismatch("the formatted text reads back as another tree", compact,
+                       compactOfFormatted);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The program writes every float through the custom class; so must the check.
+    static const bool registered = [] {
+        qn::RegisterValueClass(qn::JsonValueSlot::Float, &qn::TJSONFloatNumberCustom::ClassType());
+        return true;
+    }();
+    (void)registered;
+
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::unique_ptr<TJSONData> parsed;
+    try {
+        parsed = qn::ParseJson(text);
+    } catch (const qn::EParserError&) {
+        return 0;
+    } catch (const qn::EJSON&) {
+        return 0;
+    }
+    if (parsed) {
+        checkRoundTrip(*parsed);
+    }
+    return 0;
+}
