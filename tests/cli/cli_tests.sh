@@ -40,6 +40,8 @@ expect "format --compact" 0 '{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.1400
 expect "check ok" 0 "" "" -- check "$work/doc.json"
 expect "check syntax error" 1 "" $'Could not parse text as JSON.\nError at line 1, Pos 4: Unexpected token (]) encountered.\n' \
     -- check "$work/bad.json"
+expect "check error at the end" 1 "" $'Could not parse text as JSON.\nError at line 4, Pos 0: Expected comma (,) or square bracket (]), got token "EOF".\n' \
+    -- check "$work/eof.json"
 expect "check no value" 1 "" $'Could not parse text as JSON.\n\n' -- check "$work/blank.json"
 expect "format duplicate" 1 "" $'Could not parse text as JSON.\nDuplicate object member: "a"\n' \
     -- format "$work/dup.json"
