@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qn {
+
+/// The process-wide logger. At most one line handler; it receives every line and may
+/// mark it handled. Lines nobody handled (all lines before a handler is attached) go to
+/// standard error. GUI thread only.
+class TLogger {
+public:
+    /// (line, handled): set handled to keep the line from standard error.
+    using LineHandler = std::function<void(const std::string& line, bool& handled)>;
+
+    [[nodiscard]] static TLogger& Instance();
+    /// Attaches `handler`, replacing any earlier one; an empty handler detaches.
+    void SetLineHandler(LineHandler handler);
+    /// Writes one line.
+    void Write(const std::string& line);
+
+private:
+    LineHandler m_handler;
+};
+
+/// Joins `parts` without a separator into one log line.
+template <class... Parts> void Log(const Parts&... parts) {
+    std::string line;
+    (line.append(std::string_view(parts)), ...);
+    TLogger::Instance().Write(line);
+}
+
+/// "hh:nn:ss.zzz" of a local time: hours 00-23, two-digit minutes and seconds, three-digit
+/// milliseconds, ":" and "." whatever the locale.
+[[nodiscard]] std::string LogTimeStamp(std::chrono::system_clock::time_point when);
+
+} // namespace qn

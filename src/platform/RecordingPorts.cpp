@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "RecordingPorts.h"
+
+namespace qn {
+
+TMsgDlgBtn RecordingDialogs::MessageDlg(std::string_view caption, std::string_view text,
+                                        TMsgDlgType icon, const TMsgDlgButtons& buttons) {
+    shown.push_back(TShownMessage{std::string(caption), std::string(text), icon, buttons});
+    if (!answers.empty()) {
+        const TMsgDlgBtn answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    return buttons.empty() ? TMsgDlgBtn::mbOK : buttons.front();
+}
+
+std::optional<std::string> RecordingFileDialogs::OpenFileName(std::string_view /*filter*/) {
+    if (answers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> RecordingFileDialogs::SaveFileName(std::string_view filter,
+                                                              std::string_view proposedName) {
+    proposedNames.emplace_back(proposedName);
+    return OpenFileName(filter);
+}
+
+void RecordingTextView::TypeText(std::string_view value) {
+    text = value;
+    if (onUserChange) {
+        onUserChange();
+    }
+}
+
+void ManualTimer::Fire() {
+    if (enabled && onTimer) {
+        onTimer();
+    }
+}
+
+std::unique_ptr<ITimer> ManualTimerFactory::CreateTimer() {
+    auto timer = std::make_unique<ManualTimer>();
+    made.push_back(timer.get());
+    return timer;
+}
+
+} // namespace qn

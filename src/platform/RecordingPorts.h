@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Ports.h"
+
+namespace qn {
+
+// In-memory ports that record what the core showed and answer as scripted. Tests use
+// them to drive the core without a window; quillnode-cli uses them to run a document
+// headless.
+
+struct TShownMessage {
+    std::string caption;
+    std::string text;
+    TMsgDlgType icon;
+    TMsgDlgButtons buttons;
+};
+
+class RecordingDialogs : public IMessageDialogs {
+public:
+    TMsgDlgBtn MessageDlg(std::string_view caption, std::string_view text, TMsgDlgType icon,
+                          const TMsgDlgButtons& buttons) override;
+    /// Every box shown, oldest first.
+    std::vector<TShownMessage> shown;
+    /// Answers for the next boxes, in order; when none is left a box is answered with
+    /// its first button.
+    std::deque<TMsgDlgBtn> answers;
+};
+
+class RecordingFileDialogs : public IFileDialogs {
+public:
+    std::optional<std::string> OpenFileName(std::string_view filter) override;
+    std::optional<std::string> SaveFileName(std::string_view filter,
+                                            std::string_view proposedName) override;
+    /// Names the next dialogs return, in order; none (cancelled) when empty.
+    std::deque<std::optional<std::string>> answers;
+    std::vector<std::string> proposedNames;
+};
+
+class RecordingClipboard : public IClipboard {
+public:
+    std::string GetText() override { return text; }
+    void SetText(std::string_view value) override {
+        text = value;
+        ++writes;
+    }
+    std::string text;
+    int writes = 0;
+};
+
+/// Holds the text like a real view would; `TypeText` plays a user's edit.
+class RecordingTextView : public ITextView {
+public:
+    void SetText(std::string_view value) override {
+        text = value;
+        ++setTextCalls;
+    }
+    std::string GetText() const override { return text; }
+    void SetReadOnly(bool value) override { readOnly = value; }
+    bool ReadOnly() const override { return readOnly; }
+    void SetOnUserChange(std::function<void()> handler) override {
+        onUserChange = std::move(handler);
+    }
+    /// Replaces the text as a user edit and raises the user-change handler.
+    void TypeText(std::string_view value);
+
+    std::string text;
+    bool readOnly = false;
+    int setTextCalls = 0;
+    std::function<void()> onUserChange;
+};
+
+/// A timer that fires only when a test calls Fire().
+class ManualTimer : public ITimer {
+public:
+    void SetInterval(int milliseconds) override { interval = milliseconds; }
+    int Interval() const override { return interval; }
+    void Start() override {
+        enabled = true;
+        ++starts;
+    }
+    void Stop() override { enabled = false; }
+    bool Enabled() const override { return enabled; }
+    void SetOnTimer(std::function<void()> handler) override { onTimer = std::move(handler); }
+    /// Runs the handler as the message loop would when the interval has passed; does
+    /// nothing while the timer is stopped.
+    void Fire();
+
+    int interval = 1000;
+    bool enabled = false;
+    int starts = 0;
+    std::function<void()> onTimer;
+};
+
+/// Makes ManualTimers and keeps a borrowed pointer to each, in creation order.
+class ManualTimerFactory : public ITimerFactory {
+public:
+    std::unique_ptr<ITimer> CreateTimer() override;
+    std::vector<ManualTimer*> made;
+};
+
+class RecordingPageControl : public IPageControl {
+public:
+    void SetActivePage(TEditorPage value) override { page = value; }
+    TEditorPage ActivePage() const override { return page; }
+    TEditorPage page = TEditorPage::tsTree;
+};
+
+class FixedMonitors : public IMonitors {
+public:
+    std::vector<TRect> Monitors() const override { return monitors; }
+    TRect PrimaryScreen() const override { return primary; }
+    std::vector<TRect> monitors{TRect{0, 0, 1920, 1080}};
+    TRect primary{0, 0, 1920, 1080};
+};
+
+/// One of each recording port, wired into a TEditorPorts.
+struct RecordingEditorPorts {
+    RecordingDialogs dialogs;
+    RecordingClipboard clipboard;
+    RecordingTextView textView;
+    RecordingPageControl pages;
+    ManualTimerFactory timers;
+
+    [[nodiscard]] TEditorPorts Ports() {
+        return TEditorPorts{&dialogs, &clipboard, &textView, &pages, &timers};
+    }
+};
+
+} // namespace qn

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "TTreeData.h"
+
+namespace qn {
+
+/// A node of a TTreeControl: an index into its arena, valid until the node is deleted.
+using TNode = std::uint32_t;
+/// No node.
+constexpr TNode kNoNode = 0xFFFFFFFFu;
+
+/// The owner's handlers of the control's node events.
+class ITreeEvents {
+public:
+    virtual ~ITreeEvents() = default;
+    /// A node was created and is about to be used (runs once per node).
+    virtual void treeInitNode(TNode node) = 0;
+    /// A node is being freed (runs once per node; its record is still readable).
+    virtual void treeFreeNode(TNode node) = 0;
+    /// SetText delivered a new text for a cell.
+    virtual void treeNewText(TNode node, int column, std::string_view text) = 0;
+};
+
+/// What the view of a tree control is told.
+class ITreeObserver {
+public:
+    virtual ~ITreeObserver() = default;
+    /// The visible rows may have changed (an update bracket closed, a node was added,
+    /// deleted, moved, expanded, collapsed, hidden or shown outside a bracket).
+    virtual void treeRowsChanged() = 0;
+    /// One node's cells need repainting (texts, selection or focus changed).
+    virtual void treeNodeChanged(TNode node) = 0;
+};
+
+/// One row of the view: a node whose ancestors are all expanded and that is not hidden.
+struct TTreeRow {
+    TNode node;
+    int depth; // 0 for top-level nodes
+};
+
+/// Column settings kept by the control for its view.
+struct TTreeColumn {
+    int width = 100;
+    int minWidth = 10;
+};
+
+/// The document's tree control, toolkit-free: an arena of nodes with index links, one
+/// TTreeData per node, node states, an update bracket and the list of visible rows the
+/// view draws. Every node is initialised when it is created, so treeInitNode and
+/// treeFreeNode run once for every node. No operation recurses per nesting level.
+///
+/// Top-level nodes are children of an invisible root node (RootNode()), which has no
+/// record of its own and never shows.
+class TTreeControl {
+public:
+    explicit TTreeControl(ITreeEvents* events = nullptr);
+    ~TTreeControl(); // frees every node (running treeFreeNode)
+    TTreeControl(const TTreeControl&) = delete;
+    TTreeControl& operator=(const TTreeControl&) = delete;
+
+    void SetEvents(ITreeEvents* events) noexcept { m_events = events; }
+    void AddObserver(ITreeObserver* observer);
+    void RemoveObserver(ITreeObserver* observer);
+
+    // --- structure ------------------------------------------------------------------
+    [[nodiscard]] TNode RootNode() const noexcept { return 0; }
+    /// Appends a new node as the last child of `parent` (RootNode() or kNoNode: top level).
+    TNode AddChild(TNode parent);
+    /// Inserts a new node directly after `node`, under the same parent.
+    TNode InsertNodeAfter(TNode node);
+    /// Moves `node` with its subtree to directly after `after` (possibly under another
+    /// parent). Moving a node below itself is refused (returns false).
+    bool MoveTo(TNode node, TNode after);
+    /// Deletes `node` and its subtree, running treeFreeNode for each (children before
+    /// their parent). With `reindex` false the indices of later siblings are left stale
+    /// until Reindex(parent); bulk deletions use that.
+    void DeleteNode(TNode node, bool reindex = true);
+    /// Recomputes the sibling indices of `parent`'s children.
+    void Reindex(TNode parent);
+    /// Deletes every node.
+    void Clear();
+
+    // --- update bracket -------------------------------------------------------------
+    /// Inside a bracket observers hear nothing; the rows are rebuilt once it closes.
+    void BeginUpdate() noexcept { ++m_updateCount; }
+    void EndUpdate();
+    [[nodiscard]] bool InUpdate() const noexcept { return m_updateCount > 0; }
+
+    // --- links ----------------------------------------------------------------------
+    [[nodiscard]] TNode Parent(TNode node) const noexcept;
+    [[nodiscard]] TNode FirstChild(TNode node) const noexcept;
+    [[nodiscard]] TNode LastChild(TNode node) const noexcept;
+    [[nodiscard]] TNode NextSibling(TNode node) const noexcept;
+    [[nodiscard]] TNode PrevSibling(TNode node) const noexcept;
+    [[nodiscard]] int ChildCount(TNode node) const noexcept;
+    /// Position among its siblings, from 0.
+    [[nodiscard]] int Index(TNode node) const noexcept;
+    /// Levels below the invisible root: 0 for a top-level node.
+    [[nodiscard]] int Level(TNode node) const noexcept;
+    /// The first top-level node, or kNoNode.
+    [[nodiscard]] TNode GetFirst() const noexcept { return FirstChild(RootNode()); }
+    /// The node after `node` in document order (pre-order), or kNoNode.
+    [[nodiscard]] TNode GetNext(TNode node) const noexcept;
+    /// The node after `node`'s subtree in document order, or kNoNode.
+    [[nodiscard]] TNode GetNextSkippingChildren(TNode node) const noexcept;
+    /// True when `ancestor` is `node` or lies above it.
+    [[nodiscard]] bool IsAncestorOf(TNode ancestor, TNode node) const noexcept;
+    [[nodiscard]] bool IsValid(TNode node) const noexcept;
+    /// Number of nodes, the invisible root not counted.
+    [[nodiscard]] int TotalCount() const noexcept { return m_liveCount; }
+
+    // --- records --------------------------------------------------------------------
+    [[nodiscard]] TTreeData& Data(TNode node) noexcept;
+    [[nodiscard]] const TTreeData& Data(TNode node) const noexcept;
+
+    // --- states ---------------------------------------------------------------------
+    [[nodiscard]] bool Expanded(TNode node) const noexcept;
+    void SetExpanded(TNode node, bool expanded);
+    [[nodiscard]] bool Selected(TNode node) const noexcept;
+    void SetSelected(TNode node, bool selected);
+    void ClearSelection();
+    /// The first selected node in document order, or kNoNode.
+    [[nodiscard]] TNode GetFirstSelected() const noexcept;
+    /// Hidden by the filter: loses its own row only.
+    [[nodiscard]] bool Hidden(TNode node) const noexcept;
+    void SetHidden(TNode node, bool hidden);
+    [[nodiscard]] TNode FocusedNode() const noexcept { return m_focused; }
+    /// Focuses `node` (kNoNode: none) and expands its ancestors so that it can show.
+    void SetFocusedNode(TNode node);
+    /// Expands (collapses) `node` with its whole subtree, or every node for kNoNode.
+    void FullExpand(TNode node = kNoNode);
+    void FullCollapse(TNode node = kNoNode);
+
+    // --- cells and the view ---------------------------------------------------------
+    /// Delivers a cell text through treeNewText, then repaints the node.
+    void SetText(TNode node, int column, std::string_view text);
+    /// Tells the observers that `node`'s cells changed.
+    void InvalidateNode(TNode node);
+    /// Rows in display order; rebuilt when out of date, in time linear in what shows.
+    [[nodiscard]] const std::vector<TTreeRow>& VisibleRows();
+    /// The row of `node`, or -1 when it does not show.
+    [[nodiscard]] int RowOf(TNode node);
+
+    std::vector<TTreeColumn> columns{TTreeColumn{}, TTreeColumn{}, TTreeColumn{}};
+    /// Column that absorbs the free width, and whether it does.
+    int autoSizeColumn = -1;
+    bool autoSizeEnabled = false;
+    /// Milliseconds between a click on a focused cell and the start of editing.
+    int editDelay = 1000;
+
+private:
+    struct Node;
+
+    [[nodiscard]] Node& node(TNode n) noexcept { return m_nodes[n]; }
+    [[nodiscard]] const Node& node(TNode n) const noexcept { return m_nodes[n]; }
+    TNode allocateNode();
+    void linkAfter(TNode n, TNode parent, TNode after);
+    void unlink(TNode n);
+    void freeSubtree(TNode n);
+    void rowsChanged();
+
+    std::vector<Node> m_nodes;
+    std::vector<TNode> m_freeSlots;
+    ITreeEvents* m_events;
+    std::vector<ITreeObserver*> m_observers;
+    std::vector<TTreeRow> m_rows;
+    bool m_rowsValid = false;
+    int m_updateCount = 0;
+    int m_liveCount = 0;
+    TNode m_focused = kNoNode;
+};
+
+} // namespace qn

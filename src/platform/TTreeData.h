@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/JsonPool.h"
+#include "json/TJSONData.h"
+
+namespace qn {
+
+/// A node's text: UTF-8 bytes of any length in 16 bytes (up to 15 inline).
+class TNodeText {
+public:
+    TNodeText() = default;
+    TNodeText(std::string_view text) : m_text(text) {} // NOLINT(google-explicit-constructor)
+    TNodeText& operator=(std::string_view text) {
+        m_text = PooledText(text);
+        return *this;
+    }
+    [[nodiscard]] std::string_view view() const noexcept { return m_text.View(); }
+    operator std::string_view() const noexcept { return m_text.View(); } // NOLINT
+    [[nodiscard]] std::string str() const { return std::string(m_text.View()); }
+    [[nodiscard]] bool empty() const noexcept { return m_text.View().empty(); }
+    [[nodiscard]] std::size_t size() const noexcept { return m_text.View().size(); }
+    friend bool operator==(const TNodeText& a, std::string_view b) noexcept {
+        return a.m_text.Equals(b);
+    }
+
+private:
+    PooledText m_text;
+};
+
+/// The record every tree node carries. Fields a kind does not use keep their values
+/// across type changes, so a value can reappear when the type is changed back.
+struct TTreeData {
+    JsonType jsonType = JsonType::Unknown;
+    /// A Number node is a float (floatValue) or an integer (intValue).
+    bool isFloat = false;
+    /// An integer above 2^63 - 1: intValue holds its 64 bits, to be read as unsigned.
+    bool isQWord = false;
+    /// Member name in the parent object; "root" for the top-level node.
+    TNodeText name;
+    TNodeText stringValue;
+    /// Integer value; for a Boolean node, not 0 means true.
+    std::int64_t intValue = 0;
+    double floatValue = 0.0;
+};
+
+} // namespace qn
