@@ -10,23 +10,25 @@ namespace qn {
 
 /// The process-wide logger. At most one line handler; it receives every line and may
 /// mark it handled. Lines nobody handled (all lines before a handler is attached) go to
-/// standard error. GUI thread only.
+/// standard error. Logging never fails. GUI thread only.
 class TLogger {
 public:
     /// (line, handled): set handled to keep the line from standard error.
     using LineHandler = std::function<void(const std::string& line, bool& handled)>;
 
+    /// The one logger, created on first use.
     [[nodiscard]] static TLogger& Instance();
     /// Attaches `handler`, replacing any earlier one; an empty handler detaches.
     void SetLineHandler(LineHandler handler);
-    /// Writes one line.
+    /// Hands one line to the handler, and to standard error unless it was handled.
     void Write(const std::string& line);
 
 private:
+    TLogger() = default;
     LineHandler m_handler;
 };
 
-/// Joins `parts` without a separator into one log line.
+/// Joins `parts` (texts) without a separator into one log line.
 template <class... Parts> void Log(const Parts&... parts) {
     std::string line;
     (line.append(std::string_view(parts)), ...);

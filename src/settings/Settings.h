@@ -7,10 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "json/TJSONData.h"
 #include "platform/Ports.h"
+#include "json/TJSONData.h"
 
 namespace qn {
+
+// Each group's Read(value) copies the members it knows from `value`, each under its
+// field's rule, and does nothing when `value` is not an object (or none). A member of the
+// wrong JSON type leaves its field as it was. Write() returns a new object with every
+// field, in the settings file's order; the caller owns it.
 
 /// The main window's last normal bounds and maximized state ("frmMain").
 struct TfrmMainSettings {
@@ -20,8 +25,7 @@ struct TfrmMainSettings {
     std::int32_t height = 450;
     bool maximized = false;
 
-    /// Copies the members it knows from `value` when it is an object, then moves a
-    /// position no monitor shows back to 80, 80.
+    /// Also moves a position that no monitor shows back to 80, 80 (the defaults too).
     void Read(const TJSONData* value, const IMonitors& monitors);
     [[nodiscard]] std::unique_ptr<TJSONObject> Write() const;
 };
@@ -29,8 +33,11 @@ struct TfrmMainSettings {
 /// "general"
 struct TGeneralSettings {
     bool loadLastFilesOnStart = false;
+    /// Paths of the documents open at the last end, in tab order; duplicates allowed.
     std::vector<std::string> lastOpenFiles;
 
+    /// Appends the stored paths to `lastOpenFiles`: strings as they are, numbers and
+    /// booleans in their text form; null, array and object elements are skipped.
     void Read(const TJSONData* value);
     [[nodiscard]] std::unique_ptr<TJSONObject> Write() const;
 };
@@ -63,17 +70,22 @@ struct TTreeSettings {
     [[nodiscard]] std::unique_ptr<TJSONObject> Write() const;
 };
 
-/// The recent files list ("mruJson"): paths, oldest first, at most 21, no two equal.
+/// The recent files list ("mruJson"): paths, oldest first, at most 21, no two equal
+/// (exact byte comparison).
 class TMru {
 public:
-    /// Records `fileName` as the most recent path.
+    /// Records `fileName` as the most recent path, moving it to the end when present.
     void AddRecent(std::string_view fileName);
-    /// Refills the list from a JSON array (anything else leaves the list as it is).
+    /// Refills the list from a JSON array through AddRecent; anything else leaves the list
+    /// as it is. Null, array and object elements are skipped.
     void LoadFromJson(const TJSONData* value);
+    /// A new array of the paths in list order; the caller owns it.
     [[nodiscard]] std::unique_ptr<TJSONArray> SaveToJson() const;
-    /// Drops the entries whose file no longer exists.
+    /// Keeps only the entries that name an existing file (a symbolic link to a file
+    /// counts, a folder does not).
     void RemoveObsolete();
     void Clear() { m_list.clear(); }
+    /// Oldest first.
     [[nodiscard]] const std::vector<std::string>& Items() const noexcept { return m_list; }
 
 private:
@@ -83,19 +95,32 @@ private:
 /// All user preferences, stored in one JSON settings file.
 class TAppSettings {
 public:
-    /// Defaults, and the settings file path for the executable at `executablePath`.
-    explicit TAppSettings(std::string executablePath = {});
+    /// Defaults, and the settings file path for the executable at `executablePath`,
+    /// decided here once (see SettingsFilePath). An empty `executablePath` gives no file:
+    /// Read keeps the defaults and Write throws.
+    explicit TAppSettings(std::string_view executablePath = {});
 
     /// Loads the settings file; never reports a failure (a field keeps its value when
     /// the file, the group or the member is missing, mistyped or out of range).
     void Read(const IMonitors& monitors);
-    /// Writes every group to the settings file, safely (a temporary file renamed over
-    /// the old one). Throws std::runtime_error when the file cannot be written.
+    /// Writes every group to the settings file: a temporary file in the same folder,
+    /// synced, then renamed over the old one, so the old file stays whole on failure.
+    /// Creates the file's folder when missing. Throws std::runtime_error naming the path.
     void Write() const;
 
     /// The path Read and Write use.
     [[nodiscard]] const std::string& FileName() const noexcept { return m_fileName; }
     void SetFileName(std::string fileName) { m_fileName = std::move(fileName); }
+
+    /// The executable's path with its extension replaced by ".cfg" (appended when it has
+    /// none); when the executable's folder is not writable (an installed program) and
+    /// `configHome` is known, "quillnode/quillnode.cfg" under `configHome` instead.
+    [[nodiscard]] static std::string SettingsFilePath(std::string_view executablePath,
+                                                      bool folderWritable,
+                                                      std::string_view configHome);
+    /// The user's configuration folder: $XDG_CONFIG_HOME when absolute, else ~/.config;
+    /// empty when neither is known.
+    [[nodiscard]] static std::string UserConfigHome();
 
     TfrmMainSettings frmMain;
     TGeneralSettings general;
@@ -107,8 +132,7 @@ private:
     std::string m_fileName;
 };
 
-/// The program's one settings object (created on first use with the path of the running
-/// executable).
+/// The program's one settings object, created on first use for the running executable.
 [[nodiscard]] TAppSettings& AppSettings();
 
 } // namespace qn
