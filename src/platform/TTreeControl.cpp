@@ -1,1 +1,641 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/TTreeControl.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qn {
+
+TTreeControl::TTreeControl(ITreeEvents* events) : m_events(events) {
+    m_nodes.emplace_back();
+    m_nodes[0].initialised = 1;
+}
+
+TTreeControl::~TTreeControl() { freeAll(); }
+
+void TTreeControl::AddObserver(ITreeObserver* observer) {
+    if (observer != nullptr &&
+        std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end()) {
+        m_observers.push_back(observer);
+    }
+}
+
+void TTreeControl::RemoveObserver(ITreeObserver* observer) {
+    std::erase(m_observers, observer);
+}
+
+// --- structure ----------------------------------------------------------------------
+
+TNode TTreeControl::AddChild(TNode parent) {
+    if (parent == kNoNode) {
+        parent = RootNode();
+    }
+    if (!inArena(parent) || node(parent).initialised == 0) {
+        throw std::invalid_argument("AddChild: the parent node does not exist");
+    }
+    return createNode(parent, LastChild(parent));
+}
+
+TNode TTreeControl::InsertNodeAfter(TNode n) {
+    if (!IsValid(n)) {
+        throw std::invalid_argument("InsertNodeAfter: the node does not exist");
+    }
+    return createNode(node(n).parent, n);
+}
+
+TNode TTreeControl::createNode(TNode parent, TNode after) {
+    const TNode n = allocateNode();
+    linkAfter(n, parent, after);
+    Node& created = node(n);
+    created.initialised = 1;
+    if (created.next == kNoNode) {
+        created.index = node(parent).childCount - 1;
+    } else {
+        node(parent).childIndicesStale = 1;
+    }
+    ++m_liveCount;
+    if (m_events != nullptr) {
+        m_events->treeInitNode(n);
+    }
+    rowsChanged();
+    return n;
+}
+
+TNode TTreeControl::allocateNode() {
+    if (!m_freeSlots.empty()) {
+        const TNode n = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        return n;
+    }
+    if (m_nodes.size() > kMaxNodes) {
+        throw std::length_error("Too many tree nodes");
+    }
+    m_nodes.emplace_back();
+    return static_cast<TNode>(m_nodes.size() - 1);
+}
+
+// `after` kNoNode: as the first child.
+void TTreeControl::linkAfter(TNode n, TNode parent, TNode after) noexcept {
+    Node& p = node(parent);
+    Node& x = node(n);
+    x.parent = parent;
+    if (after == kNoNode) {
+        const TNode first = p.firstChild;
+        x.next = first;
+        if (first != kNoNode) {
+            x.prev = node(first).prev;
+            node(first).prev = n;
+        } else {
+            x.prev = n;
+        }
+        p.firstChild = n;
+    } else {
+        const TNode following = node(after).next;
+        x.prev = after;
+        x.next = following;
+        node(after).next = n;
+        if (following != kNoNode) {
+            node(following).prev = n;
+        } else {
+            node(p.firstChild).prev = n;
+        }
+    }
+    ++p.childCount;
+}
+
+// Leaves the node's parent link, which the free handlers may still read.
+void TTreeControl::unlink(TNode n) noexcept {
+    Node& x = node(n);
+    Node& p = node(x.parent);
+    if (p.firstChild == n) {
+        p.firstChild = x.next;
+        if (x.next != kNoNode) {
+            node(x.next).prev = x.prev;
+        }
+    } else {
+        node(x.prev).next = x.next;
+        if (x.next != kNoNode) {
+            node(x.next).prev = x.prev;
+        } else {
+            node(p.firstChild).prev = x.prev;
+        }
+    }
+    --p.childCount;
+    x.prev = kNoNode;
+    x.next = kNoNode;
+}
+
+void TTreeControl::renumberChildren(TNode parent) const noexcept {
+    std::uint32_t index = 0;
+    for (TNode n = m_nodes[parent].firstChild; n != kNoNode; n = m_nodes[n].next) {
+        m_nodes[n].index = index++;
+    }
+    m_nodes[parent].childIndicesStale = 0;
+}
+
+bool TTreeControl::MoveTo(TNode n, TNode after) {
+    if (!IsValid(n) || !IsValid(after) || IsAncestorOf(n, after)) {
+        return false;
+    }
+    node(node(n).parent).childIndicesStale = 1;
+    unlink(n);
+    linkAfter(n, node(after).parent, after);
+    node(node(n).parent).childIndicesStale = 1;
+    rowsChanged();
+    return true;
+}
+
+template <class Visit> void TTreeControl::visitPostOrder(TNode top, Visit visit) {
+    auto deepestFirst = [this](TNode n) {
+        while (node(n).firstChild != kNoNode) {
+            n = node(n).firstChild;
+        }
+        return n;
+    };
+    TNode n = deepestFirst(top);
+    for (;;) {
+        // The successor is found before `visit` may release `n`.
+        TNode following = kNoNode;
+        if (n != top) {
+            following = node(n).next != kNoNode ? deepestFirst(node(n).next) : node(n).parent;
+        }
+        visit(n);
+        if (following == kNoNode) {
+            return;
+        }
+        n = following;
+    }
+}
+
+void TTreeControl::DeleteNode(TNode n, bool reindex) {
+    if (!IsValid(n)) {
+        return;
+    }
+    const TNode parent = node(n).parent;
+    const TNode next = node(n).next;
+    const TNode prev = PrevSibling(n);
+    unlink(n);
+    bool focusFreed = false;
+    bool focusWasSelected = false;
+    visitPostOrder(n, [&](TNode x) {
+        if (x == m_focused) {
+            focusFreed = true;
+            focusWasSelected = node(x).selected != 0;
+        }
+        if (m_events != nullptr) {
+            m_events->treeFreeNode(x);
+        }
+        releaseSlot(x);
+    });
+    if (reindex && next != kNoNode) {
+        node(parent).childIndicesStale = 1;
+    }
+    if (focusFreed) {
+        const TNode heir = next != kNoNode ? next : prev != kNoNode ? prev : parent;
+        handFocusTo(heir == RootNode() ? kNoNode : heir, focusWasSelected);
+    }
+    rowsChanged();
+}
+
+void TTreeControl::releaseSlot(TNode n) {
+    if (node(n).selected != 0) {
+        dropSelection(n);
+    }
+    if (n == m_focused) {
+        m_focused = kNoNode;
+    }
+    node(n) = Node{};
+    m_freeSlots.push_back(n);
+    --m_liveCount;
+}
+
+void TTreeControl::handFocusTo(TNode heir, bool select) {
+    m_focused = heir;
+    if (heir == kNoNode) {
+        return;
+    }
+    if (select && node(heir).selected == 0) {
+        node(heir).selected = 1;
+        m_selection.push_back(heir);
+    }
+    notifyNodeChanged(heir);
+}
+
+void TTreeControl::Reindex(TNode parent) {
+    if (parent == kNoNode) {
+        parent = RootNode();
+    }
+    if (!inArena(parent) || node(parent).initialised == 0 ||
+        node(parent).firstChild == kNoNode) {
+        return;
+    }
+    node(parent).childIndicesStale = 1;
+    // The rows stay; the name cells show the new positions.
+    notifyRowsChanged();
+}
+
+void TTreeControl::Clear() {
+    freeAll();
+    rowsChanged();
+}
+
+// No unlinking: the handlers see the whole tree, then the arena drops every record.
+void TTreeControl::freeAll() {
+    if (m_events != nullptr) {
+        for (TNode top = node(0).firstChild; top != kNoNode;) {
+            const TNode next = node(top).next;
+            visitPostOrder(top, [this](TNode x) { m_events->treeFreeNode(x); });
+            top = next;
+        }
+    }
+    m_nodes.resize(1);
+    m_nodes[0].firstChild = kNoNode;
+    m_nodes[0].childCount = 0;
+    m_nodes[0].childIndicesStale = 0;
+    m_freeSlots.clear();
+    m_selection.clear();
+    m_staleSelections = 0;
+    m_rowOf.clear();
+    m_focused = kNoNode;
+    m_liveCount = 0;
+}
+
+// --- update bracket -----------------------------------------------------------------
+
+void TTreeControl::EndUpdate() {
+    if (m_updateCount == 0) {
+        return;
+    }
+    if (--m_updateCount == 0 && m_changedInUpdate) {
+        m_changedInUpdate = false;
+        notifyRowsChanged();
+    }
+}
+
+// --- links --------------------------------------------------------------------------
+
+TNode TTreeControl::Parent(TNode n) const noexcept {
+    return inArena(n) ? node(n).parent : kNoNode;
+}
+
+TNode TTreeControl::FirstChild(TNode n) const noexcept {
+    return inArena(n) ? node(n).firstChild : kNoNode;
+}
+
+TNode TTreeControl::LastChild(TNode n) const noexcept {
+    const TNode first = FirstChild(n);
+    return first == kNoNode ? kNoNode : node(first).prev;
+}
+
+TNode TTreeControl::NextSibling(TNode n) const noexcept {
+    return inArena(n) ? node(n).next : kNoNode;
+}
+
+TNode TTreeControl::PrevSibling(TNode n) const noexcept {
+    if (!IsValid(n) || node(node(n).parent).firstChild == n) {
+        return kNoNode;
+    }
+    return node(n).prev;
+}
+
+int TTreeControl::ChildCount(TNode n) const noexcept {
+    return inArena(n) ? static_cast<int>(node(n).childCount) : 0;
+}
+
+int TTreeControl::Index(TNode n) const noexcept {
+    if (!IsValid(n)) {
+        return n == RootNode() ? 0 : -1;
+    }
+    if (node(node(n).parent).childIndicesStale != 0) {
+        renumberChildren(node(n).parent);
+    }
+    return static_cast<int>(node(n).index);
+}
+
+int TTreeControl::Level(TNode n) const noexcept {
+    if (!IsValid(n)) {
+        return -1;
+    }
+    int level = -1;
+    for (; n != RootNode(); n = node(n).parent) {
+        ++level;
+    }
+    return level;
+}
+
+TNode TTreeControl::GetNext(TNode n) const noexcept {
+    if (n == RootNode()) {
+        return GetFirst();
+    }
+    if (IsValid(n) && node(n).firstChild != kNoNode) {
+        return node(n).firstChild;
+    }
+    return GetNextSkippingChildren(n);
+}
+
+TNode TTreeControl::GetNextSkippingChildren(TNode n) const noexcept {
+    if (!IsValid(n)) {
+        return kNoNode;
+    }
+    for (; n != RootNode(); n = node(n).parent) {
+        if (node(n).next != kNoNode) {
+            return node(n).next;
+        }
+    }
+    return kNoNode;
+}
+
+bool TTreeControl::IsAncestorOf(TNode ancestor, TNode n) const noexcept {
+    if (!IsValid(n)) {
+        return false;
+    }
+    for (;; n = node(n).parent) {
+        if (n == ancestor) {
+            return true;
+        }
+        if (n == RootNode()) {
+            return false;
+        }
+    }
+}
+
+bool TTreeControl::IsValid(TNode n) const noexcept {
+    return n != RootNode() && inArena(n) && node(n).initialised != 0;
+}
+
+// --- records ------------------------------------------------------------------------
+
+TTreeData& TTreeControl::Data(TNode n) noexcept { return node(n).data; }
+
+const TTreeData& TTreeControl::Data(TNode n) const noexcept { return node(n).data; }
+
+// --- states -------------------------------------------------------------------------
+
+bool TTreeControl::Expanded(TNode n) const noexcept {
+    return inArena(n) && node(n).expanded != 0;
+}
+
+void TTreeControl::SetExpanded(TNode n, bool expanded) {
+    if (!inArena(n) || node(n).initialised == 0 || (node(n).expanded != 0) == expanded) {
+        return;
+    }
+    node(n).expanded = expanded ? 1 : 0;
+    // The invisible root's children always show; a leaf has no rows to open.
+    if (n != RootNode() && node(n).firstChild != kNoNode) {
+        rowsChanged();
+    }
+}
+
+bool TTreeControl::Selected(TNode n) const noexcept {
+    return inArena(n) && node(n).selected != 0;
+}
+
+void TTreeControl::SetSelected(TNode n, bool selected) {
+    if (!IsValid(n) || (node(n).selected != 0) == selected) {
+        return;
+    }
+    if (selected) {
+        node(n).selected = 1;
+        m_selection.push_back(n);
+    } else {
+        dropSelection(n);
+    }
+    notifyNodeChanged(n);
+}
+
+// The entry stays in m_selection; once most entries are stale they are swept out (a
+// slot reused and selected again can appear twice, which the sweep also removes).
+void TTreeControl::dropSelection(TNode n) {
+    node(n).selected = 0;
+    ++m_staleSelections;
+    if (m_staleSelections > 16 && m_staleSelections * 2 > m_selection.size()) {
+        std::erase_if(m_selection, [this](TNode x) { return !IsValid(x) || !Selected(x); });
+        std::sort(m_selection.begin(), m_selection.end());
+        m_selection.erase(std::unique(m_selection.begin(), m_selection.end()),
+                          m_selection.end());
+        m_staleSelections = 0;
+    }
+}
+
+void TTreeControl::ClearSelection() {
+    std::vector<TNode> selection;
+    selection.swap(m_selection);
+    m_staleSelections = 0;
+    for (const TNode n : selection) {
+        if (IsValid(n) && node(n).selected != 0) {
+            node(n).selected = 0;
+            notifyNodeChanged(n);
+        }
+    }
+}
+
+TNode TTreeControl::GetFirstSelected() const noexcept {
+    TNode first = kNoNode;
+    for (const TNode n : m_selection) {
+        if (n != first && IsValid(n) && node(n).selected != 0 &&
+            (first == kNoNode || precedes(n, first))) {
+            first = n;
+        }
+    }
+    return first;
+}
+
+// Document order of two different live nodes, without trusting indices (they may be
+// stale after a bulk deletion).
+bool TTreeControl::precedes(TNode a, TNode b) const noexcept {
+    TNode x = a;
+    TNode y = b;
+    int levelX = Level(a);
+    int levelY = Level(b);
+    for (; levelX > levelY; --levelX) {
+        x = node(x).parent;
+    }
+    for (; levelY > levelX; --levelY) {
+        y = node(y).parent;
+    }
+    if (x == y) {
+        return x == a; // one lies above the other
+    }
+    while (node(x).parent != node(y).parent) {
+        x = node(x).parent;
+        y = node(y).parent;
+    }
+    // Siblings: walk forward from both; the walk that meets the other decides.
+    for (TNode fromX = x, fromY = y;;) {
+        fromX = node(fromX).next;
+        if (fromX == y) {
+            return true;
+        }
+        if (fromX == kNoNode) {
+            return false;
+        }
+        fromY = node(fromY).next;
+        if (fromY == x) {
+            return false;
+        }
+        if (fromY == kNoNode) {
+            return true;
+        }
+    }
+}
+
+bool TTreeControl::Hidden(TNode n) const noexcept {
+    return inArena(n) && node(n).hidden != 0;
+}
+
+void TTreeControl::SetHidden(TNode n, bool hidden) {
+    if (!IsValid(n) || (node(n).hidden != 0) == hidden) {
+        return;
+    }
+    node(n).hidden = hidden ? 1 : 0;
+    rowsChanged();
+}
+
+void TTreeControl::SetFocusedNode(TNode n) {
+    if (n != kNoNode && !IsValid(n)) {
+        return;
+    }
+    if (n != kNoNode) {
+        bool opened = false;
+        for (TNode p = node(n).parent; p != RootNode(); p = node(p).parent) {
+            opened = opened || node(p).expanded == 0;
+            node(p).expanded = 1;
+        }
+        if (opened) {
+            rowsChanged();
+        }
+    }
+    const TNode old = m_focused;
+    if (old == n) {
+        return;
+    }
+    m_focused = n;
+    if (old != kNoNode) {
+        notifyNodeChanged(old);
+    }
+    if (n != kNoNode) {
+        notifyNodeChanged(n);
+    }
+}
+
+void TTreeControl::FullExpand(TNode n) { setSubtreeExpanded(n, true); }
+
+void TTreeControl::FullCollapse(TNode n) { setSubtreeExpanded(n, false); }
+
+void TTreeControl::setSubtreeExpanded(TNode n, bool expanded) {
+    const std::uint32_t flag = expanded ? 1 : 0;
+    if (n == kNoNode || n == RootNode()) {
+        for (std::size_t i = 1; i < m_nodes.size(); ++i) {
+            if (m_nodes[i].initialised != 0) {
+                m_nodes[i].expanded = flag;
+            }
+        }
+    } else if (IsValid(n)) {
+        const TNode end = GetNextSkippingChildren(n);
+        for (TNode x = n; x != end; x = GetNext(x)) {
+            node(x).expanded = flag;
+        }
+    } else {
+        return;
+    }
+    rowsChanged();
+}
+
+// --- cells and the view -------------------------------------------------------------
+
+void TTreeControl::SetText(TNode n, int column, std::string_view text) {
+    if (!IsValid(n)) {
+        return;
+    }
+    if (m_events != nullptr) {
+        m_events->treeNewText(n, column, text);
+    }
+    InvalidateNode(n);
+}
+
+void TTreeControl::InvalidateNode(TNode n) {
+    if (IsValid(n)) {
+        notifyNodeChanged(n);
+    }
+}
+
+const std::vector<TTreeRow>& TTreeControl::VisibleRows() {
+    if (!m_rowsValid) {
+        rebuildRows();
+    }
+    return m_rows;
+}
+
+// Walks only into expanded nodes, so collapsed subtrees cost one step each.
+void TTreeControl::rebuildRows() {
+    m_rows.clear();
+    m_rowOfValid = false;
+    TNode n = node(RootNode()).firstChild;
+    int depth = 0;
+    while (n != kNoNode) {
+        const Node& x = node(n);
+        if (x.hidden == 0) {
+            m_rows.push_back(TTreeRow{n, depth});
+        }
+        if (x.expanded != 0 && x.firstChild != kNoNode) {
+            n = x.firstChild;
+            ++depth;
+            continue;
+        }
+        while (node(n).next == kNoNode && depth > 0) {
+            n = node(n).parent;
+            --depth;
+        }
+        n = node(n).next;
+    }
+    m_rowsValid = true;
+}
+
+int TTreeControl::RowOf(TNode n) {
+    const std::vector<TTreeRow>& rows = VisibleRows();
+    if (!m_rowOfValid) {
+        if (m_rowOf.size() < m_nodes.size()) {
+            m_rowOf.resize(m_nodes.size(), -1);
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            m_rowOf[rows[r].node] = static_cast<int>(r);
+        }
+        m_rowOfValid = true;
+    }
+    if (n >= m_rowOf.size()) {
+        return -1;
+    }
+    // Entries of nodes that no longer show are stale; the row itself confirms a hit.
+    const int row = m_rowOf[n];
+    return row >= 0 && static_cast<std::size_t>(row) < rows.size() && rows[row].node == n
+               ? row
+               : -1;
+}
+
+void TTreeControl::rowsChanged() {
+    m_rowsValid = false;
+    m_rowOfValid = false;
+    notifyRowsChanged();
+}
+
+void TTreeControl::notifyRowsChanged() {
+    if (m_updateCount > 0) {
+        m_changedInUpdate = true;
+        return;
+    }
+    for (std::size_t i = 0; i < m_observers.size(); ++i) {
+        m_observers[i]->treeRowsChanged();
+    }
+}
+
+void TTreeControl::notifyNodeChanged(TNode n) {
+    if (m_updateCount > 0) {
+        m_changedInUpdate = true;
+        return;
+    }
+    for (std::size_t i = 0; i < m_observers.size(); ++i) {
+        m_observers[i]->treeNodeChanged(n);
+    }
+}
+
+} // namespace qn

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,8 @@ using TNode = std::uint32_t;
 /// No node.
 constexpr TNode kNoNode = 0xFFFFFFFFu;
 
-/// The owner's handlers of the control's node events.
+/// The owner's handlers of the control's node events. Handlers must not throw and must not
+/// add, move or delete nodes.
 class ITreeEvents {
 public:
     virtual ~ITreeEvents() = default;
@@ -22,8 +24,9 @@ public:
     virtual void treeInitNode(TNode node) = 0;
     /// A node is being freed (runs once per node; its record is still readable).
     virtual void treeFreeNode(TNode node) = 0;
-    /// SetText delivered a new text for a cell.
-    virtual void treeNewText(TNode node, int column, std::string_view text) = 0;
+    /// SetText delivered a new text for a cell; an owner without in-place editing keeps
+    /// its records as they are.
+    virtual void treeNewText(TNode /*node*/, int /*column*/, std::string_view /*text*/) {}
 };
 
 /// What the view of a tree control is told.
@@ -59,7 +62,9 @@ struct TTreeColumn {
 class TTreeControl {
 public:
     explicit TTreeControl(ITreeEvents* events = nullptr);
-    ~TTreeControl(); // frees every node (running treeFreeNode)
+    /// Frees every node, running treeFreeNode: an owner that dies first detaches with
+    /// SetEvents(nullptr).
+    ~TTreeControl();
     TTreeControl(const TTreeControl&) = delete;
     TTreeControl& operator=(const TTreeControl&) = delete;
 
@@ -69,20 +74,28 @@ public:
 
     // --- structure ------------------------------------------------------------------
     [[nodiscard]] TNode RootNode() const noexcept { return 0; }
-    /// Appends a new node as the last child of `parent` (RootNode() or kNoNode: top level).
+    /// Appends a new node as the last child of `parent` (RootNode() or kNoNode: top level)
+    /// and runs treeInitNode for it. Creating a node may move every record: references
+    /// from Data() do not survive it. Throws std::invalid_argument for a deleted `parent`
+    /// and std::length_error beyond 2^27 - 1 nodes.
     TNode AddChild(TNode parent);
-    /// Inserts a new node directly after `node`, under the same parent.
+    /// Inserts a new node directly after `node`, under the same parent; the later siblings
+    /// are renumbered. Fails like AddChild, and for the invisible root or a deleted node.
     TNode InsertNodeAfter(TNode node);
     /// Moves `node` with its subtree to directly after `after` (possibly under another
-    /// parent). Moving a node below itself is refused (returns false).
+    /// parent) and renumbers both sibling lists. Moving a node below or after itself, the
+    /// invisible root or a deleted node is refused (returns false).
     bool MoveTo(TNode node, TNode after);
     /// Deletes `node` and its subtree, running treeFreeNode for each (children before
     /// their parent). With `reindex` false the indices of later siblings are left stale
-    /// until Reindex(parent); bulk deletions use that.
+    /// until Reindex(parent) or another change of that sibling list. A deleted focused node hands the
+    /// focus (and its selection) to its next sibling, else its previous one, else its
+    /// parent. Deleting the invisible root or a deleted node does nothing.
     void DeleteNode(TNode node, bool reindex = true);
     /// Recomputes the sibling indices of `parent`'s children.
     void Reindex(TNode parent);
-    /// Deletes every node.
+    /// Deletes every node (treeFreeNode runs children first). The arena keeps its capacity
+    /// for the next build.
     void Clear();
 
     // --- update bracket -------------------------------------------------------------
@@ -98,7 +111,7 @@ public:
     [[nodiscard]] TNode NextSibling(TNode node) const noexcept;
     [[nodiscard]] TNode PrevSibling(TNode node) const noexcept;
     [[nodiscard]] int ChildCount(TNode node) const noexcept;
-    /// Position among its siblings, from 0.
+    /// Position among its siblings, from 0 (-1 for a deleted node or kNoNode).
     [[nodiscard]] int Index(TNode node) const noexcept;
     /// Levels below the invisible root: 0 for a top-level node.
     [[nodiscard]] int Level(TNode node) const noexcept;
@@ -115,6 +128,8 @@ public:
     [[nodiscard]] int TotalCount() const noexcept { return m_liveCount; }
 
     // --- records --------------------------------------------------------------------
+    /// The record of a live node (the invisible root's is unused); see AddChild for how
+    /// long the reference lasts.
     [[nodiscard]] TTreeData& Data(TNode node) noexcept;
     [[nodiscard]] const TTreeData& Data(TNode node) const noexcept;
 
@@ -154,22 +169,62 @@ public:
     int editDelay = 1000;
 
 private:
-    struct Node;
+    // 80 bytes a node: four links, the index, the child count with the state bits, and
+    // the record. The first child's `prev` points at the last child, so appending needs
+    // no link of its own. Insertions, moves and renumbering deletions only mark the
+    // parent's child indices stale; Index() renumbers the list on first read, so that
+    // cloning or deleting many siblings one by one stays linear.
+    struct Node {
+        TNode parent = kNoNode;
+        TNode firstChild = kNoNode;
+        TNode prev = kNoNode; // the last sibling when this is the first child
+        TNode next = kNoNode;
+        std::uint32_t index = 0;
+        std::uint32_t childCount : 27 = 0;
+        std::uint32_t childIndicesStale : 1 = 0;
+        std::uint32_t initialised : 1 = 0; // a live node; free slots have it clear
+        std::uint32_t expanded : 1 = 0;
+        std::uint32_t selected : 1 = 0;
+        std::uint32_t hidden : 1 = 0;
+        TTreeData data;
+    };
+    /// Keeps childCount within its bits.
+    static constexpr std::size_t kMaxNodes = (std::size_t{1} << 27) - 1;
 
     [[nodiscard]] Node& node(TNode n) noexcept { return m_nodes[n]; }
     [[nodiscard]] const Node& node(TNode n) const noexcept { return m_nodes[n]; }
+    [[nodiscard]] bool inArena(TNode n) const noexcept { return n < m_nodes.size(); }
+    TNode createNode(TNode parent, TNode after);
     TNode allocateNode();
-    void linkAfter(TNode n, TNode parent, TNode after);
-    void unlink(TNode n);
-    void freeSubtree(TNode n);
+    void linkAfter(TNode n, TNode parent, TNode after) noexcept;
+    void unlink(TNode n) noexcept;
+    void renumberChildren(TNode parent) const noexcept;
+    /// Calls `visit` for every node of `top`'s subtree, children before their parent;
+    /// `visit` may release the node it is given.
+    template <class Visit> void visitPostOrder(TNode top, Visit visit);
+    void freeAll();
+    void releaseSlot(TNode n);
+    void handFocusTo(TNode heir, bool select);
+    void setSubtreeExpanded(TNode n, bool expanded);
+    [[nodiscard]] bool precedes(TNode a, TNode b) const noexcept;
+    void dropSelection(TNode n);
+    void rebuildRows();
     void rowsChanged();
+    void notifyRowsChanged();
+    void notifyNodeChanged(TNode n);
 
-    std::vector<Node> m_nodes;
+    mutable std::vector<Node> m_nodes; // mutable: Index() renumbers stale lists
     std::vector<TNode> m_freeSlots;
     ITreeEvents* m_events;
     std::vector<ITreeObserver*> m_observers;
     std::vector<TTreeRow> m_rows;
+    std::vector<int> m_rowOf; // per slot, filled on demand from m_rows
+    // Selected nodes in no order; entries whose node lost the state stay until compacted.
+    std::vector<TNode> m_selection;
+    std::size_t m_staleSelections = 0;
     bool m_rowsValid = false;
+    bool m_rowOfValid = false;
+    bool m_changedInUpdate = false;
     int m_updateCount = 0;
     int m_liveCount = 0;
     TNode m_focused = kNoNode;
