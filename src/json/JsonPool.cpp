@@ -278,7 +278,9 @@ void JsonPool::ZoneScope::Seal(const TJSONData* root) noexcept {
 PooledText::PooledText(std::string_view text) {
     const std::size_t length = text.size();
     if (length <= kInline) {
-        std::memcpy(m_raw, text.data(), length);
+        if (length != 0) { // an empty view may carry no address at all
+            std::memcpy(m_raw, text.data(), length);
+        }
         m_raw[kInline] = static_cast<unsigned char>(length);
         return;
     }

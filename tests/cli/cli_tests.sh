@@ -32,6 +32,8 @@ printf ' \r\n\t ' >"$work/blank.json"
 : >"$work/empty.json"
 printf '{"a":1,\n"a":2}' >"$work/dup.json"
 printf '\n\n  [1\n' >"$work/eof.json"
+printf '{"a":[1,"x\\ty\\\\"],"first name":true,"big":18446744073709551615,"f":1e20,"n":null}' \
+    >"$work/paths.json"
 
 formatted=$(printf '{\n\t"a": 1,\n\t"b": [\n\t\t1,\n\t\t2\n\t],\n\t"c": {\n\t},\n\t"d": [\n\t],\n\t"e": "x/y",\n\t"f": 3.1400000000000001\n}')
 expect "format" 0 "$formatted" "" -- format "$work/doc.json"
@@ -50,6 +52,25 @@ expect "check missing file" 2 "" "Failed to read $work/none.json"$'\n' -- check 
 expect "check a folder" 2 "" "Failed to read $work"$'\n' -- check "$work"
 expect "unknown command" 64 "" $'quillnode-cli: unknown command frobnicate\nTry \'quillnode-cli --help\'.\n' \
     -- frobnicate "$work/doc.json"
+
+expect "format keeps integers above 2^63 - 1" 0 \
+    '{"a":[1,"x\ty\\"],"first name":true,"big":18446744073709551615,"f":1E20,"n":null}' "" \
+    -- format --compact "$work/paths.json"
+# paths_of ROOT OPEN CLOSE: the expected paths output with ROOT and member brackets.
+paths_of() {
+    local r=$1 o=$2 c=$3 t=$'\t'
+    printf '%s\n' "$r${t}Object$t" "$r${o}a$c${t}Array$t" "$r${o}a$c[0]${t}Integer${t}1" \
+        "$r${o}a$c[1]${t}String${t}x\\ty\\\\" "$r${o}first name$c${t}Bool${t}true" \
+        "$r${o}big$c${t}Integer${t}18446744073709551615" "$r${o}f$c${t}Float${t}1E20" \
+        "$r${o}n$c${t}Null${t}null"
+}
+expect "paths" 0 "$(paths_of '$' . '')"$'\n' "" -- paths "$work/paths.json"
+expect "paths bracket notation" 0 "$(paths_of '$' "['" "']")"$'\n' "" \
+    -- paths --format 1 "$work/paths.json"
+expect "paths JsonCpp notation" 0 "$(paths_of root '["' '"]')"$'\n' "" \
+    -- paths --format 2 "$work/paths.json"
+expect "paths bad notation" 64 "" $'quillnode-cli: --format takes 0, 1 or 2\nTry \'quillnode-cli --help\'.\n' \
+    -- paths --format 3 "$work/paths.json"
 
 "$cli" --help | grep -q '^Usage: quillnode-cli' && passed=$((passed + 1)) || {
     failed=$((failed + 1)); echo "FAILED --help"; }

@@ -1,0 +1,540 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FormJsonEditor.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/Log.h"
+#include "editor/EditorErrors.h"
+#include "editor/NodeTexts.h"
+#include "json/JsonPool.h"
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
+
+namespace qn {
+namespace {
+
+constexpr int kNameColumn = 0;
+constexpr int kTypeColumn = 1;
+constexpr int kValueColumn = 2;
+constexpr int kValueColumnWidth = 300;
+constexpr int kNameColumnMinWidth = 80;
+constexpr int kTypeColumnMinWidth = 50;
+constexpr int kValueColumnMinWidth = 80;
+constexpr int kCustomUpToMaxLevels = 100;
+
+/// Keeps the tree's update bracket open for a scope, also when an exception leaves it.
+class UpdateBracket {
+public:
+    explicit UpdateBracket(TTreeControl& tree) : m_tree(tree) { m_tree.BeginUpdate(); }
+    ~UpdateBracket() { m_tree.EndUpdate(); }
+    UpdateBracket(const UpdateBracket&) = delete;
+    UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+private:
+    TTreeControl& m_tree;
+};
+
+void appendIndexSegment(int index, std::string& path) {
+    path += '[';
+    path += std::to_string(index);
+    path += ']';
+}
+
+/// A value without children for a node's record; containers come back empty.
+std::unique_ptr<TJSONData> valueOfRecord(const TTreeData& data) {
+    switch (data.jsonType) {
+    case JsonType::Number:
+        if (data.isFloat) {
+            return std::make_unique<TJSONFloatNumberCustom>(data.floatValue);
+        }
+        if (data.isQWord) {
+            return std::make_unique<TJSONQWordNumber>(static_cast<std::uint64_t>(data.intValue));
+        }
+        return std::make_unique<TJSONInt64Number>(data.intValue);
+    case JsonType::String:
+        return std::make_unique<TJSONString>(data.stringValue.view());
+    case JsonType::Boolean:
+        return std::make_unique<TJSONBoolean>(data.intValue != 0);
+    case JsonType::Null:
+        return std::make_unique<TJSONNull>();
+    case JsonType::Array:
+        return std::make_unique<TJSONArray>();
+    case JsonType::Object:
+        return std::make_unique<TJSONObject>();
+    case JsonType::Unknown:
+        break;
+    }
+    return std::make_unique<TJSONString>("[UNKNOWN VALUE]");
+}
+
+} // namespace
+
+TfrmJsonEditor::TfrmJsonEditor(TEditorPorts ports, TAppSettings& settings)
+    : tree(this), m_ports(ports), m_settings(settings) {
+    m_ports.textView->SetOnUserChange([this] { textEditChange(); });
+    FormCreate();
+}
+
+TfrmJsonEditor::~TfrmJsonEditor() {
+    // The nodes go with the control; nothing is left to count or mark.
+    tree.SetEvents(nullptr);
+    m_ports.textView->SetOnUserChange({});
+}
+
+// --- view creation and closing -----------------------------------------------------------
+
+void TfrmJsonEditor::FormCreate() {
+    m_ports.pages->SetActivePage(TEditorPage::tsTree);
+    RegisterValueClass(JsonValueSlot::Float, &TJSONFloatNumberCustom::ClassType());
+    tree.autoSizeColumn = kValueColumn;
+    tree.columns[kNameColumn].width = m_settings.tree.defaultNameColumnWidth;
+    tree.columns[kTypeColumn].width = m_settings.tree.defaultTypeColumnWidth;
+    tree.columns[kValueColumn].width = kValueColumnWidth;
+    tree.columns[kNameColumn].minWidth = kNameColumnMinWidth;
+    tree.columns[kTypeColumn].minWidth = kTypeColumnMinWidth;
+    tree.columns[kValueColumn].minWidth = kValueColumnMinWidth;
+    ApplySettings();
+}
+
+void TfrmJsonEditor::FormClose() {
+    tree.Clear();
+}
+
+void TfrmJsonEditor::ApplySettings() {
+    tree.editDelay = m_settings.tree.editDelay;
+    tree.autoSizeEnabled = m_settings.tree.autosizeValueColumn;
+    ctrlVTarget = m_settings.tree.ctrlVAction == 1 ? TCtrlVTarget::miPasteAsSibling
+                                                   : TCtrlVTarget::miPasteAsChild;
+}
+
+void TfrmJsonEditor::SetFileName(std::string name, bool isFile) {
+    fileName = std::move(name);
+    hasFile = isFile;
+}
+
+// --- node tree and JSON values -------------------------------------------------------------
+
+TNode TfrmJsonEditor::nodeFromJsonValue(TNode parent, std::string_view name,
+                                        const TJSONData& value) {
+    const TNode node = tree.AddChild(parent);
+    TTreeData& data = tree.Data(node);
+    data.jsonType = value.ValueType();
+    if (data.jsonType == JsonType::Unknown) {
+        return node;
+    }
+    if (!name.empty()) { // a new record's name is empty already
+        data.name = name;
+    }
+    switch (data.jsonType) {
+    case JsonType::Number: {
+        const auto& number = static_cast<const TJSONNumber&>(value);
+        data.isFloat = number.NumberKind() == JsonNumberKind::Float;
+        if (data.isFloat) {
+            data.floatValue = number.ToFloat();
+            data.intValue = 0;
+        } else {
+            // ToInt64 keeps all 64 bits; isQWord says to read them as unsigned.
+            data.intValue = number.ToInt64();
+            data.isQWord = number.NumberKind() == JsonNumberKind::QWord && data.intValue < 0;
+            data.floatValue = 0.0;
+        }
+        break;
+    }
+    case JsonType::String:
+        data.stringValue = static_cast<const TJSONString&>(value).Value();
+        break;
+    case JsonType::Boolean:
+        data.intValue = value.ToBoolean() ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+    return node;
+}
+
+TNode TfrmJsonEditor::AddNodeFromJsonData(TNode parent, std::string_view name,
+                                          const TJSONData& value) {
+    struct Pending {
+        const TJSONData* container;
+        TNode node;
+        int next;
+    };
+    const TNode top = nodeFromJsonValue(parent, name, value);
+    std::vector<Pending> stack;
+    if (value.Count() > 0) {
+        stack.push_back(Pending{&value, top, 0});
+    }
+    while (!stack.empty()) {
+        Pending& pending = stack.back();
+        if (pending.next == pending.container->Count()) {
+            stack.pop_back();
+            continue;
+        }
+        const int index = pending.next++;
+        const TJSONObject* object = pending.container->AsObject();
+        const TJSONData& item = *pending.container->Item(index);
+        const TNode child = nodeFromJsonValue(
+            pending.node, object != nullptr ? object->MemberName(index) : std::string_view(), item);
+        if (item.Count() > 0) {
+            stack.push_back(Pending{&item, child, 0}); // `pending` is not used after this
+        }
+    }
+    return top;
+}
+
+std::unique_ptr<TJSONData> TfrmJsonEditor::GetNodeJsonData(TNode node) const {
+    struct Pending {
+        TNode nextChild;
+        TJSONData* container;
+    };
+    // A zone of its own lets the caller free the whole tree at once.
+    JsonPool::ZoneScope zone;
+    std::unique_ptr<TJSONData> root = valueOfRecord(tree.Data(node));
+    std::vector<Pending> stack;
+    if (root->IsContainer()) {
+        stack.push_back(Pending{tree.FirstChild(node), root.get()});
+    }
+    while (!stack.empty()) {
+        Pending& pending = stack.back();
+        const TNode child = pending.nextChild;
+        if (child == kNoNode) {
+            stack.pop_back();
+            continue;
+        }
+        pending.nextChild = tree.NextSibling(child);
+        TJSONData* const container = pending.container;
+        const TTreeData& data = tree.Data(child);
+        std::unique_ptr<TJSONData> value = valueOfRecord(data);
+        TJSONData* const added = value.get();
+        if (TJSONObject* object = container->AsObject()) {
+            object->AddMember(data.name.view(), std::move(value));
+        } else {
+            container->AsArray()->Add(std::move(value));
+        }
+        if (added->IsContainer()) {
+            stack.push_back(Pending{tree.FirstChild(child), added});
+        }
+    }
+    zone.Seal(root.get());
+    return root;
+}
+
+void TfrmJsonEditor::treeInitNode(TNode /*node*/) {
+    ++filter.nodeCount;
+}
+
+// The record's texts need no release here: the record owns them, and the control
+// destroys the record with its node right after this event.
+void TfrmJsonEditor::treeFreeNode(TNode node) {
+    --filter.nodeCount;
+    if (tree.Hidden(node)) {
+        --filter.hiddenNodeCount;
+    }
+    modified = true;
+    textViewStale = true;
+}
+
+// --- display text ----------------------------------------------------------------------------
+
+void TfrmJsonEditor::treeGetText(TNode node, int column, std::string& cellText) const {
+    const TTreeData& data = tree.Data(node);
+    switch (column) {
+    case kNameColumn: {
+        if (filter.active) {
+            cellText = GetNodePath(node);
+            return;
+        }
+        const TNode parent = tree.Parent(node);
+        if (parent != tree.RootNode() && tree.Data(parent).jsonType == JsonType::Array) {
+            cellText.clear();
+            appendIndexSegment(tree.Index(node), cellText);
+            return;
+        }
+        cellText = data.name.view();
+        FillCellText(cellText);
+        return;
+    }
+    case kTypeColumn:
+        cellText = NodeTypeText(data);
+        return;
+    case kValueColumn:
+        cellText.clear();
+        AppendNodeValueText(data, cellText);
+        FillCellText(cellText);
+        return;
+    default:
+        return;
+    }
+}
+
+// --- expand and collapse -------------------------------------------------------------------
+
+void TfrmJsonEditor::ExpandLevels(TNode node, int levels) {
+    if (levels <= 0) {
+        return;
+    }
+    UpdateBracket bracket(tree);
+    std::vector<std::pair<TNode, int>> stack{{node, levels}};
+    while (!stack.empty()) {
+        const auto [current, left] = stack.back();
+        stack.pop_back();
+        if (tree.FirstChild(current) == kNoNode) {
+            continue; // a node without children has nothing to open
+        }
+        tree.SetExpanded(current, true);
+        if (left >= 2) {
+            for (TNode c = tree.FirstChild(current); c != kNoNode; c = tree.NextSibling(c)) {
+                stack.emplace_back(c, left - 1);
+            }
+        }
+    }
+}
+
+void TfrmJsonEditor::ExpandUpTo(TNode node, int maxLevels, int maxNodes) {
+    UpdateBracket bracket(tree);
+    std::vector<TNode> current{node};
+    std::vector<TNode> next;
+    std::int64_t shown = 1;
+    for (int level = 0; level < maxLevels; ++level) {
+        // Count first: a level too big to open is never listed.
+        std::int64_t count = 0;
+        for (const TNode n : current) {
+            count += tree.ChildCount(n);
+        }
+        if (shown + count > maxNodes) {
+            return;
+        }
+        next.clear();
+        for (const TNode n : current) {
+            if (n != tree.RootNode() && tree.FirstChild(n) != kNoNode) {
+                tree.SetExpanded(n, true);
+            }
+            for (TNode c = tree.FirstChild(n); c != kNoNode; c = tree.NextSibling(c)) {
+                next.push_back(c);
+            }
+        }
+        shown += count;
+        current.swap(next);
+        if (current.empty()) {
+            return;
+        }
+    }
+}
+
+void TfrmJsonEditor::miExpandAllClick() {
+    UpdateBracket bracket(tree);
+    tree.FullExpand(tree.GetFirstSelected());
+}
+
+void TfrmJsonEditor::miCollapseAllClick() {
+    UpdateBracket bracket(tree);
+    tree.FullCollapse(tree.GetFirstSelected());
+}
+
+void TfrmJsonEditor::miExpandLevelsClick(int tag) {
+    const TNode node = tree.GetFirstSelected();
+    if (node != kNoNode) {
+        ExpandLevels(node, tag);
+    }
+}
+
+void TfrmJsonEditor::miNodeExpandCustomUpToClick(std::optional<int> senderTag) {
+    if (!senderTag) {
+        m_ports.dialogs->MessageDlg(kJsonEditorCaption, "Error: invalid sender!",
+                                    TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK});
+        return;
+    }
+    const TNode node = tree.GetFirstSelected();
+    if (node != kNoNode) {
+        ExpandUpTo(node, kCustomUpToMaxLevels, *senderTag);
+    }
+}
+
+// --- node paths ----------------------------------------------------------------------------
+
+std::string TfrmJsonEditor::GetNodePath(TNode node) const {
+    if (node == kNoNode) {
+        return {};
+    }
+    const int format = m_settings.json.jsonPathFormat;
+    std::vector<TNode> chain; // the node and its ancestors below the document's root node
+    for (TNode n = node; tree.Parent(n) != tree.RootNode(); n = tree.Parent(n)) {
+        chain.push_back(n);
+    }
+    std::string path = format == 0 || format == 1 ? "$" : "root";
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const TNode n = *it;
+        if (tree.Data(tree.Parent(n)).jsonType != JsonType::Object) {
+            appendIndexSegment(tree.Index(n), path);
+            continue;
+        }
+        const std::string_view name = tree.Data(n).name.view();
+        if (format == 0) {
+            path.append(".").append(name);
+        } else if (format == 1) {
+            path.append("['").append(name).append("']");
+        } else {
+            path.append("[\"").append(name).append("\"]");
+        }
+    }
+    return path;
+}
+
+// --- text and files ------------------------------------------------------------------------
+
+void TfrmJsonEditor::showWarning(std::string_view caption, std::string_view text) {
+    m_ports.dialogs->MessageDlg(caption, text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
+    Log("SetTreeFromText start, length = ", std::to_string(text.size()));
+    jsonData.reset();
+    std::string message;
+    try {
+        jsonData = ParseJson(text);
+    } catch (const EParserError& e) {
+        message = e.what();
+    } catch (const EJSON& e) {
+        message = e.what();
+    }
+    if (jsonData) {
+        Log("SetTreeFromText: JSON parsed");
+        try {
+            UpdateBracket bracket(tree);
+            tree.Clear();
+            AddNodeFromJsonData(kNoNode, "root", *jsonData);
+            ExpandUpTo(tree.RootNode(), m_settings.tree.autoExpandLevelsCount,
+                       m_settings.tree.autoExpandNodesCount);
+        } catch (...) {
+            jsonData.reset();
+            throw;
+        }
+        treeStale = false;
+        tree.SetFocusedNode(tree.GetFirst());
+        jsonData.reset();
+    } else {
+        m_ports.pages->SetActivePage(TEditorPage::tsText);
+        showWarning("Text parsing failed", "Could not parse text as JSON.\n" + message);
+    }
+    Log("SetTreeFromText end");
+}
+
+std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
+    if (node == kNoNode) {
+        return {};
+    }
+    Log("GetNodeJsonText start");
+    std::unique_ptr<TJSONData> value = GetNodeJsonData(node);
+    Log("GetNodeJsonData done");
+    std::string buffer;
+    if (m_settings.json.generateFormatted) {
+        Log("Generating formatted JSON");
+        std::string indentation;
+        WriteFormatted(*value, buffer, indentation);
+    } else {
+        Log("Generating compact JSON");
+        WriteCompact(*value, buffer);
+    }
+    Log("Got text, freeing jsonData");
+    value.reset();
+    Log("GetNodeJsonText end");
+    return buffer;
+}
+
+void TfrmJsonEditor::SetJsonText(std::string_view text) {
+    SetTreeFromText(text);
+    SetTextViewText(text);
+}
+
+std::string TfrmJsonEditor::GetJsonText() const {
+    if (textViewStale || textViewTooLarge) {
+        return GetNodeJsonText(tree.GetFirst());
+    }
+    return m_ports.textView->GetText();
+}
+
+int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text) {
+    try {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (error || size == 0) {
+            return -1;
+        }
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                                   &std::fclose);
+        if (!file) {
+            return -1;
+        }
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+            return -1;
+        }
+        text = std::move(bytes);
+    } catch (const std::exception&) {
+        return -1;
+    }
+    modified = false;
+    return 0;
+}
+
+int TfrmJsonEditor::LoadFile(const std::string& path) {
+    fileName = path;
+    hasFile = true;
+    try {
+        std::string text;
+        if (ReadFileToString(fileName, text) != 0) {
+            showWarning("Cannot read file", "Failed to read " + fileName);
+            return -1;
+        }
+        SetJsonText(text);
+        modified = false;
+        return 0;
+    } catch (const EInOutError& e) {
+        showWarning(kJsonEditorCaption, std::string("Failed to open file. \n") + e.what());
+        return -1;
+    }
+}
+
+// --- text view and page switching -----------------------------------------------------------
+
+void TfrmJsonEditor::SetTextViewText(std::string_view text) {
+    if (text.size() <= kTextViewMaxLength) {
+        Log("textEdit: setting text");
+        m_ports.textView->SetText(text);
+        Log("textEdit: setting text done");
+        m_ports.textView->SetReadOnly(false);
+        textViewTooLarge = false;
+    } else {
+        Log("JSON text too long to use in text view, length = ", std::to_string(text.size()));
+        m_ports.textView->SetText(kTextViewTooLargeText);
+        m_ports.textView->SetReadOnly(true);
+        textViewTooLarge = true;
+    }
+    textViewStale = false;
+}
+
+void TfrmJsonEditor::textEditChange() {
+    modified = true;
+    treeStale = true;
+}
+
+void TfrmJsonEditor::pageControlChange() {
+    if (textViewStale) {
+        try {
+            SetTextViewText(GetJsonText());
+        } catch (const std::exception& e) {
+            showWarning(kJsonEditorCaption, std::string("Failed to generate JSON. \n") + e.what());
+            m_ports.pages->SetActivePage(TEditorPage::tsTree);
+        }
+    }
+    if (treeStale) {
+        SetTreeFromText(m_ports.textView->GetText());
+    }
+}
+
+} // namespace qn

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/TJSONData.h"
+#include "platform/Ports.h"
+#include "platform/TTreeControl.h"
+#include "settings/Settings.h"
+
+namespace qn {
+
+/// Caption of a document view, also used on the messages it shows.
+inline constexpr std::string_view kJsonEditorCaption = "JSON editor";
+/// Longest text, in UTF-8 bytes, that the text view is given.
+inline constexpr std::size_t kTextViewMaxLength = 10485760;
+/// What the text view holds instead of a longer text.
+inline constexpr std::string_view kTextViewTooLargeText =
+    "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]";
+
+/// A document view's filter record. The two counters are kept by the node events.
+struct TJsonEditorFilter {
+    /// The filter hides nodes; the name column then shows full node paths.
+    bool active = false;
+    std::int32_t hiddenNodeCount = 0;
+    std::int32_t nodeCount = 0;
+};
+
+/// The tree's context-menu command that carries the Ctrl+V shortcut.
+enum class TCtrlVTarget { miPasteAsChild, miPasteAsSibling };
+
+/// One open document: its node tree and text view, with their synchronisation, loading,
+/// expansion and node paths. Toolkit-free: the Qt face draws `tree` and forwards events.
+///
+/// The ports and the settings are borrowed and must outlive the view. Constructing the
+/// view runs FormCreate.
+class TfrmJsonEditor final : public ITreeEvents {
+public:
+    TfrmJsonEditor(TEditorPorts ports, TAppSettings& settings);
+    ~TfrmJsonEditor() override;
+    TfrmJsonEditor(const TfrmJsonEditor&) = delete;
+    TfrmJsonEditor& operator=(const TfrmJsonEditor&) = delete;
+
+    // --- view creation and closing --------------------------------------------------
+    /// Tree page, float class registration, column setup, then ApplySettings.
+    void FormCreate();
+    /// Removes every node (each counted out by treeFreeNode).
+    void FormClose();
+    /// Pushes the edit delay, the value column auto-size and the Ctrl+V target.
+    void ApplySettings();
+
+    // --- node tree and JSON values --------------------------------------------------
+    /// Mirrors `value` (borrowed, only read) as a new last child of `parent` (kNoNode or
+    /// the invisible root: top level) with its whole subtree; returns the new node.
+    TNode AddNodeFromJsonData(TNode parent, std::string_view name, const TJSONData& value);
+    /// A new value tree of `node`'s subtree, owned by the caller. Throws EJSON when an
+    /// object node has two children with the same name.
+    [[nodiscard]] std::unique_ptr<TJSONData> GetNodeJsonData(TNode node) const;
+
+    void treeInitNode(TNode node) override;
+    void treeFreeNode(TNode node) override;
+
+    // --- display text ---------------------------------------------------------------
+    /// The text of a cell in `cellText`; columns other than 0, 1 and 2 leave it alone.
+    void treeGetText(TNode node, int column, std::string& cellText) const;
+
+    // --- expand and collapse --------------------------------------------------------
+    /// Expands `node` and its descendants down to `levels` levels.
+    void ExpandLevels(TNode node, int levels);
+    /// Opens whole levels below `node`, breadth first, while at most `maxNodes` nodes
+    /// (`node` included) show and at most `maxLevels` levels open. Collapses nothing.
+    void ExpandUpTo(TNode node, int maxLevels, int maxNodes);
+    void miExpandAllClick();
+    void miExpandLevelsClick(int tag);
+    /// `senderTag` is the Tag of the menu item clicked; none when there was no menu item.
+    void miNodeExpandCustomUpToClick(std::optional<int> senderTag);
+    void miCollapseAllClick();
+
+    // --- node paths -----------------------------------------------------------------
+    /// `node`'s path in the notation the json setting `jsonPathFormat` names now.
+    [[nodiscard]] std::string GetNodePath(TNode node) const;
+
+    // --- text and files -------------------------------------------------------------
+    /// Rebuilds the tree from `text`; a text that does not parse is reported to the user
+    /// and leaves the tree as it was. Errors other than parse errors reach the caller.
+    void SetTreeFromText(std::string_view text);
+    /// The JSON text of `node`'s subtree in the layout `generateFormatted` names; empty
+    /// for kNoNode. Throws EJSON on duplicate member names.
+    [[nodiscard]] std::string GetNodeJsonText(TNode node) const;
+    /// Builds the tree from `text` and puts the same text into the text view.
+    void SetJsonText(std::string_view text);
+    /// The document's current text: generated from the tree when the text view is stale
+    /// or holds the placeholder, else the text view's content. Throws as GetNodeJsonText.
+    [[nodiscard]] std::string GetJsonText() const;
+    /// Reads the whole file into `text`: 0, or -1 for a missing, empty, unopenable or
+    /// short file (nothing reported, nothing thrown).
+    int ReadFileToString(const std::string& path, std::string& text);
+    /// Loads a document file: 0, or -1 after the failure has been shown to the user.
+    /// EInOutError is reported here; other errors reach the caller.
+    int LoadFile(const std::string& path);
+
+    // --- text view and page switching -----------------------------------------------
+    /// Fills the text view, or puts the read-only placeholder there for texts over
+    /// kTextViewMaxLength bytes.
+    void SetTextViewText(std::string_view text);
+    /// The user edited the text view.
+    void textEditChange();
+    /// The user switched pages: brings the stale side up to date.
+    void pageControlChange();
+
+    // --- document state -------------------------------------------------------------
+    [[nodiscard]] bool GetModified() const noexcept { return modified; }
+    void ClearModified() noexcept { modified = false; }
+    [[nodiscard]] const std::string& GetFileName() const noexcept { return fileName; }
+    [[nodiscard]] bool HasFile() const noexcept { return hasFile; }
+    void SetFileName(std::string name, bool isFile);
+
+    /// Value tree parsed by SetTreeFromText; exists only while it runs.
+    std::unique_ptr<TJSONData> jsonData;
+    bool modified = false;
+    bool textViewStale = false;
+    bool treeStale = false;
+    bool textViewTooLarge = false;
+    std::string fileName;
+    bool hasFile = false;
+    TJsonEditorFilter filter;
+    TNode pendingChildDeletionNode = kNoNode;
+    TCtrlVTarget ctrlVTarget = TCtrlVTarget::miPasteAsChild;
+
+    // Declared after the state its node events touch.
+    TTreeControl tree;
+
+private:
+    void showWarning(std::string_view caption, std::string_view text);
+    [[nodiscard]] TNode nodeFromJsonValue(TNode parent, std::string_view name,
+                                          const TJSONData& value);
+
+    TEditorPorts m_ports;
+    TAppSettings& m_settings;
+};
+
+} // namespace qn

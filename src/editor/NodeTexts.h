@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/TTreeData.h"
+
+namespace qn {
+
+/// Appends blanks to `text` until it is at least 8 bytes long; longer texts stay as they
+/// are. Display text only: the blanks never reach a record.
+void FillCellText(std::string& text);
+
+/// The type name of a record: "Object", "Array", "String", "Integer", "Float", "Bool",
+/// "Null" or "Unknown". A static text.
+[[nodiscard]] std::string_view NodeTypeText(const TTreeData& data) noexcept;
+
+/// The value text of a record as the value column, the editors and the filter see it:
+/// empty for containers and Unknown, decimal integers (unsigned for QWord records), the
+/// float general format, the string unchanged, "true"/"false", "null".
+[[nodiscard]] std::string NodeValueText(const TTreeData& data);
+/// As NodeValueText, appending to `out`.
+void AppendNodeValueText(const TTreeData& data, std::string& out);
+
+/// Appends the general format of a float: the shortest text of at most 15 significant
+/// digits, "." as separator whatever the locale, fixed notation for magnitudes from
+/// 0.00001 up to 15 digits before the point (and for zero), otherwise "1.5E20" or
+/// "1E-6". Infinities and NaN show as "Inf", "-Inf" and "NaN".
+void AppendFloatGeneralText(double value, std::string& out);
+[[nodiscard]] std::string FloatGeneralText(double value);
+
+} // namespace qn

@@ -1,0 +1,542 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/FormJsonEditor.h"
+
+#include <stdexcept>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "EditorDump.h"
+#include "EditorFixture.h"
+#include "editor/EditorErrors.h"
+#include "json/JsonReader.h"
+
+namespace qn::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using JsonEditor = EditorFixture;
+
+// --- creation -------------------------------------------------------------------------------
+
+TEST_F(JsonEditor, CreationSetsUpColumnsPageAndFloatClass) {
+    settings.tree.defaultNameColumnWidth = 150;
+    settings.tree.defaultTypeColumnWidth = 60;
+    settings.tree.editDelay = 700;
+    settings.tree.autosizeValueColumn = false;
+    ports.pages.page = TEditorPage::tsText;
+    RegisterValueClass(JsonValueSlot::Float, &TJSONFloatNumber::ClassType());
+
+    TfrmJsonEditor view(ports.Ports(), settings);
+    EXPECT_EQ(ports.pages.page, TEditorPage::tsTree);
+    EXPECT_EQ(&RegisteredValueClass(JsonValueSlot::Float), &TJSONFloatNumberCustom::ClassType());
+    EXPECT_EQ(view.tree.autoSizeColumn, 2);
+    EXPECT_FALSE(view.tree.autoSizeEnabled);
+    EXPECT_EQ(view.tree.editDelay, 700);
+    const int widths[] = {150, 60, 300};
+    const int minWidths[] = {80, 50, 80};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(view.tree.columns[c].width, widths[c]);
+        EXPECT_EQ(view.tree.columns[c].minWidth, minWidths[c]);
+    }
+    EXPECT_FALSE(view.modified || view.textViewStale || view.treeStale || view.textViewTooLarge);
+    EXPECT_EQ(view.filter.nodeCount, 0);
+    EXPECT_EQ(view.GetFileName(), "");
+    EXPECT_FALSE(view.HasFile());
+}
+
+TEST_F(JsonEditor, ApplySettingsLeavesColumnWidthsAlone) {
+    settings.tree.defaultNameColumnWidth = 400;
+    settings.tree.editDelay = 50;
+    settings.tree.autosizeValueColumn = false;
+    editor.ApplySettings();
+    EXPECT_EQ(editor.tree.columns[0].width, 200);
+    EXPECT_EQ(editor.tree.editDelay, 50);
+    EXPECT_FALSE(editor.tree.autoSizeEnabled);
+
+    const std::pair<int, TCtrlVTarget> targets[] = {
+        {0, TCtrlVTarget::miPasteAsChild},
+        {1, TCtrlVTarget::miPasteAsSibling},
+        {2, TCtrlVTarget::miPasteAsChild},
+        {-1, TCtrlVTarget::miPasteAsChild},
+    };
+    for (const auto& [action, target] : targets) {
+        settings.tree.ctrlVAction = action;
+        editor.ApplySettings();
+        EXPECT_EQ(editor.ctrlVTarget, target) << action;
+    }
+}
+
+// --- flags ----------------------------------------------------------------------------------
+
+TEST_F(JsonEditor, SetJsonTextMarksModifiedOnlyWhenNodesWereReplaced) {
+    editor.SetJsonText(R"({"a":1})");
+    EXPECT_FALSE(editor.GetModified());
+    EXPECT_FALSE(editor.textViewStale);
+    EXPECT_FALSE(editor.treeStale);
+    EXPECT_EQ(Dump(editor.tree), "root{a:1}");
+    EXPECT_EQ(ports.textView.text, R"({"a":1})");
+
+    editor.SetJsonText("[true]");
+    EXPECT_TRUE(editor.GetModified());
+    EXPECT_FALSE(editor.textViewStale); // the text view was filled after the rebuild
+    editor.ClearModified();
+    EXPECT_FALSE(editor.GetModified());
+}
+
+TEST_F(JsonEditor, LoadLeavesAllThreeFlagsClear) {
+    editor.SetJsonText("[1,2,3]");
+    ports.textView.TypeText("[1,2,3,4]");
+    ASSERT_TRUE(editor.treeStale && editor.modified);
+    const std::string path = writeFile("doc.json", R"({"k":"v"})");
+
+    EXPECT_EQ(editor.LoadFile(path), 0);
+    EXPECT_FALSE(editor.modified || editor.textViewStale || editor.treeStale);
+    EXPECT_EQ(Dump(editor.tree), R"(root{k:"v"})");
+    EXPECT_EQ(ports.textView.text, R"({"k":"v"})");
+    EXPECT_EQ(editor.GetFileName(), path);
+    EXPECT_TRUE(editor.HasFile());
+    EXPECT_EQ(editor.tree.FocusedNode(), node());
+    EXPECT_TRUE(ports.dialogs.shown.empty());
+
+    editor.SetFileName("New1.json", false);
+    EXPECT_EQ(editor.GetFileName(), "New1.json");
+    EXPECT_FALSE(editor.HasFile());
+}
+
+TEST_F(JsonEditor, NodeEventsCountNodesAndMarkEveryRemoval) {
+    editor.SetJsonText(R"({"a":[1,2],"b":{"c":null}})");
+    EXPECT_EQ(editor.filter.nodeCount, 6);
+    EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
+
+    editor.tree.SetHidden(node({0, 1}), true);
+    ++editor.filter.hiddenNodeCount; // as the filter counts a node it hides
+    editor.tree.DeleteNode(node({0}));
+    EXPECT_EQ(editor.filter.nodeCount, 3);
+    EXPECT_EQ(editor.filter.hiddenNodeCount, 0);
+    EXPECT_TRUE(editor.modified && editor.textViewStale);
+
+    editor.ClearModified();
+    editor.FormClose();
+    EXPECT_EQ(editor.filter.nodeCount, 0);
+    EXPECT_EQ(editor.tree.TotalCount(), 0);
+    EXPECT_TRUE(editor.modified);
+}
+
+TEST_F(JsonEditor, SetTreeFromTextLogsAndBuildsInOneBracket) {
+    struct RowCounter : ITreeObserver {
+        void treeRowsChanged() override { ++rowChanges; }
+        void treeNodeChanged(TNode) override {}
+        int rowChanges = 0;
+    } observer;
+    editor.tree.AddObserver(&observer);
+    std::string text = "[";
+    for (int i = 0; i < 1000; ++i) {
+        text += i == 0 ? "[0]" : ",[0]";
+    }
+    text += "]";
+    editor.SetTreeFromText(text);
+    editor.tree.RemoveObserver(&observer);
+    EXPECT_EQ(editor.filter.nodeCount, 2001);
+    EXPECT_LE(observer.rowChanges, 2);
+    EXPECT_THAT(log, ElementsAre("SetTreeFromText start, length = " + std::to_string(text.size()),
+                                 "SetTreeFromText: JSON parsed", "SetTreeFromText end"));
+}
+
+// --- conversions ------------------------------------------------------------------------------
+
+TEST_F(JsonEditor, ValuesSurviveTheTreeExactly) {
+    settings.json.generateFormatted = false;
+    const std::string text =
+        R"({"big":18446744073709551615,"edge":9223372036854775808,"max":9223372036854775807,)"
+        R"("min":-9223372036854775808,"small":-5,"f":5.0,"g":0.1,"e":1.5E300,)"
+        R"("s":"tab\t\"q\" ä\n","t":true,"n":null,"a":[],"o":{},"nest":[[{"x":[false]}]]})";
+    editor.SetJsonText(text);
+    EXPECT_EQ(editor.GetNodeJsonText(node()), text);
+
+    const TNode big = node({0});
+    EXPECT_EQ(cell(big, 1), "Integer");
+    EXPECT_EQ(cell(big, 2), "18446744073709551615");
+    EXPECT_EQ(cell(node({2}), 2), "9223372036854775807");
+    EXPECT_EQ(cell(node({5}), 1), "Float");
+    EXPECT_EQ(cell(node({5}), 2), "5       ");
+    EXPECT_FALSE(editor.tree.Data(node({4})).isQWord);
+}
+
+TEST_F(JsonEditor, AddNodeFromJsonDataAppendsUnderAnyParentAndLeavesTheValue) {
+    editor.SetJsonText(R"({"list":[1]})");
+    const std::unique_ptr<TJSONData> value = ParseJson(R"({"x":[2,{"y":3}]})");
+    const TNode added = editor.AddNodeFromJsonData(node({0}), "ignored", *value);
+    editor.AddNodeFromJsonData(node(), "extra", *value->AsObject()->Find("x"));
+    EXPECT_EQ(Dump(editor.tree), "root{list:[1,{x:[2,{y:3}]}],extra:[2,{y:3}]}");
+    EXPECT_EQ(editor.tree.Data(added).name, "ignored"); // kept, though not shown
+    EXPECT_EQ(value->JsonText(), R"({"x":[2,{"y":3}]})");
+    EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
+}
+
+TEST_F(JsonEditor, ConversionCoversUnknownHiddenAndCollapsedNodes) {
+    settings.json.generateFormatted = false;
+    editor.SetJsonText(R"({"a":[1,{"b":2}]})");
+    editor.tree.AddChild(node({0})); // a record nobody filled: Unknown
+    editor.tree.SetHidden(node({0, 1}), true);
+    editor.miCollapseAllClick();
+    EXPECT_EQ(editor.GetNodeJsonText(node()), R"({"a":[1,{"b":2},"[UNKNOWN VALUE]"]})");
+    EXPECT_EQ(editor.GetNodeJsonText(node({0, 1})), R"({"b":2})");
+    EXPECT_EQ(editor.GetNodeJsonText(kNoNode), "");
+}
+
+TEST_F(JsonEditor, DuplicateNamesFailTheConversion) {
+    editor.SetJsonText(R"({"a":1,"b":{"c":2}})");
+    editor.tree.Data(node({1})).name = "a";
+    EXPECT_THROW(
+        {
+            try {
+                (void)editor.GetNodeJsonData(node());
+            } catch (const EJSON& e) {
+                EXPECT_STREQ(e.what(), R"(Duplicate object member: "a")");
+                throw;
+            }
+        },
+        EJSON);
+    EXPECT_EQ(Dump(editor.tree), "root{a:1,a:{c:2}}");
+
+    // An array turned into an object: its items' empty names collide; back as an array
+    // the names are ignored again.
+    editor.SetJsonText("[1,2]");
+    editor.tree.Data(node()).jsonType = JsonType::Object;
+    EXPECT_THROW((void)editor.GetNodeJsonText(node()), EJSON);
+    editor.tree.Data(node()).jsonType = JsonType::Array;
+    editor.tree.Data(node({0})).name = "kept";
+    settings.json.generateFormatted = false;
+    EXPECT_EQ(editor.GetNodeJsonText(node()), "[1,2]");
+}
+
+TEST_F(JsonEditor, GeneratedTextFollowsTheLayoutSettingAndLogs) {
+    editor.SetJsonText(R"({"a":[1]})");
+    log.clear();
+    EXPECT_EQ(editor.GetNodeJsonText(node()), "{\n\t\"a\": [\n\t\t1\n\t]\n}");
+    EXPECT_THAT(log, ElementsAre("GetNodeJsonText start", "GetNodeJsonData done",
+                                 "Generating formatted JSON", "Got text, freeing jsonData",
+                                 "GetNodeJsonText end"));
+    settings.json.generateFormatted = false;
+    log.clear();
+    EXPECT_EQ(editor.GetNodeJsonText(node()), R"({"a":[1]})");
+    EXPECT_EQ(log.at(2), "Generating compact JSON");
+}
+
+// --- columns ----------------------------------------------------------------------------------
+
+TEST_F(JsonEditor, ColumnTexts) {
+    editor.SetJsonText(R"({"ab":[{"x":1},0.1],"f":1e20,"g":-2.5,"s":"one\ntwo","e":"",)"
+                       R"("a longer name":true,"z":null})");
+    struct Case {
+        TNode node;
+        std::string name, type, value;
+    };
+    const Case cases[] = {
+        {node(), "root    ", "Object", "        "},
+        {node({0}), "ab      ", "Array", "        "},
+        {node({0, 0}), "[0]", "Object", "        "},
+        {node({0, 0, 0}), "x       ", "Integer", "1       "},
+        {node({0, 1}), "[1]", "Float", "0.1     "},
+        {node({1}), "f       ", "Float", "1E20    "},
+        {node({2}), "g       ", "Float", "-2.5    "},
+        {node({3}), "s       ", "String", "one\ntwo "},
+        {node({4}), "e       ", "String", "        "},
+        {node({5}), "a longer name", "Bool", "true    "},
+        {node({6}), "z       ", "Null", "null    "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cell(c.node, 0), c.name);
+        EXPECT_EQ(cell(c.node, 1), c.type);
+        EXPECT_EQ(cell(c.node, 2), c.value);
+        EXPECT_EQ(cell(c.node, -1), "untouched");
+        EXPECT_EQ(cell(c.node, 3), "untouched");
+    }
+}
+
+TEST_F(JsonEditor, NameColumnFollowsTheParentKindAndTheFilter) {
+    editor.SetJsonText(R"({"k":{"a":1,"b":2}})");
+    const TNode object = node({0});
+    editor.tree.Data(object).jsonType = JsonType::Array; // names stay in the records
+    EXPECT_EQ(cell(node({0, 1}), 0), "[1]");
+    editor.tree.Data(object).jsonType = JsonType::Object;
+    EXPECT_EQ(cell(node({0, 1}), 0), "b       ");
+
+    editor.tree.Data(node({0, 1})).intValue = 5;
+    editor.tree.Data(node({0, 1})).jsonType = JsonType::Boolean;
+    EXPECT_EQ(cell(node({0, 1}), 2), "true    ");
+
+    editor.filter.active = true;
+    EXPECT_EQ(cell(node({0, 1}), 0), "$.k.b");
+    EXPECT_EQ(cell(node(), 0), "$");
+
+    editor.filter.active = false;
+    editor.SetJsonText("[[1]]");
+    EXPECT_EQ(cell(node(), 0), "root    "); // the root is never an array item
+    EXPECT_EQ(cell(node({0}), 0), "[0]");
+}
+
+// --- paths ------------------------------------------------------------------------------------
+
+TEST_F(JsonEditor, PathsInEveryNotation) {
+    editor.SetJsonText(R"({"a":[0,1,{"b":2}],"first name":1,"it's":2})");
+    struct Case {
+        TNode node;
+        std::string dot, bracket, jsonCpp;
+    };
+    const Case cases[] = {
+        {node(), "$", "$", "root"},
+        {node({0, 2, 0}), "$.a[2].b", "$['a'][2]['b']", R"(root["a"][2]["b"])"},
+        {node({1}), "$.first name", "$['first name']", R"(root["first name"])"},
+        {node({2}), "$.it's", "$['it's']", R"(root["it's"])"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dot);
+        const std::pair<int, std::string> formats[] = {
+            {0, c.dot}, {1, c.bracket}, {2, c.jsonCpp}, {7, c.jsonCpp}, {-1, c.jsonCpp}};
+        for (const auto& [format, path] : formats) {
+            settings.json.jsonPathFormat = format;
+            EXPECT_EQ(editor.GetNodePath(c.node), path) << format;
+        }
+    }
+
+    editor.SetJsonText(R"([{"old":1}])");
+    settings.json.jsonPathFormat = 0;
+    EXPECT_EQ(editor.GetNodePath(node({0})), "$[0]");
+    editor.tree.Data(node()).jsonType = JsonType::Object;
+    editor.tree.Data(node({0})).name = "renamed";
+    EXPECT_EQ(editor.GetNodePath(node({0, 0})), "$.renamed.old");
+    editor.tree.Data(node()).jsonType = JsonType::Array;
+    EXPECT_EQ(editor.GetNodePath(node({0, 0})), "$[0].old");
+}
+
+// --- loading ----------------------------------------------------------------------------------
+
+TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
+    editor.SetJsonText("[1]");
+    const std::string folder = writeFile("placeholder", "x");
+    const std::string paths[] = {folder + ".missing", writeFile("empty.json", "")};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        ports.dialogs.shown.clear();
+        const int setTextCalls = ports.textView.setTextCalls;
+        editor.modified = true;
+        EXPECT_EQ(editor.LoadFile(path), -1);
+        ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+        const TShownMessage& message = ports.dialogs.shown[0];
+        EXPECT_EQ(message.caption, "Cannot read file");
+        EXPECT_EQ(message.text, "Failed to read " + path);
+        EXPECT_EQ(message.icon, TMsgDlgType::mtWarning);
+        EXPECT_THAT(message.buttons, ElementsAre(TMsgDlgBtn::mbOK));
+        EXPECT_EQ(editor.GetFileName(), path);
+        EXPECT_TRUE(editor.HasFile());
+        EXPECT_TRUE(editor.modified);
+        EXPECT_EQ(Dump(editor.tree), "root[1]");
+        EXPECT_EQ(ports.textView.setTextCalls, setTextCalls);
+    }
+}
+
+TEST_F(JsonEditor, UnparsableFileStillLoadsIntoTheTextView) {
+    editor.SetJsonText(R"({"old":true})");
+    const std::string bad = "{\"a\":\n[1,]}";
+    std::string readerMessage;
+    try {
+        (void)ParseJson(bad);
+    } catch (const EParserError& e) {
+        readerMessage = e.what();
+    }
+    ASSERT_FALSE(readerMessage.empty());
+
+    EXPECT_EQ(editor.LoadFile(writeFile("bad.json", bad)), 0);
+    EXPECT_EQ(ports.pages.page, TEditorPage::tsText);
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown[0].caption, "Text parsing failed");
+    EXPECT_EQ(ports.dialogs.shown[0].text, "Could not parse text as JSON.\n" + readerMessage);
+    EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtWarning);
+    EXPECT_EQ(Dump(editor.tree), "root{old:true}");
+    EXPECT_EQ(ports.textView.text, bad);
+    EXPECT_FALSE(editor.modified);
+}
+
+TEST_F(JsonEditor, TextWithoutValueFailsLikeASyntaxError) {
+    editor.SetJsonText("[1]");
+    ports.textView.TypeText("[2]");
+    for (const std::string_view text : {"", " \t\r\n "}) {
+        ports.dialogs.shown.clear();
+        log.clear();
+        editor.SetTreeFromText(text);
+        ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+        EXPECT_EQ(ports.dialogs.shown[0].text, "Could not parse text as JSON.\n");
+        EXPECT_EQ(Dump(editor.tree), "root[1]");
+        EXPECT_TRUE(editor.treeStale);
+        EXPECT_THAT(log,
+                    ElementsAre("SetTreeFromText start, length = " + std::to_string(text.size()),
+                                "SetTreeFromText end"));
+    }
+}
+
+/// A text view whose SetText fails the way a device would.
+class FailingTextView : public RecordingTextView {
+public:
+    explicit FailingTextView(bool inOut) : m_inOut(inOut) {}
+    void SetText(std::string_view) override {
+        if (m_inOut) {
+            throw EInOutError("Disk full");
+        }
+        throw std::runtime_error("something else");
+    }
+
+private:
+    bool m_inOut;
+};
+
+TEST_F(JsonEditor, LoadFileReportsInputOutputErrorsOnly) {
+    const std::string path = writeFile("doc.json", "[1]");
+    FailingTextView inOut(true);
+    TEditorPorts ports1 = ports.Ports();
+    ports1.textView = &inOut;
+    TfrmJsonEditor view(ports1, settings);
+    EXPECT_EQ(view.LoadFile(path), -1);
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown[0].caption, "JSON editor");
+    EXPECT_EQ(ports.dialogs.shown[0].text, "Failed to open file. \nDisk full");
+    EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtWarning);
+
+    FailingTextView other(false);
+    TEditorPorts ports2 = ports.Ports();
+    ports2.textView = &other;
+    TfrmJsonEditor view2(ports2, settings);
+    EXPECT_THROW(view2.LoadFile(path), std::runtime_error);
+    EXPECT_EQ(ports.dialogs.shown.size(), 1u);
+}
+
+// --- text view and page switching -------------------------------------------------------------
+
+TEST_F(JsonEditor, TextViewLimitIsTenMebibytes) {
+    settings.json.generateFormatted = false;
+    const std::string fits = '"' + std::string(kTextViewMaxLength - 2, 'a') + '"';
+    editor.SetJsonText(fits);
+    EXPECT_EQ(ports.textView.text.size(), kTextViewMaxLength);
+    EXPECT_FALSE(ports.textView.readOnly);
+    EXPECT_FALSE(editor.textViewTooLarge);
+
+    log.clear();
+    const std::string tooLong = '"' + std::string(kTextViewMaxLength - 1, 'b') + '"';
+    editor.SetJsonText(tooLong);
+    EXPECT_EQ(ports.textView.text, "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]");
+    EXPECT_TRUE(ports.textView.readOnly);
+    EXPECT_TRUE(editor.textViewTooLarge);
+    EXPECT_FALSE(editor.textViewStale);
+    EXPECT_EQ(log.back(), "JSON text too long to use in text view, length = 10485761");
+    EXPECT_EQ(editor.GetJsonText(), tooLong); // saving uses the tree, never the placeholder
+
+    editor.SetJsonText("[]");
+    EXPECT_FALSE(ports.textView.readOnly);
+    EXPECT_FALSE(editor.textViewTooLarge);
+    EXPECT_THAT(std::vector<std::string>(log.end() - 2, log.end()),
+                ElementsAre("textEdit: setting text", "textEdit: setting text done"));
+}
+
+TEST_F(JsonEditor, GetJsonTextPrefersTheUsersTextUntilTheTreeChanges) {
+    settings.json.generateFormatted = false;
+    editor.SetJsonText("[1,2]");
+    ports.textView.TypeText("[ 1 , 2 ]  ");
+    EXPECT_EQ(editor.GetJsonText(), "[ 1 , 2 ]  ");
+    editor.tree.DeleteNode(node({0}));
+    EXPECT_EQ(editor.GetJsonText(), "[2]");
+}
+
+TEST_F(JsonEditor, SwitchingWithoutChangesDoesNothing) {
+    editor.SetJsonText("[1]");
+    log.clear();
+    const int setTextCalls = ports.textView.setTextCalls;
+    editor.pageControlChange();
+    editor.pageControlChange();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(ports.textView.setTextCalls, setTextCalls);
+    EXPECT_TRUE(ports.dialogs.shown.empty());
+}
+
+TEST_F(JsonEditor, SwitchingToTextRegeneratesOrReportsDuplicates) {
+    editor.SetJsonText(R"({"a":1,"b":2,"c":3})");
+    editor.tree.Data(node({1})).name = "a";
+    editor.tree.DeleteNode(node({2}));
+    ports.pages.page = TEditorPage::tsText; // the user's switch
+    editor.pageControlChange();
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown[0].caption, "JSON editor");
+    EXPECT_EQ(ports.dialogs.shown[0].text,
+              "Failed to generate JSON. \nDuplicate object member: \"a\"");
+    EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtWarning);
+    EXPECT_EQ(ports.pages.page, TEditorPage::tsTree);
+    EXPECT_TRUE(editor.textViewStale);
+    EXPECT_EQ(ports.textView.text, R"({"a":1,"b":2,"c":3})");
+
+    editor.tree.Data(node({1})).name = "b";
+    editor.pageControlChange();
+    EXPECT_EQ(ports.textView.text, "{\n\t\"a\": 1,\n\t\"b\": 2\n}");
+    EXPECT_FALSE(editor.textViewStale);
+    EXPECT_FALSE(ports.textView.readOnly);
+}
+
+TEST_F(JsonEditor, SwitchingToTreeReparsesTheUsersText) {
+    editor.SetJsonText("[1]");
+    ports.textView.TypeText("[1,");
+    EXPECT_TRUE(editor.modified && editor.treeStale);
+    ports.pages.page = TEditorPage::tsTree;
+    editor.pageControlChange();
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown[0].caption, "Text parsing failed");
+    EXPECT_EQ(ports.pages.page, TEditorPage::tsText);
+    EXPECT_EQ(Dump(editor.tree), "root[1]");
+    EXPECT_TRUE(editor.treeStale);
+
+    ports.textView.TypeText("{ \"x\" : [1, 2] }");
+    editor.pageControlChange();
+    EXPECT_EQ(Dump(editor.tree), "root{x:[1,2]}");
+    EXPECT_FALSE(editor.treeStale);
+    EXPECT_TRUE(editor.textViewStale); // the rebuild freed the old nodes
+    EXPECT_EQ(ports.textView.text, "{ \"x\" : [1, 2] }");
+
+    settings.json.generateFormatted = false;
+    editor.pageControlChange(); // back to Text: the user's layout is replaced
+    EXPECT_EQ(ports.textView.text, R"({"x":[1,2]})");
+    EXPECT_EQ(ports.dialogs.shown.size(), 1u);
+}
+
+// --- depth --------------------------------------------------------------------------------------
+
+TEST_F(JsonEditor, MillionLevelsDeepDocumentRoundTrips) {
+    constexpr int kDepth = 1000000;
+    settings.json.generateFormatted = false;
+    std::string text;
+    text.reserve(kDepth * 6);
+    for (int i = 0; i < kDepth / 2; ++i) {
+        text += "{\"a\":[";
+    }
+    text += "7";
+    for (int i = 0; i < kDepth / 2; ++i) {
+        text += "]}";
+    }
+    editor.SetJsonText(text);
+    ASSERT_EQ(editor.filter.nodeCount, kDepth + 1);
+    editor.miExpandAllClick();
+    TNode deepest = editor.tree.GetFirst();
+    while (editor.tree.FirstChild(deepest) != kNoNode) {
+        deepest = editor.tree.FirstChild(deepest);
+    }
+    EXPECT_TRUE(editor.tree.Expanded(editor.tree.Parent(deepest)));
+    EXPECT_EQ(cell(deepest, 0), "[0]");
+    EXPECT_EQ(editor.GetNodePath(deepest).size(), std::size_t{kDepth / 2 * 5 + 1});
+    EXPECT_EQ(editor.GetNodeJsonText(editor.tree.GetFirst()), text);
+    editor.FormClose();
+    EXPECT_EQ(editor.filter.nodeCount, 0);
+}
+
+} // namespace
+} // namespace qn::test
