@@ -391,7 +391,9 @@ void TfrmJsonEditor::showWarning(std::string_view caption, std::string_view text
     m_ports.dialogs->MessageDlg(caption, text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
-void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
+void TfrmJsonEditor::SetTreeFromText(std::string_view text) { buildTreeFromText(text, nullptr); }
+
+void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropAfterParse) {
     Log("SetTreeFromText start, length = ", std::to_string(text.size()));
     jsonData.reset();
     std::string message;
@@ -404,9 +406,13 @@ void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
     }
     if (jsonData) {
         Log("SetTreeFromText: JSON parsed");
+        if (dropAfterParse != nullptr) {
+            std::string().swap(*dropAfterParse); // its bytes are not needed any more
+        }
         try {
             UpdateBracket bracket(tree);
             tree.Clear();
+            tree.Reserve(CountValues(*jsonData));
             AddNodeFromJsonData(kNoNode, "root", *jsonData);
             ExpandUpTo(tree.RootNode(), m_settings.tree.autoExpandLevelsCount,
                        m_settings.tree.autoExpandNodesCount);
@@ -451,6 +457,22 @@ void TfrmJsonEditor::SetJsonText(std::string_view text) {
     SetTextViewText(text);
 }
 
+void TfrmJsonEditor::setJsonTextOwned(std::string&& text) {
+    if (text.size() <= kTextViewMaxLength) {
+        SetJsonText(std::string_view(text));
+        return;
+    }
+    // The text view only gets the placeholder, so a large document's bytes can go as soon
+    // as they are parsed: they would otherwise sit beside the value and node trees.
+    const std::size_t length = text.size();
+    buildTreeFromText(text, &text);
+    if (!text.empty()) { // not parsed: the text stays for the placeholder's log line
+        SetTextViewText(text);
+        return;
+    }
+    setTextViewPlaceholder(length);
+}
+
 std::string TfrmJsonEditor::GetJsonText() const {
     if (textViewStale || textViewTooLarge) {
         return GetNodeJsonText(tree.GetFirst());
@@ -491,7 +513,7 @@ int TfrmJsonEditor::LoadFile(const std::string& path) {
             showWarning("Cannot read file", "Failed to read " + fileName);
             return -1;
         }
-        SetJsonText(text);
+        setJsonTextOwned(std::move(text));
         modified = false;
         return 0;
     } catch (const EInOutError& e) {
@@ -503,18 +525,23 @@ int TfrmJsonEditor::LoadFile(const std::string& path) {
 // --- text view and page switching -----------------------------------------------------------
 
 void TfrmJsonEditor::SetTextViewText(std::string_view text) {
-    if (text.size() <= kTextViewMaxLength) {
-        Log("textEdit: setting text");
-        m_ports.textView->SetText(text);
-        Log("textEdit: setting text done");
-        m_ports.textView->SetReadOnly(false);
-        textViewTooLarge = false;
-    } else {
-        Log("JSON text too long to use in text view, length = ", std::to_string(text.size()));
-        m_ports.textView->SetText(kTextViewTooLargeText);
-        m_ports.textView->SetReadOnly(true);
-        textViewTooLarge = true;
+    if (text.size() > kTextViewMaxLength) {
+        setTextViewPlaceholder(text.size());
+        return;
     }
+    Log("textEdit: setting text");
+    m_ports.textView->SetText(text);
+    Log("textEdit: setting text done");
+    m_ports.textView->SetReadOnly(false);
+    textViewTooLarge = false;
+    textViewStale = false;
+}
+
+void TfrmJsonEditor::setTextViewPlaceholder(std::size_t length) {
+    Log("JSON text too long to use in text view, length = ", std::to_string(length));
+    m_ports.textView->SetText(kTextViewTooLargeText);
+    m_ports.textView->SetReadOnly(true);
+    textViewTooLarge = true;
     textViewStale = false;
 }
 

@@ -137,6 +137,11 @@ public:
 
 private:
     void showWarning(std::string_view caption, std::string_view text);
+    void buildTreeFromText(std::string_view text, std::string* dropAfterParse);
+    /// SetJsonText for a text the view may drop once it is parsed (when it is too large
+    /// for the text view), which keeps a large file's bytes out of the peak memory.
+    void setJsonTextOwned(std::string&& text);
+    void setTextViewPlaceholder(std::size_t length);
     [[nodiscard]] TNode nodeFromJsonValue(TNode parent, std::string_view name,
                                           const TJSONData& value);
 

@@ -168,6 +168,26 @@ std::unique_ptr<TJSONData> TJSONData::Clone() const {
     return root;
 }
 
+std::size_t CountValues(const TJSONData& root) {
+    std::size_t count = 0;
+    std::vector<const TJSONData*> pending{&root};
+    while (!pending.empty()) {
+        const TJSONData* value = pending.back();
+        pending.pop_back();
+        ++count;
+        const int children = value->Count();
+        for (int i = 0; i < children; ++i) {
+            const TJSONData* child = value->Item(i);
+            if (child->IsContainer()) {
+                pending.push_back(child);
+            } else {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
 // --- Scalars -----------------------------------------------------------------------------
 
 std::int64_t TJSONFloatNumber::ToInt64() const {

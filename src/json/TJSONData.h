@@ -384,6 +384,9 @@ inline TJSONObject* TJSONData::AsObject() noexcept {
     return ValueType() == JsonType::Object ? static_cast<TJSONObject*>(this) : nullptr;
 }
 
+/// The number of values in the tree below and including `root`.
+[[nodiscard]] std::size_t CountValues(const TJSONData& root);
+
 // --- Value class registry and value factory --------------------------------------------
 
 /// The registry's slots: one per kind of value the factory makes.

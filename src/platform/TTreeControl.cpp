@@ -234,6 +234,13 @@ void TTreeControl::Reindex(TNode parent) {
     notifyRowsChanged();
 }
 
+void TTreeControl::Reserve(std::size_t count) {
+    const std::size_t wanted = m_nodes.size() - m_freeSlots.size() + count;
+    if (wanted > m_nodes.capacity()) {
+        m_nodes.reserve(wanted);
+    }
+}
+
 void TTreeControl::Clear() {
     freeAll();
     rowsChanged();

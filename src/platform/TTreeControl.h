@@ -97,6 +97,9 @@ public:
     /// Deletes every node (treeFreeNode runs children first). The arena keeps its capacity
     /// for the next build.
     void Clear();
+    /// Makes room for `count` more nodes, so that building a large tree does not move
+    /// the arena again and again.
+    void Reserve(std::size_t count);
 
     // --- update bracket -------------------------------------------------------------
     /// Inside a bracket observers hear nothing; the rows are rebuilt once it closes.

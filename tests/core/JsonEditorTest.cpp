@@ -442,6 +442,32 @@ TEST_F(JsonEditor, TextViewLimitIsTenMebibytes) {
                 ElementsAre("textEdit: setting text", "textEdit: setting text done"));
 }
 
+TEST_F(JsonEditor, LargeFilesLoadWithThePlaceholderWhetherOrNotTheyParse) {
+    // Over the limit the loaded bytes are dropped once parsed; the outcome must not differ
+    // from a text handed over whole.
+    settings.json.generateFormatted = false;
+    const std::string large = "[\"" + std::string(kTextViewMaxLength, 'x') + "\"]";
+    ASSERT_EQ(editor.LoadFile(writeFile("large.json", large)), 0);
+    EXPECT_EQ(editor.tree.TotalCount(), 2);
+    EXPECT_EQ(ports.textView.text, kTextViewTooLargeText);
+    EXPECT_TRUE(ports.textView.readOnly);
+    EXPECT_TRUE(editor.textViewTooLarge);
+    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.textViewStale);
+    EXPECT_EQ(log.back(), "JSON text too long to use in text view, length = " +
+                              std::to_string(large.size()));
+    EXPECT_TRUE(editor.GetJsonText() == large); // no 10 MB diff in a failure message
+
+    const std::string broken = large.substr(0, large.size() - 1);
+    ASSERT_EQ(editor.LoadFile(writeFile("broken.json", broken)), 0);
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown[0].caption, "Text parsing failed");
+    EXPECT_EQ(ports.textView.text, kTextViewTooLargeText);
+    EXPECT_EQ(log.back(), "JSON text too long to use in text view, length = " +
+                              std::to_string(broken.size()));
+    EXPECT_TRUE(editor.GetJsonText() == large); // the tree stayed as it was
+}
+
 TEST_F(JsonEditor, GetJsonTextPrefersTheUsersTextUntilTheTreeChanges) {
     settings.json.generateFormatted = false;
     editor.SetJsonText("[1,2]");
