@@ -187,6 +187,41 @@ TNode TfrmJsonEditor::AddNodeFromJsonData(TNode parent, std::string_view name,
     return top;
 }
 
+namespace {
+
+/// Adapts two callables to IJsonTreeConsumer.
+template <class OnEnter, class OnLeave> class TreeConsumer final : public IJsonTreeConsumer {
+public:
+    TreeConsumer(OnEnter enter, OnLeave leave)
+        : m_enter(std::move(enter)), m_leave(std::move(leave)) {}
+    void Enter(const TJSONData& value, std::string_view name) override { m_enter(value, name); }
+    void Leave() override { m_leave(); }
+
+private:
+    OnEnter m_enter;
+    OnLeave m_leave;
+};
+
+} // namespace
+
+void TfrmJsonEditor::addRootConsuming(std::unique_ptr<TJSONData> value) {
+    // As AddNodeFromJsonData(none, "root", value), but the value tree is taken apart while
+    // it is mirrored, so a large document's value tree and node tree never stand in
+    // memory side by side.
+    std::vector<TNode> parents{kNoNode};
+    bool atRoot = true;
+    TreeConsumer consumer(
+        [&](const TJSONData& item, std::string_view name) {
+            const TNode node = nodeFromJsonValue(parents.back(), atRoot ? "root" : name, item);
+            atRoot = false;
+            if (item.Count() > 0) {
+                parents.push_back(node);
+            }
+        },
+        [&] { parents.pop_back(); });
+    ConsumeTree(std::move(value), consumer);
+}
+
 std::unique_ptr<TJSONData> TfrmJsonEditor::GetNodeJsonData(TNode node) const {
     struct Pending {
         TNode nextChild;
@@ -413,7 +448,7 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
             UpdateBracket bracket(tree);
             tree.Clear();
             tree.Reserve(CountValues(*jsonData));
-            AddNodeFromJsonData(kNoNode, "root", *jsonData);
+            addRootConsuming(std::move(jsonData));
             ExpandUpTo(tree.RootNode(), m_settings.tree.autoExpandLevelsCount,
                        m_settings.tree.autoExpandNodesCount);
         } catch (...) {

@@ -144,6 +144,7 @@ private:
     void setTextViewPlaceholder(std::size_t length);
     [[nodiscard]] TNode nodeFromJsonValue(TNode parent, std::string_view name,
                                           const TJSONData& value);
+    void addRootConsuming(std::unique_ptr<TJSONData> value);
 
     TEditorPorts m_ports;
     TAppSettings& m_settings;

@@ -50,6 +50,18 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
+/// At the start of every chunk: its zone, and how many of its blocks are in use.
+struct ChunkHeader {
+    JsonZone* zone;
+    std::size_t live;
+};
+static_assert(sizeof(ChunkHeader) <= kChunkHeader);
+
+ChunkHeader& chunkOf(const void* block) noexcept {
+    const auto base = reinterpret_cast<std::uintptr_t>(block) & ~(kChunkSize - 1);
+    return *reinterpret_cast<ChunkHeader*>(base); // NOLINT(performance-no-int-to-ptr)
+}
+
 /// Header in front of a block larger than the largest class; such blocks are linked to
 /// their zone so that dropping the zone frees them too.
 struct alignas(16) LargeHeader {
@@ -81,17 +93,37 @@ struct JsonZone {
     JsonZone() { large.previous = large.next = &large; }
 
     void* takeSmall(std::size_t cls) {
-        if (FreeBlock* block = freeLists[cls]) {
-            freeLists[cls] = block->next;
-            return block;
+        void* block = freeLists[cls];
+        if (block != nullptr) {
+            freeLists[cls] = freeLists[cls]->next;
+        } else {
+            const std::size_t size = kClassSizes[cls];
+            if (static_cast<std::size_t>(bumpEnd - bump) < size) {
+                newChunk();
+            }
+            block = bump;
+            bump += size;
         }
-        const std::size_t size = kClassSizes[cls];
-        if (static_cast<std::size_t>(bumpEnd - bump) < size) {
-            newChunk();
-        }
-        void* block = bump;
-        bump += size;
+        ++chunkOf(block).live;
         return block;
+    }
+
+    /// A sealed zone allocates nothing more, so a chunk whose blocks are all freed can go
+    /// back to the system at once: a tree taken apart piece by piece shrinks as it goes.
+    void freeInSealedZone(void* block) noexcept {
+        ChunkHeader& chunk = chunkOf(block);
+        if (--chunk.live != 0) {
+            return;
+        }
+        auto* base = reinterpret_cast<char*>(&chunk);
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            if (chunks[i] == base) {
+                chunks[i] = chunks.back();
+                chunks.pop_back();
+                break;
+            }
+        }
+        std::free(base);
     }
 
     void newChunk() {
@@ -102,8 +134,7 @@ struct JsonZone {
         }
         // Fewer page faults on large trees where the system offers huge pages on request.
         (void)madvise(chunk, kChunkSize, MADV_HUGEPAGE);
-        JsonZone* self = this;
-        std::memcpy(chunk, &self, sizeof self);
+        new (chunk) ChunkHeader{this, 0};
         chunks.push_back(chunk);
         bump = chunk + kChunkHeader;
         bumpEnd = chunk + kChunkSize;
@@ -160,12 +191,7 @@ JsonZone* g_current = nullptr;
 
 JsonZone& currentZone() noexcept { return g_current != nullptr ? *g_current : defaultZone(); }
 
-JsonZone* zoneOfSmall(const void* block) noexcept {
-    const auto base = reinterpret_cast<std::uintptr_t>(block) & ~(kChunkSize - 1);
-    JsonZone* zone = nullptr;
-    std::memcpy(&zone, reinterpret_cast<const void*>(base), sizeof zone);
-    return zone;
-}
+JsonZone* zoneOfSmall(const void* block) noexcept { return chunkOf(block).zone; }
 
 /// A zone with nothing in use and no scope open has no reason to exist.
 void retireIfEmpty(JsonZone* zone) noexcept {
@@ -214,7 +240,10 @@ void JsonPool::Free(void* block, std::size_t size) noexcept {
     }
     if (large != nullptr) {
         JsonZone::freeLarge(large);
+    } else if (zone->sealed) {
+        zone->freeInSealedZone(block);
     } else {
+        --chunkOf(block).live;
         auto* freed = static_cast<FreeBlock*>(block);
         const std::size_t cls = classOf(size);
         freed->next = zone->freeLists[cls];
@@ -270,6 +299,8 @@ void JsonPool::ZoneScope::Seal(const TJSONData* root) noexcept {
     if (m_zone != nullptr && root != nullptr) {
         m_zone->root = root;
         m_zone->sealed = true;
+        m_zone->freeLists.fill(nullptr); // never allocated from again
+        g_current = m_previous;
     }
 }
 

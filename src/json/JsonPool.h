@@ -56,7 +56,8 @@ public:
         ~ZoneScope();
         ZoneScope(const ZoneScope&) = delete;
         ZoneScope& operator=(const ZoneScope&) = delete;
-        /// Marks `root`, made inside the scope, as the root of everything the zone holds.
+        /// Marks `root`, made inside the scope, as the root of everything the zone holds;
+        /// nothing more is allocated in the zone.
         void Seal(const TJSONData* root) noexcept;
 
     private:
@@ -112,6 +113,13 @@ public:
         if (capacity > m_capacity) {
             grow(capacity);
         }
+    }
+    /// Destroys the elements and gives the block back.
+    void reset() noexcept {
+        clear();
+        JsonPool::Free(m_data, m_capacity * sizeof(T));
+        m_data = nullptr;
+        m_capacity = 0;
     }
     /// Destroys the elements; keeps the block.
     void clear() noexcept {

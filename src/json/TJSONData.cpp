@@ -188,6 +188,55 @@ std::size_t CountValues(const TJSONData& root) {
     return count;
 }
 
+void ConsumeTree(std::unique_ptr<TJSONData> root, IJsonTreeConsumer& consumer) {
+    struct Open {
+        TJSONData* container;
+        int next;
+    };
+    // The slot that owns the `index`-th child of `container`.
+    const auto childSlot = [](TJSONData& container, int index) -> TJSONData*& {
+        const auto i = static_cast<std::size_t>(index);
+        if (TJSONArray* array = container.AsArray()) {
+            return array->m_items[i];
+        }
+        return container.AsObject()->m_members[i].value;
+    };
+    consumer.Enter(*root, {});
+    if (root->Count() == 0) {
+        return;
+    }
+    std::vector<Open> stack{Open{root.get(), 0}};
+    while (!stack.empty()) {
+        Open& open = stack.back();
+        TJSONData& container = *open.container;
+        if (open.next == container.Count()) {
+            consumer.Leave();
+            stack.pop_back();
+            if (TJSONArray* array = container.AsArray()) {
+                array->m_items.reset();
+            } else {
+                container.AsObject()->m_members.reset();
+            }
+            if (!stack.empty()) { // the root goes with `root`
+                TJSONData*& slot = childSlot(*stack.back().container, stack.back().next - 1);
+                delete slot;
+                slot = nullptr;
+            }
+            continue;
+        }
+        const int index = open.next++;
+        TJSONData*& slot = childSlot(container, index);
+        const TJSONObject* object = container.AsObject();
+        consumer.Enter(*slot, object != nullptr ? object->MemberName(index) : std::string_view());
+        if (slot->Count() > 0) {
+            stack.push_back(Open{slot, 0}); // `open` is not used after this
+        } else {
+            delete slot;
+            slot = nullptr;
+        }
+    }
+}
+
 // --- Scalars -----------------------------------------------------------------------------
 
 std::int64_t TJSONFloatNumber::ToInt64() const {
@@ -289,11 +338,23 @@ std::unique_ptr<TJSONData> TJSONArray::CloneShallow() const {
 }
 
 void TJSONArray::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
-    if (JsonPool::DropsWholeZone(m_zone, this)) {
-        return; // the children go with the zone
+    if (!JsonPool::DropsWholeZone(m_zone, this)) { // else the children go with the zone
+        takeChildren(out);
     }
+}
+
+void TJSONArray::Clear() noexcept {
+    std::vector<TJSONData*> pending;
+    takeChildren(pending);
+    m_items.reset();
+    FreeAll(pending);
+}
+
+void TJSONArray::takeChildren(std::vector<TJSONData*>& out) noexcept {
     for (std::size_t i = m_items.size(); i-- > 0;) {
-        out.push_back(m_items[i]);
+        if (m_items[i] != nullptr) { // null: already taken by ConsumeTree
+            out.push_back(m_items[i]);
+        }
     }
     m_items.clear();
 }
@@ -466,11 +527,23 @@ void TJSONObject::ReleaseIndex() noexcept { m_index.reset(); }
 std::unique_ptr<TJSONData> TJSONObject::CloneShallow() const { return ClassOf().fromNothing(); }
 
 void TJSONObject::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
-    if (JsonPool::DropsWholeZone(m_zone, this)) {
-        return; // the children go with the zone
+    if (!JsonPool::DropsWholeZone(m_zone, this)) { // else the children go with the zone
+        takeChildren(out);
     }
+}
+
+void TJSONObject::Clear() noexcept {
+    std::vector<TJSONData*> pending;
+    takeChildren(pending);
+    m_members.reset();
+    FreeAll(pending);
+}
+
+void TJSONObject::takeChildren(std::vector<TJSONData*>& out) noexcept {
     for (std::size_t i = m_members.size(); i-- > 0;) {
-        out.push_back(m_members[i].value);
+        if (m_members[i].value != nullptr) { // null: already taken by ConsumeTree
+            out.push_back(m_members[i].value);
+        }
     }
     m_members.clear();
     m_index.reset();

@@ -29,6 +29,7 @@ enum class JsonNumberKind : int { Float = 0, Integer = 1, Int64 = 2, QWord = 3 }
 class TJSONData;
 class TJSONArray;
 class TJSONObject;
+class IJsonTreeConsumer;
 
 /// A value class as a value: its name, its base class, and the constructor the value
 /// factory calls when the class sits in a registry slot. Only the constructor that fits
@@ -106,6 +107,7 @@ protected:
 
     friend class TJSONArray;
     friend class TJSONObject;
+    friend void ConsumeTree(std::unique_ptr<TJSONData> root, IJsonTreeConsumer& consumer);
 };
 
 /// Abstract base of the number classes.
@@ -301,6 +303,8 @@ public:
     int Add(std::unique_ptr<TJSONData> value);
     /// Appends a string made by the value factory; returns its index.
     int AddText(std::string_view text);
+    /// Frees every item.
+    void Clear() noexcept;
     void Reserve(int count) { m_items.reserve(static_cast<std::size_t>(count)); }
 
 protected:
@@ -308,7 +312,10 @@ protected:
     void ReleaseChildren(std::vector<TJSONData*>& out) noexcept override;
 
 private:
-    PoolVector<TJSONData*> m_items; // owned
+    void takeChildren(std::vector<TJSONData*>& out) noexcept;
+    friend void ConsumeTree(std::unique_ptr<TJSONData> root, IJsonTreeConsumer& consumer);
+
+    PoolVector<TJSONData*> m_items; // owned; null only while ConsumeTree runs
     JsonZone* m_zone; // where this array was made; none outside the pool
 };
 
@@ -343,6 +350,8 @@ public:
     int AddMember(std::string_view name, std::unique_ptr<TJSONData> value);
     int AddBoolean(std::string_view name, bool value);
     int AddInteger(std::string_view name, std::int32_t value);
+    /// Frees every member.
+    void Clear() noexcept;
 
     /// Drops the name index of a large object that is complete; the next lookup builds it
     /// again. The reader calls it on every object it closes, so a parsed tree carries no
@@ -364,6 +373,8 @@ private:
     };
 
     [[nodiscard]] int IndexOf(std::string_view name) const noexcept;
+    void takeChildren(std::vector<TJSONData*>& out) noexcept;
+    friend void ConsumeTree(std::unique_ptr<TJSONData> root, IJsonTreeConsumer& consumer);
 
     PoolVector<Member> m_members;
     // Built on demand once the object is large enough to need it.
@@ -386,6 +397,23 @@ inline TJSONObject* TJSONData::AsObject() noexcept {
 
 /// The number of values in the tree below and including `root`.
 [[nodiscard]] std::size_t CountValues(const TJSONData& root);
+
+/// Receives the values of a tree that ConsumeTree takes apart.
+class IJsonTreeConsumer {
+public:
+    virtual ~IJsonTreeConsumer() = default;
+    /// A value, before its children; `name` is its member name (empty for array items and
+    /// the root). The value is freed once it and its children have been visited.
+    virtual void Enter(const TJSONData& value, std::string_view name) = 0;
+    /// Follows the last child of a container that had children.
+    virtual void Leave() = 0;
+};
+
+/// Walks `root`'s tree in document order and frees every value as soon as it and its
+/// subtree have been visited, so the tree's memory shrinks while it is walked (a parsed
+/// tree gives its pool chunks back one by one). If `consumer` throws, the rest of the
+/// tree is freed and the exception passes on.
+void ConsumeTree(std::unique_ptr<TJSONData> root, IJsonTreeConsumer& consumer);
 
 // --- Value class registry and value factory --------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +107,50 @@ TEST(JsonPool, BlocksOfOneSizeDoNotOverlap) {
         ASSERT_EQ(block[0], static_cast<unsigned char>(i & 0xFF));
         ASSERT_EQ(block[size - 1], static_cast<unsigned char>(i & 0xFF));
         JsonPool::Free(block, size);
+    }
+}
+
+} // namespace
+} // namespace qn
+
+namespace qn {
+namespace {
+
+/// Records what ConsumeTree shows; throws at the `throwAt`-th value when set.
+class RecordingConsumer : public IJsonTreeConsumer {
+public:
+    void Enter(const TJSONData& value, std::string_view name) override {
+        if (++entered == throwAt) {
+            throw std::runtime_error("stop");
+        }
+        trace += "<" + std::string(name) + ":" + (value.IsContainer() ? "" : value.JsonText());
+    }
+    void Leave() override { trace += ">"; }
+    std::string trace;
+    int entered = 0;
+    int throwAt = -1;
+};
+
+TEST(ConsumeTree, VisitsInDocumentOrderAndFreesEverything) {
+    const std::size_t before = JsonPool::BlocksInUse();
+    RecordingConsumer consumer;
+    ConsumeTree(ParseJson(R"({"a":[1,{"b":null},[]],"c":"x","d":{}})"), consumer);
+    EXPECT_EQ(consumer.trace, "<:<a:<:1<:<b:null><:><c:\"x\"<d:>");
+    EXPECT_EQ(JsonPool::BlocksInUse(), before);
+
+    // A tree changed after parsing (no whole-zone drop), and a consumer that gives up.
+    for (const int throwAt : {-1, 1, 3, 6}) {
+        SCOPED_TRACE(throwAt);
+        std::unique_ptr<TJSONData> root = ParseJson(R"([[1,2],{"k":[3]},4])");
+        root->AsArray()->Add(std::make_unique<TJSONNull>());
+        RecordingConsumer failing;
+        failing.throwAt = throwAt;
+        if (throwAt < 0) {
+            ConsumeTree(std::move(root), failing);
+        } else {
+            EXPECT_THROW(ConsumeTree(std::move(root), failing), std::runtime_error);
+        }
+        EXPECT_EQ(JsonPool::BlocksInUse(), before);
     }
 }
 
