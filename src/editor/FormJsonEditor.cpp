@@ -336,13 +336,14 @@ void TfrmJsonEditor::ExpandUpTo(TNode node, int maxLevels, int maxNodes) {
     std::vector<TNode> next;
     std::int64_t shown = 1;
     for (int level = 0; level < maxLevels; ++level) {
-        // Count first: a level too big to open is never listed.
+        // Count first, and stop as soon as the level is too big to open.
         std::int64_t count = 0;
         for (const TNode n : current) {
-            count += tree.ChildCount(n);
-        }
-        if (shown + count > maxNodes) {
-            return;
+            for (TNode c = tree.FirstChild(n); c != kNoNode; c = tree.NextSibling(c)) {
+                if (shown + ++count > maxNodes) {
+                    return;
+                }
+            }
         }
         next.clear();
         for (const TNode n : current) {

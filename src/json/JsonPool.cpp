@@ -72,6 +72,37 @@ struct alignas(16) LargeHeader {
 };
 
 std::size_t g_totalInUse = 0;
+std::size_t g_mappedBytes = 0;
+
+/// A fresh chunk, aligned to its size, straight from the system: an aligned heap block of
+/// this size would cost the heap twice the size in address space.
+char* mapChunk() {
+    // Map twice the size, then give back what lies outside the aligned middle.
+    void* raw = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (raw == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kChunkSize - 1) & ~(kChunkSize - 1);
+    if (aligned > start) {
+        munmap(raw, aligned - start);
+    }
+    const std::uintptr_t end = start + 2 * kChunkSize;
+    if (end > aligned + kChunkSize) {
+        munmap(reinterpret_cast<void*>(aligned + kChunkSize), end - aligned - kChunkSize);
+    }
+    auto* chunk = reinterpret_cast<char*>(aligned); // NOLINT(performance-no-int-to-ptr)
+    // Fewer page faults on large trees where the system offers huge pages on request.
+    (void)madvise(chunk, kChunkSize, MADV_HUGEPAGE);
+    g_mappedBytes += kChunkSize;
+    return chunk;
+}
+
+void unmapChunk(char* chunk) noexcept {
+    munmap(chunk, kChunkSize);
+    g_mappedBytes -= kChunkSize;
+}
 const void* g_lastBlock = nullptr;
 
 } // namespace
@@ -123,17 +154,12 @@ struct JsonZone {
                 break;
             }
         }
-        std::free(base);
+        unmapChunk(base);
     }
 
     void newChunk() {
         chunks.reserve(chunks.size() + 1);
-        auto* chunk = static_cast<char*>(std::aligned_alloc(kChunkSize, kChunkSize));
-        if (chunk == nullptr) {
-            throw std::bad_alloc();
-        }
-        // Fewer page faults on large trees where the system offers huge pages on request.
-        (void)madvise(chunk, kChunkSize, MADV_HUGEPAGE);
+        char* chunk = mapChunk();
         new (chunk) ChunkHeader{this, 0};
         chunks.push_back(chunk);
         bump = chunk + kChunkHeader;
@@ -165,7 +191,7 @@ struct JsonZone {
             freeLarge(large.next);
         }
         while (chunks.size() > keep) {
-            std::free(chunks.back());
+            unmapChunk(chunks.back());
             chunks.pop_back();
         }
         bump = chunks.empty() ? nullptr : chunks.front() + kChunkHeader;
@@ -255,6 +281,8 @@ void JsonPool::Free(void* block, std::size_t size) noexcept {
 }
 
 std::size_t JsonPool::BlocksInUse() noexcept { return g_totalInUse; }
+
+std::size_t JsonPool::MappedBytes() noexcept { return g_mappedBytes; }
 
 JsonZone* JsonPool::ZoneOfNew(const void* object) noexcept {
     if (kBypass || object != g_lastBlock) {

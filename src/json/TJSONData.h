@@ -13,7 +13,7 @@
 namespace qn {
 
 /// Kind of a JSON value. The numbers are stored and compared elsewhere: never renumber.
-enum class JsonType : int {
+enum class JsonType : std::uint8_t {
     Unknown = 0,
     Number = 1,
     String = 2,

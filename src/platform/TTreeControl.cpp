@@ -6,7 +6,10 @@
 
 namespace qn {
 
+
 TTreeControl::TTreeControl(ITreeEvents* events) : m_events(events) {
+    // The state bits live in the record's tail padding (the Itanium C++ ABI reuses it).
+    static_assert(sizeof(Node) == 72);
     m_nodes.emplace_back();
     m_nodes[0].initialised = 1;
 }
@@ -49,7 +52,7 @@ TNode TTreeControl::createNode(TNode parent, TNode after) {
     Node& created = node(n);
     created.initialised = 1;
     if (created.next == kNoNode) {
-        created.index = node(parent).childCount - 1;
+        created.index = node(parent).firstChild == n ? 0 : node(created.prev).index + 1;
     } else {
         node(parent).childIndicesStale = 1;
     }
@@ -100,7 +103,6 @@ void TTreeControl::linkAfter(TNode n, TNode parent, TNode after) noexcept {
             node(p.firstChild).prev = n;
         }
     }
-    ++p.childCount;
 }
 
 // Leaves the node's parent link, which the free handlers may still read.
@@ -120,7 +122,6 @@ void TTreeControl::unlink(TNode n) noexcept {
             node(p.firstChild).prev = x.prev;
         }
     }
-    --p.childCount;
     x.prev = kNoNode;
     x.next = kNoNode;
 }
@@ -257,7 +258,6 @@ void TTreeControl::freeAll() {
     }
     m_nodes.resize(1);
     m_nodes[0].firstChild = kNoNode;
-    m_nodes[0].childCount = 0;
     m_nodes[0].childIndicesStale = 0;
     m_freeSlots.clear();
     m_selection.clear();
@@ -306,7 +306,14 @@ TNode TTreeControl::PrevSibling(TNode n) const noexcept {
 }
 
 int TTreeControl::ChildCount(TNode n) const noexcept {
-    return inArena(n) ? static_cast<int>(node(n).childCount) : 0;
+    if (!inArena(n)) {
+        return 0;
+    }
+    int count = 0;
+    for (TNode c = node(n).firstChild; c != kNoNode; c = node(c).next) {
+        ++count;
+    }
+    return count;
 }
 
 int TTreeControl::Index(TNode n) const noexcept {
@@ -372,9 +379,9 @@ bool TTreeControl::IsValid(TNode n) const noexcept {
 
 // --- records ------------------------------------------------------------------------
 
-TTreeData& TTreeControl::Data(TNode n) noexcept { return node(n).data; }
+TTreeData& TTreeControl::Data(TNode n) noexcept { return node(n); }
 
-const TTreeData& TTreeControl::Data(TNode n) const noexcept { return node(n).data; }
+const TTreeData& TTreeControl::Data(TNode n) const noexcept { return node(n); }
 
 // --- states -------------------------------------------------------------------------
 

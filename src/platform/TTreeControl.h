@@ -77,7 +77,7 @@ public:
     /// Appends a new node as the last child of `parent` (RootNode() or kNoNode: top level)
     /// and runs treeInitNode for it. Creating a node may move every record: references
     /// from Data() do not survive it. Throws std::invalid_argument for a deleted `parent`
-    /// and std::length_error beyond 2^27 - 1 nodes.
+    /// and std::length_error beyond 2^31 - 1 nodes.
     TNode AddChild(TNode parent);
     /// Inserts a new node directly after `node`, under the same parent; the later siblings
     /// are renumbered. Fails like AddChild, and for the invisible root or a deleted node.
@@ -172,27 +172,24 @@ public:
     int editDelay = 1000;
 
 private:
-    // 80 bytes a node: four links, the index, the child count with the state bits, and
-    // the record. The first child's `prev` points at the last child, so appending needs
-    // no link of its own. Insertions, moves and renumbering deletions only mark the
-    // parent's child indices stale; Index() renumbers the list on first read, so that
-    // cloning or deleting many siblings one by one stays linear.
-    struct Node {
+    // 72 bytes a node: the record, the state bits in the record's tail padding, four
+    // links and the index. The first child's `prev` points at the last child, so
+    // appending needs no link of its own. Insertions, moves and renumbering deletions only
+    // mark the parent's child indices stale; Index() renumbers the list on first read, so
+    // that cloning or deleting many siblings one by one stays linear.
+    struct Node : TTreeData {
+        std::uint8_t childIndicesStale : 1 = 0;
+        std::uint8_t initialised : 1 = 0; // a live node; free slots have it clear
+        std::uint8_t expanded : 1 = 0;
+        std::uint8_t selected : 1 = 0;
+        std::uint8_t hidden : 1 = 0;
         TNode parent = kNoNode;
         TNode firstChild = kNoNode;
         TNode prev = kNoNode; // the last sibling when this is the first child
         TNode next = kNoNode;
         std::uint32_t index = 0;
-        std::uint32_t childCount : 27 = 0;
-        std::uint32_t childIndicesStale : 1 = 0;
-        std::uint32_t initialised : 1 = 0; // a live node; free slots have it clear
-        std::uint32_t expanded : 1 = 0;
-        std::uint32_t selected : 1 = 0;
-        std::uint32_t hidden : 1 = 0;
-        TTreeData data;
     };
-    /// Keeps childCount within its bits.
-    static constexpr std::size_t kMaxNodes = (std::size_t{1} << 27) - 1;
+    static constexpr std::size_t kMaxNodes = (std::size_t{1} << 31) - 1;
 
     [[nodiscard]] Node& node(TNode n) noexcept { return m_nodes[n]; }
     [[nodiscard]] const Node& node(TNode n) const noexcept { return m_nodes[n]; }

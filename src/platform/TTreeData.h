@@ -35,17 +35,19 @@ private:
 /// The record every tree node carries. Fields a kind does not use keep their values
 /// across type changes, so a value can reappear when the type is changed back.
 struct TTreeData {
-    JsonType jsonType = JsonType::Unknown;
-    /// A Number node is a float (floatValue) or an integer (intValue).
-    bool isFloat = false;
-    /// An integer above 2^63 - 1: intValue holds its 64 bits, to be read as unsigned.
-    bool isQWord = false;
     /// Member name in the parent object; "root" for the top-level node.
     TNodeText name;
     TNodeText stringValue;
     /// Integer value; for a Boolean node, not 0 means true.
     std::int64_t intValue = 0;
     double floatValue = 0.0;
+    // The small fields come last: the tree control keeps its node flags in the padding
+    // after them.
+    JsonType jsonType = JsonType::Unknown;
+    /// A Number node is a float (floatValue) or an integer (intValue).
+    bool isFloat = false;
+    /// An integer above 2^63 - 1: intValue holds its 64 bits, to be read as unsigned.
+    bool isQWord = false;
 };
 
 } // namespace qn
