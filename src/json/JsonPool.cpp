@@ -74,9 +74,28 @@ struct alignas(16) LargeHeader {
 std::size_t g_totalInUse = 0;
 std::size_t g_mappedBytes = 0;
 
-/// A fresh chunk, aligned to its size, straight from the system: an aligned heap block of
-/// this size would cost the heap twice the size in address space.
+/// Chunks given back are kept for reuse up to this many: when a parsed tree is taken
+/// apart while another tree grows (loading a document), the new tree reuses the pages
+/// the old one gave back instead of faulting in fresh ones.
+constexpr std::size_t kCachedChunks = 4;
+std::vector<char*>& chunkCache() {
+    static auto* const cache = [] {
+        auto* chunks = new std::vector<char*>; // lives as long as the pool
+        chunks->reserve(kCachedChunks);
+        return chunks;
+    }();
+    return *cache;
+}
+
+/// A chunk, aligned to its size: from the cache, or straight from the system (an aligned
+/// heap block of this size would cost the heap twice the size in address space).
 char* mapChunk() {
+    std::vector<char*>& cache = chunkCache();
+    if (!cache.empty()) {
+        char* chunk = cache.back();
+        cache.pop_back();
+        return chunk;
+    }
     // Map twice the size, then give back what lies outside the aligned middle.
     void* raw = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                      -1, 0);
@@ -100,6 +119,11 @@ char* mapChunk() {
 }
 
 void unmapChunk(char* chunk) noexcept {
+    std::vector<char*>& cache = chunkCache();
+    if (cache.size() < kCachedChunks) {
+        cache.push_back(chunk); // capacity reserved up front: never throws here
+        return;
+    }
     munmap(chunk, kChunkSize);
     g_mappedBytes -= kChunkSize;
 }
