@@ -5,8 +5,6 @@
 #include <malloc.h>
 #include <new>
 
-#include "json/JsonPool.h"
-
 namespace {
 // Single-threaded benchmark: a plain counter keeps the replaced operator new as cheap as
 // the library's own.
@@ -43,9 +41,8 @@ void operator delete[](void* p, std::size_t) noexcept {
 namespace qn::bench {
 
 HeapState heapNow() noexcept {
-    // The JSON pool maps its chunks outside the C heap: count them too.
     const struct mallinfo2 info = mallinfo2();
-    return {info.uordblks + info.hblkhd + JsonPool::MappedBytes(), g_allocations};
+    return {info.uordblks + info.hblkhd, g_allocations};
 }
 
 } // namespace qn::bench

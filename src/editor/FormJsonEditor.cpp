@@ -270,6 +270,9 @@ void TfrmJsonEditor::treeFreeNode(TNode node) {
     if (tree.Hidden(node)) {
         --filter.hiddenNodeCount;
     }
+    if (node == pendingChildDeletionNode) {
+        pendingChildDeletionNode = kNoNode; // its slot may soon hold another node
+    }
     modified = true;
     textViewStale = true;
 }

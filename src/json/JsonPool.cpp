@@ -72,62 +72,24 @@ struct alignas(16) LargeHeader {
 };
 
 std::size_t g_totalInUse = 0;
-std::size_t g_mappedBytes = 0;
+const void* g_lastBlock = nullptr;
 
-/// Chunks given back are kept for reuse up to this many: when a parsed tree is taken
-/// apart while another tree grows (loading a document), the new tree reuses the pages
-/// the old one gave back instead of faulting in fresh ones.
-constexpr std::size_t kCachedChunks = 4;
-std::vector<char*>& chunkCache() {
-    static auto* const cache = [] {
-        auto* chunks = new std::vector<char*>; // lives as long as the pool
-        chunks->reserve(kCachedChunks);
-        return chunks;
-    }();
-    return *cache;
-}
-
-/// A chunk, aligned to its size: from the cache, or straight from the system (an aligned
-/// heap block of this size would cost the heap twice the size in address space).
-char* mapChunk() {
-    std::vector<char*>& cache = chunkCache();
-    if (!cache.empty()) {
-        char* chunk = cache.back();
-        cache.pop_back();
-        return chunk;
-    }
-    // Map twice the size, then give back what lies outside the aligned middle.
-    void* raw = mmap(nullptr, 2 * kChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
-    if (raw == MAP_FAILED) {
+/// A chunk aligned to its size. The C heap keeps what chunks give back and hands it out
+/// again without new page faults, which makes the many small trees of a session cheap.
+/// `huge`: back it with a huge page where the system offers them on request; worth it for
+/// large trees only, since the first touch then clears the whole chunk.
+char* mapChunk(bool huge) {
+    auto* chunk = static_cast<char*>(std::aligned_alloc(kChunkSize, kChunkSize));
+    if (chunk == nullptr) {
         throw std::bad_alloc();
     }
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kChunkSize - 1) & ~(kChunkSize - 1);
-    if (aligned > start) {
-        munmap(raw, aligned - start);
+    if (huge) {
+        (void)madvise(chunk, kChunkSize, MADV_HUGEPAGE);
     }
-    const std::uintptr_t end = start + 2 * kChunkSize;
-    if (end > aligned + kChunkSize) {
-        munmap(reinterpret_cast<void*>(aligned + kChunkSize), end - aligned - kChunkSize);
-    }
-    auto* chunk = reinterpret_cast<char*>(aligned); // NOLINT(performance-no-int-to-ptr)
-    // Fewer page faults on large trees where the system offers huge pages on request.
-    (void)madvise(chunk, kChunkSize, MADV_HUGEPAGE);
-    g_mappedBytes += kChunkSize;
     return chunk;
 }
 
-void unmapChunk(char* chunk) noexcept {
-    std::vector<char*>& cache = chunkCache();
-    if (cache.size() < kCachedChunks) {
-        cache.push_back(chunk); // capacity reserved up front: never throws here
-        return;
-    }
-    munmap(chunk, kChunkSize);
-    g_mappedBytes -= kChunkSize;
-}
-const void* g_lastBlock = nullptr;
+void unmapChunk(char* chunk) noexcept { std::free(chunk); }
 
 } // namespace
 
@@ -183,7 +145,7 @@ struct JsonZone {
 
     void newChunk() {
         chunks.reserve(chunks.size() + 1);
-        char* chunk = mapChunk();
+        char* chunk = mapChunk(!chunks.empty()); // a zone's first chunk serves small trees
         new (chunk) ChunkHeader{this, 0};
         chunks.push_back(chunk);
         bump = chunk + kChunkHeader;
@@ -305,8 +267,6 @@ void JsonPool::Free(void* block, std::size_t size) noexcept {
 }
 
 std::size_t JsonPool::BlocksInUse() noexcept { return g_totalInUse; }
-
-std::size_t JsonPool::MappedBytes() noexcept { return g_mappedBytes; }
 
 JsonZone* JsonPool::ZoneOfNew(const void* object) noexcept {
     if (kBypass || object != g_lastBlock) {

@@ -37,9 +37,6 @@ public:
     static void Free(void* block, std::size_t size) noexcept;
     /// Pooled blocks now in use, in all zones (0 when the pool is bypassed).
     [[nodiscard]] static std::size_t BlocksInUse() noexcept;
-    /// Bytes of chunks the pool holds from the system (outside the C heap; blocks larger
-    /// than a chunk's classes come from the heap and are not counted here).
-    [[nodiscard]] static std::size_t MappedBytes() noexcept;
 
     /// For a container's constructor: the zone of `object` when it is being built in the
     /// block that Allocate returned last, none for objects elsewhere (stack, static).

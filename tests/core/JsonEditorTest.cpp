@@ -114,10 +114,12 @@ TEST_F(JsonEditor, NodeEventsCountNodesAndMarkEveryRemoval) {
 
     editor.tree.SetHidden(node({0, 1}), true);
     ++editor.filter.hiddenNodeCount; // as the filter counts a node it hides
+    editor.pendingChildDeletionNode = node({0});
     editor.tree.DeleteNode(node({0}));
     EXPECT_EQ(editor.filter.nodeCount, 3);
     EXPECT_EQ(editor.filter.hiddenNodeCount, 0);
     EXPECT_TRUE(editor.modified && editor.textViewStale);
+    EXPECT_EQ(editor.pendingChildDeletionNode, kNoNode); // a freed node is not remembered
 
     editor.ClearModified();
     editor.FormClose();
