@@ -46,6 +46,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "BenchSupport.h"
 #include "HeapProbe.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
@@ -56,6 +57,12 @@
 extern char** environ;
 
 namespace {
+
+using qn::bench::baseName;
+using qn::bench::firstLineWith;
+using qn::bench::fixed;
+using qn::bench::keepFreedMemory;
+using qn::bench::readFile;
 
 using Clock = std::chrono::steady_clock;
 using qn::bench::heapNow;
@@ -79,19 +86,6 @@ template <class Action> double timed(Action action) {
     const Clock::time_point start = Clock::now();
     action();
     return secondsBetween(start, Clock::now());
-}
-
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 /// A "Key: 1234 kB" field of /proc/self/status in bytes, or -1.
@@ -394,28 +388,11 @@ DocumentResult benchDocument(const std::string& path, int samples, qn::TAppSetti
     return r;
 }
 
-// Keeps freed memory in the process, as json_bench does: on this kind of virtual machine
-// the first touch of a page is slow enough to decide every warm figure otherwise. The cold
-// children keep the C library's defaults.
-void keepFreedMemory() {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-}
-
 // --- Reporting ----------------------------------------------------------------------------
 
 double valueOf(const Values& values, const std::string& key) {
     const auto it = values.find(key);
     return it == values.end() ? kMissing : it->second;
-}
-
-std::string fixed(double value, int decimals) {
-    if (std::isnan(value) || std::isinf(value)) {
-        return "-";
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 std::string ms(double seconds) {
@@ -424,19 +401,6 @@ std::string ms(double seconds) {
 
 std::string mb(double bytes) {
     return fixed(bytes / kMB, 1);
-}
-
-std::string firstLineWith(const std::string& path, std::string_view key) {
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.compare(0, key.size(), key) == 0) {
-            const std::size_t colon = line.find(':');
-            return colon == std::string::npos
-                       ? line
-                       : line.substr(line.find_first_not_of(" \t", colon + 1));
-        }
-    }
-    return "?";
 }
 
 void printMachine(int samples) {

@@ -35,6 +35,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "BenchSupport.h"
 #include "HeapProbe.h"
 #include "json/JsonPool.h"
 #include "json/JsonReader.h"
@@ -42,6 +43,12 @@
 #include "json/TJSONData.h"
 
 namespace {
+
+using qn::bench::baseName;
+using qn::bench::firstLineWith;
+using qn::bench::fixed;
+using qn::bench::keepFreedMemory;
+using qn::bench::readFile;
 
 using Clock = std::chrono::steady_clock;
 using qn::bench::heapNow;
@@ -243,32 +250,6 @@ struct Document {
     std::vector<Result> results; // ours first
 };
 
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string firstLineWith(const std::string& path, std::string_view key) {
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        if (line.compare(0, key.size(), key) == 0) {
-            const std::size_t colon = line.find(':');
-            return colon == std::string::npos
-                       ? line
-                       : line.substr(line.find_first_not_of(" \t", colon + 1));
-        }
-    }
-    return "?";
-}
-
 void printMachine(bool warmHeap) {
     std::printf("## Machine\n\n");
     std::printf("- CPU: %s, %u logical CPUs\n",
@@ -299,12 +280,6 @@ std::string rate(std::size_t bytes, double seconds) {
     }
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", double(bytes) / kMB / seconds);
-    return text;
-}
-
-std::string fixed(double value, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }
 
@@ -422,14 +397,6 @@ Document benchDocument(const std::string& path, int samples, bool compare) {
         }
     }
     return d;
-}
-
-// Keeps freed memory in the process, so that later samples reuse pages already touched.
-// On some virtual machines the first touch of a page costs several milliseconds per MB,
-// which would otherwise decide every figure of a large document.
-void keepFreedMemory() {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qn::bench {
+
+/// The file name of `path`, without its folder.
+[[nodiscard]] std::string baseName(const std::string& path);
+/// The whole file; throws std::runtime_error when it cannot be read.
+[[nodiscard]] std::string readFile(const std::string& path);
+/// The value after the colon of the first line of `path` that starts with `key` (for
+/// /proc files), or "?".
+[[nodiscard]] std::string firstLineWith(const std::string& path, std::string_view key);
+/// `value` with `decimals` decimals; "-" for a value that is not finite.
+[[nodiscard]] std::string fixed(double value, int decimals);
+/// Keeps freed heap memory in the process. On some virtual machines the first touch of a
+/// page costs several milliseconds per MB, which would otherwise decide every warm figure.
+void keepFreedMemory();
+
+} // namespace qn::bench
