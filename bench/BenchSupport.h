@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace qn::bench {
+
+using Clock = std::chrono::steady_clock;
+inline constexpr double kMB = 1e6;
+/// A time that was never measured.
+inline constexpr double kNever = std::numeric_limits<double>::infinity();
 
 /// The file name of `path`, without its folder.
 [[nodiscard]] std::string baseName(const std::string& path);

@@ -58,18 +58,7 @@ extern char** environ;
 
 namespace {
 
-using qn::bench::baseName;
-using qn::bench::firstLineWith;
-using qn::bench::fixed;
-using qn::bench::keepFreedMemory;
-using qn::bench::readFile;
-
-using Clock = std::chrono::steady_clock;
-using qn::bench::heapNow;
-using qn::bench::HeapState;
-
-constexpr double kMB = 1e6;
-constexpr double kNever = std::numeric_limits<double>::infinity();
+using namespace qn::bench; // NOLINT(google-build-using-namespace)
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 // Goals for opening and closing a document.

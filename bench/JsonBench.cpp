@@ -44,18 +44,7 @@
 
 namespace {
 
-using qn::bench::baseName;
-using qn::bench::firstLineWith;
-using qn::bench::fixed;
-using qn::bench::keepFreedMemory;
-using qn::bench::readFile;
-
-using Clock = std::chrono::steady_clock;
-using qn::bench::heapNow;
-using qn::bench::HeapState;
-
-constexpr double kMB = 1e6;
-constexpr double kNever = std::numeric_limits<double>::infinity();
+using namespace qn::bench; // NOLINT(google-build-using-namespace)
 // A sample repeats an operation over about this many input bytes, so that a small document
 // is timed over many runs rather than one the clock barely resolves.
 constexpr std::size_t kBytesPerSample = std::size_t{16} << 20;

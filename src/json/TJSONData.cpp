@@ -343,13 +343,6 @@ void TJSONArray::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
     }
 }
 
-void TJSONArray::Clear() noexcept {
-    std::vector<TJSONData*> pending;
-    takeChildren(pending);
-    m_items.reset();
-    FreeAll(pending);
-}
-
 void TJSONArray::takeChildren(std::vector<TJSONData*>& out) noexcept {
     for (std::size_t i = m_items.size(); i-- > 0;) {
         if (m_items[i] != nullptr) { // null: already taken by ConsumeTree
@@ -530,13 +523,6 @@ void TJSONObject::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
     if (!JsonPool::DropsWholeZone(m_zone, this)) { // else the children go with the zone
         takeChildren(out);
     }
-}
-
-void TJSONObject::Clear() noexcept {
-    std::vector<TJSONData*> pending;
-    takeChildren(pending);
-    m_members.reset();
-    FreeAll(pending);
 }
 
 void TJSONObject::takeChildren(std::vector<TJSONData*>& out) noexcept {

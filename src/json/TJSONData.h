@@ -303,8 +303,6 @@ public:
     int Add(std::unique_ptr<TJSONData> value);
     /// Appends a string made by the value factory; returns its index.
     int AddText(std::string_view text);
-    /// Frees every item.
-    void Clear() noexcept;
     void Reserve(int count) { m_items.reserve(static_cast<std::size_t>(count)); }
 
 protected:
@@ -350,8 +348,6 @@ public:
     int AddMember(std::string_view name, std::unique_ptr<TJSONData> value);
     int AddBoolean(std::string_view name, bool value);
     int AddInteger(std::string_view name, std::int32_t value);
-    /// Frees every member.
-    void Clear() noexcept;
 
     /// Drops the name index of a large object that is complete; the next lookup builds it
     /// again. The reader calls it on every object it closes, so a parsed tree carries no
