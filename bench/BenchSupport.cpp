@@ -8,6 +8,10 @@
 #include <limits>
 #include <malloc.h>
 #include <stdexcept>
+#include <thread>
+
+#include <gnu/libc-version.h>
+#include <sys/utsname.h>
 
 namespace qn::bench {
 
@@ -45,6 +49,23 @@ std::string fixed(double value, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+void printMachineFacts() {
+    std::printf("- CPU: %s, %u logical CPUs\n",
+                firstLineWith("/proc/cpuinfo", "model name").c_str(),
+                std::thread::hardware_concurrency());
+    std::printf("- memory: %s\n", firstLineWith("/proc/meminfo", "MemTotal").c_str());
+    std::printf("- load average at start: %s\n", readFile("/proc/loadavg").substr(0, 14).c_str());
+#if defined(__clang__)
+    const char* const compiler = "clang";
+#else
+    const char* const compiler = "GCC";
+#endif
+    utsname system{};
+    uname(&system);
+    std::printf("- compiler: %s %s, glibc %s, Linux %s\n", compiler, __VERSION__,
+                gnu_get_libc_version(), system.release);
 }
 
 void keepFreedMemory() {

@@ -22,6 +22,8 @@ inline constexpr double kNever = std::numeric_limits<double>::infinity();
 [[nodiscard]] std::string firstLineWith(const std::string& path, std::string_view key);
 /// `value` with `decimals` decimals; "-" for a value that is not finite.
 [[nodiscard]] std::string fixed(double value, int decimals);
+/// Prints the machine's CPU, memory, load, compiler, C library and kernel as list lines.
+void printMachineFacts();
 /// Keeps freed heap memory in the process. On some virtual machines the first touch of a
 /// page costs several milliseconds per MB, which would otherwise decide every warm figure.
 void keepFreedMemory();

@@ -397,20 +397,7 @@ void printMachine(int samples) {
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
     std::printf("# Opening and closing documents (document_bench, %s)\n\n", when);
-    std::printf("- CPU: %s, %u logical CPUs\n",
-                firstLineWith("/proc/cpuinfo", "model name").c_str(),
-                std::thread::hardware_concurrency());
-    std::printf("- memory: %s\n", firstLineWith("/proc/meminfo", "MemTotal").c_str());
-    std::printf("- load average at start: %s\n", readFile("/proc/loadavg").substr(0, 14).c_str());
-#if defined(__clang__)
-    const char* const compiler = "clang";
-#else
-    const char* const compiler = "GCC";
-#endif
-    utsname system{};
-    uname(&system);
-    std::printf("- compiler: %s %s, glibc %s, Linux %s\n", compiler, __VERSION__,
-                gnu_get_libc_version(), system.release);
+    printMachineFacts();
     std::printf("- RapidJSON %s (Document::Parse, default flags)\n", RAPIDJSON_VERSION_STRING);
     std::printf("- cold: the first operation of a fresh process, default heap; warm: best of "
                 "%d samples in one process that keeps freed memory\n\n",

@@ -241,20 +241,7 @@ struct Document {
 
 void printMachine(bool warmHeap) {
     std::printf("## Machine\n\n");
-    std::printf("- CPU: %s, %u logical CPUs\n",
-                firstLineWith("/proc/cpuinfo", "model name").c_str(),
-                std::thread::hardware_concurrency());
-    std::printf("- memory: %s\n", firstLineWith("/proc/meminfo", "MemTotal").c_str());
-    std::printf("- load average at start: %s\n", readFile("/proc/loadavg").substr(0, 14).c_str());
-#if defined(__clang__)
-    const char* const compiler = "clang";
-#else
-    const char* const compiler = "GCC";
-#endif
-    utsname system{};
-    uname(&system);
-    std::printf("- compiler: %s %s, glibc %s, Linux %s\n", compiler, __VERSION__,
-                gnu_get_libc_version(), system.release);
+    printMachineFacts();
     std::printf("- RapidJSON %s (default parse flags, DOM Document), nlohmann/json %d.%d.%d\n",
                 RAPIDJSON_VERSION_STRING, NLOHMANN_JSON_VERSION_MAJOR, NLOHMANN_JSON_VERSION_MINOR,
                 NLOHMANN_JSON_VERSION_PATCH);
