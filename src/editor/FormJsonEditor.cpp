@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormJsonEditor.h"
 
-#include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "json/JsonPool.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
+#include "platform/FileBytes.h"
 
 namespace qn {
 namespace {
@@ -520,23 +519,7 @@ std::string TfrmJsonEditor::GetJsonText() const {
 }
 
 int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text) {
-    try {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (error || size == 0) {
-            return -1;
-        }
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                                   &std::fclose);
-        if (!file) {
-            return -1;
-        }
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-            return -1;
-        }
-        text = std::move(bytes);
-    } catch (const std::exception&) {
+    if (!ReadFileBytes(path, text)) {
         return -1;
     }
     modified = false;

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "platform/FileBytes.h"
 #include "settings/SettingsFile.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
@@ -216,8 +217,10 @@ void TAppSettings::Read(const IMonitors& monitors) {
     // A broken or foreign settings file must never stop the program: every failure ends
     // the reading silently and keeps what was copied so far.
     try {
-        const std::string text =
-            m_fileName.empty() ? std::string() : ReadWholeFileOrEmpty(m_fileName);
+        std::string text; // stays empty when the file cannot be read
+        if (!m_fileName.empty()) {
+            (void)ReadFileBytes(m_fileName, text);
+        }
         const std::unique_ptr<TJSONData> root = ParseJson(text);
         const TJSONObject* object = root != nullptr ? root->AsObject() : nullptr;
         if (object == nullptr) {

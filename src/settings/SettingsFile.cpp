@@ -119,34 +119,6 @@ void syncFolderOf(const std::string& path) {
 
 } // namespace
 
-std::string ReadWholeFileOrEmpty(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return {};
-    }
-    std::string bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-        char chunk[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                bytes.clear();
-            }
-            if (got <= 0) {
-                break;
-            }
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
-
 void ReplaceFileContent(const std::string& path, std::string_view bytes) {
     ensureFolder(path);
     TemporaryFile temporary(path);

@@ -6,10 +6,6 @@
 
 namespace qn {
 
-/// The whole content of the file at `path`; empty when it is missing, empty, not a
-/// regular file or cannot be read. Never throws for a file system failure.
-[[nodiscard]] std::string ReadWholeFileOrEmpty(const std::string& path);
-
 /// Replaces the file at `path` with `bytes` so that a crash or a failure never leaves it
 /// half written: a temporary file in the same folder is written, synced and renamed over
 /// it. A missing folder is created. On failure the temporary file is removed, the old
