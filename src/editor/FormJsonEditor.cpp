@@ -2,6 +2,8 @@
 #include "FormJsonEditor.h"
 
 #include <exception>
+#include <functional>
+#include <new>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "diagnostics/Log.h"
 #include "editor/EditorErrors.h"
 #include "editor/NodeTexts.h"
+#include "editor/UpdateBracket.h"
 #include "json/JsonPool.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
@@ -25,18 +28,18 @@ constexpr int kNameColumnMinWidth = 80;
 constexpr int kTypeColumnMinWidth = 50;
 constexpr int kValueColumnMinWidth = 80;
 constexpr int kCustomUpToMaxLevels = 100;
+constexpr int kDeleteNodeChildrenInterval = 10;
+constexpr int kUpdateFilterInterval = 500;
+constexpr int kUpdateNodeCountInterval = 500;
+constexpr int kFilterPanelFoldedBy = 85;
 
-/// Keeps the tree's update bracket open for a scope, also when an exception leaves it.
-class UpdateBracket {
-public:
-    explicit UpdateBracket(TTreeControl& tree) : m_tree(tree) { m_tree.BeginUpdate(); }
-    ~UpdateBracket() { m_tree.EndUpdate(); }
-    UpdateBracket(const UpdateBracket&) = delete;
-    UpdateBracket& operator=(const UpdateBracket&) = delete;
-
-private:
-    TTreeControl& m_tree;
-};
+std::unique_ptr<ITimer> makeTimer(ITimerFactory& factory, int interval,
+                                  std::function<void()> handler) {
+    std::unique_ptr<ITimer> timer = factory.CreateTimer();
+    timer->SetInterval(interval);
+    timer->SetOnTimer(std::move(handler));
+    return timer;
+}
 
 void appendIndexSegment(int index, std::string& path) {
     path += '[';
@@ -76,6 +79,12 @@ std::unique_ptr<TJSONData> valueOfRecord(const TTreeData& data) {
 TfrmJsonEditor::TfrmJsonEditor(TEditorPorts ports, TAppSettings& settings)
     : tree(this), m_ports(ports), m_settings(settings) {
     m_ports.textView->SetOnUserChange([this] { textEditChange(); });
+    tmrDeleteNodeChildren = makeTimer(*m_ports.timers, kDeleteNodeChildrenInterval,
+                                      [this] { tmrDeleteNodeChildrenTimer(); });
+    tmrUpdateFilter =
+        makeTimer(*m_ports.timers, kUpdateFilterInterval, [this] { tmrUpdateFilterTimer(); });
+    tmrUpdateNodeCount = makeTimer(*m_ports.timers, kUpdateNodeCountInterval,
+                                   [this] { tmrUpdateNodeCountTimer(); });
     FormCreate();
 }
 
@@ -83,6 +92,36 @@ TfrmJsonEditor::~TfrmJsonEditor() {
     // The nodes go with the control; nothing is left to count or mark.
     tree.SetEvents(nullptr);
     m_ports.textView->SetOnUserChange({});
+}
+
+void TfrmJsonEditor::showInformation(std::string_view caption, std::string_view text) {
+    m_ports.dialogs->MessageDlg(caption, text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+}
+
+void TfrmJsonEditor::reportCommandError(const std::exception_ptr& error) noexcept {
+    std::string message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        message = "Out of memory";
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "Unknown error";
+    }
+    try {
+        m_ports.dialogs->MessageDlg(kJsonEditorCaption, message, TMsgDlgType::mtError,
+                                    {TMsgDlgBtn::mbOK});
+    } catch (...) {
+        Log("Error not shown: ", message); // nothing is left that could show it
+    }
+}
+
+void TfrmJsonEditor::hideIfFiltered(TNode node) {
+    if (filter.active && FilterRejects(node)) {
+        tree.SetHidden(node, true);
+        ++filter.hiddenNodeCount;
+    }
 }
 
 // --- view creation and closing -----------------------------------------------------------
@@ -97,6 +136,9 @@ void TfrmJsonEditor::FormCreate() {
     tree.columns[kNameColumn].minWidth = kNameColumnMinWidth;
     tree.columns[kTypeColumn].minWidth = kTypeColumnMinWidth;
     tree.columns[kValueColumn].minWidth = kValueColumnMinWidth;
+    // Only the filter panel's first row shows until "More..." is clicked.
+    m_ports.filterPanel->SetPanelHeight(m_ports.filterPanel->PanelHeight() - kFilterPanelFoldedBy);
+    tmrUpdateNodeCount->Start();
     ApplySettings();
 }
 

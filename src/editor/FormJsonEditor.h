@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/TJSONData.h"
 #include "platform/Ports.h"
@@ -23,16 +25,57 @@ inline constexpr std::size_t kTextViewMaxLength = 10485760;
 inline constexpr std::string_view kTextViewTooLargeText =
     "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]";
 
-/// A document view's filter record. The two counters are kept by the node events.
+/// Name of a node added under an object, and default name of a pasted or copied node.
+inline constexpr std::string_view kAddName = "<add name>";
+
+/// A document view's filter record. The two counters are kept by the node events and the
+/// node commands; the rest is copied from the filter panel by UpdateFilterFromControls.
 struct TJsonEditorFilter {
     /// The filter hides nodes; the name column then shows full node paths.
     bool active = false;
     std::int32_t hiddenNodeCount = 0;
     std::int32_t nodeCount = 0;
+    std::string filterText;
+    /// filterText with a-z turned into A-Z.
+    std::string filterTextUpper;
+    /// filterText under the full Unicode upper-case mapping, for the "contains" tests.
+    std::string filterTextFullUpper;
+    double numberMin = 0.0;
+    double numberMax = 0.0;
+    std::int32_t booleanValue = 0;
+    std::int32_t searchFor = 0; // 0 names and values, 1 names only, 2 values only
+    bool matchStrings = false;
+    bool matchNumbers = false;
+    bool matchBooleans = false;
+    bool matchObjects = false;
+    bool matchArrays = false;
+    bool matchNulls = false;
+    bool caseSensitive = false;
+    bool wholeText = false;
 };
 
 /// The tree's context-menu command that carries the Ctrl+V shortcut.
 enum class TCtrlVTarget { miPasteAsChild, miPasteAsSibling };
+
+/// The in-place editor a cell gets.
+enum class TTreeEditorKind {
+    None,                      // no editor of the view's own
+    NodeType,                  // drop-down list of the type names
+    NodeValueBool,             // drop-down list "false", "true"
+    NodeValueString,           // multi-line text box
+    NodeValueStringSingleLine, // single-line text box
+};
+
+/// What the Qt layer needs to build an in-place editor: its kind and first content.
+struct TTreeEditorSetup {
+    TTreeEditorKind kind = TTreeEditorKind::None;
+    /// Entries of the two lists, in order.
+    std::vector<std::string_view> items;
+    /// The list entry selected at the start, or -1.
+    int itemIndex = -1;
+    /// The text boxes' first text.
+    std::string text;
+};
 
 /// One open document: its node tree and text view, with their synchronisation, loading,
 /// expansion and node paths. Toolkit-free: the Qt face draws `tree` and forwards events.
@@ -65,6 +108,56 @@ public:
     void treeInitNode(TNode node) override;
     void treeFreeNode(TNode node) override;
 
+    // --- in-place editing -----------------------------------------------------------
+    /// Whether the cell may be edited.
+    [[nodiscard]] bool treeEditing(TNode node, int column) const;
+    /// Which editor the cell gets, filled with its first content.
+    [[nodiscard]] TTreeEditorSetup treeCreateEditor(TNode node, int column) const;
+    /// Applies a committed cell text to the node's record (run by TTreeControl::SetText).
+    void treeNewText(TNode node, int column, std::string_view text) override;
+    /// Sets the record's kind (and isFloat) from a type name; Unknown when none matches.
+    static void SetNodeTypeFromText(TTreeData& data, std::string_view text);
+
+    // --- insertion and deletion -----------------------------------------------------
+    void AddNodeSibling();
+    void AddNodeChild();
+    /// True when `node` is, or the user has just made it, an Object or Array.
+    bool EnsureParentIsContainer(TNode node);
+    void miAddNodeSiblingClick();
+    void micAddChildClick();
+    void miDeleteNodeClick();
+    void miDeleteAllSiblingsBeforeNodeClick();
+    void miDeleteAllSiblingsAfterNodeClick();
+    /// Deletes every child of `node` with its subtree.
+    void DeleteNodeChildren(TNode node);
+    void tmrDeleteNodeChildrenTimer();
+
+    // --- clipboard ------------------------------------------------------------------
+    void miCopyNodeClick();
+    void miCutNodeClick();
+    void miPasteAsChildClick();
+    void miPasteAsSiblingClick();
+    void miPasteAsRootClick();
+
+    // --- duplicate and clone --------------------------------------------------------
+    void miDuplicateNodeClick();
+    void miCloneNodeNTimesClick();
+
+    // --- filter ---------------------------------------------------------------------
+    /// Change event of every filter control.
+    void controlFilterChange();
+    void btnFilterMoreClick();
+    void tmrUpdateFilterTimer();
+    void tmrUpdateNodeCountTimer();
+    /// Copies the filter panel's controls into `filter` and restarts the filter timer.
+    void UpdateFilterFromControls();
+    /// Hides the nodes the filter rejects, or shows every node when it is not active.
+    void ApplyFilter();
+    /// True when `node` does not match the filter.
+    [[nodiscard]] bool FilterRejects(TNode node) const;
+    /// Empties the filter text, ticks every node type and applies the filter at once.
+    void ClearFilter();
+
     // --- display text ---------------------------------------------------------------
     /// The text of a cell in `cellText`; columns other than 0, 1 and 2 leave it alone.
     void treeGetText(TNode node, int column, std::string& cellText) const;
@@ -84,6 +177,14 @@ public:
     // --- node paths -----------------------------------------------------------------
     /// `node`'s path in the notation the json setting `jsonPathFormat` names now.
     [[nodiscard]] std::string GetNodePath(TNode node) const;
+    void miCopyNodePathClick();
+    void miClearFiltersGoToNodeClick();
+
+    // --- statistics -----------------------------------------------------------------
+    /// The statistics report of `node`'s subtree.
+    [[nodiscard]] std::string GetNodeStatisticsText(TNode node) const;
+    /// The statistics command: opens a statistics window for the selected node.
+    void ShowNodeStatistics();
 
     // --- text and files -------------------------------------------------------------
     /// Rebuilds the tree from `text`; a text that does not parse is reported to the user
@@ -135,8 +236,38 @@ public:
     // Declared after the state its node events touch.
     TTreeControl tree;
 
+    /// 10 ms, off until a type change arms the deferred child deletion.
+    std::unique_ptr<ITimer> tmrDeleteNodeChildren;
+    /// 500 ms, restarted by every filter control change.
+    std::unique_ptr<ITimer> tmrUpdateFilter;
+    /// 500 ms, always running: refreshes the node count label.
+    std::unique_ptr<ITimer> tmrUpdateNodeCount;
+
 private:
     void showWarning(std::string_view caption, std::string_view text);
+    void showInformation(std::string_view caption, std::string_view text);
+    /// Runs a command the GUI started: an error that leaves it is shown in an error box
+    /// instead of reaching the toolkit.
+    template <class Command> void runCommand(Command command) noexcept {
+        try {
+            command();
+        } catch (...) {
+            reportCommandError(std::current_exception());
+        }
+    }
+    void reportCommandError(const std::exception_ptr& error) noexcept;
+    /// Marks `node` hidden when an active filter rejects it (new nodes of the commands).
+    void hideIfFiltered(TNode node);
+    /// Clipboard text of `node`: its JSON text, wrapped with its name when that is asked
+    /// for. Throws as GetNodeJsonText.
+    [[nodiscard]] std::string nodeClipboardText(TNode node) const;
+    /// The copy and cut commands' text, or none after the failure has been shown.
+    [[nodiscard]] std::optional<std::string> clipboardTextOrWarn(TNode node);
+    /// Parses the clipboard and adds the value as the last child of `parent`; kNoNode
+    /// after a parse failure has been shown.
+    TNode pasteUnder(TNode parent);
+    /// Duplicate and clone: `copies` copies of the selected node after it.
+    void duplicateNode(TNode node, std::int64_t copies);
     void buildTreeFromText(std::string_view text, std::string* dropAfterParse);
     /// SetJsonText for a text the view may drop once it is parsed (when it is too large
     /// for the text view), which keeps a large file's bytes out of the peak memory.

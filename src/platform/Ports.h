@@ -110,6 +110,54 @@ public:
     [[nodiscard]] virtual TRect PrimaryScreen() const = 0;
 };
 
+/// The container kind the change-parent dialog offers: its items "object" and "array".
+enum class TParentKindChoice { object, array };
+
+/// The document view's own modal dialogs and its statistics windows.
+class IEditorDialogs {
+public:
+    virtual ~IEditorDialogs() = default;
+    /// The change-parent dialog: the item chosen when it was closed with OK, else none.
+    virtual std::optional<TParentKindChoice> ChangeParentType() = 0;
+    /// The clone count dialog: the count box's text when it was closed with OK, else none.
+    /// The one dialog keeps the last text between openings.
+    virtual std::optional<std::string> CloneCount() = 0;
+    /// Opens a new, non-modal statistics window holding `report`.
+    virtual void ShowStatistics(std::string_view report) = 0;
+};
+
+/// The values of the filter panel's controls.
+struct TFilterControls {
+    std::string edFilter;
+    bool chbFilterCaseSensitive = false;
+    bool chbFilterWholeText = false;
+    int cbFilterSearchFor = 0; // 0 names and values, 1 names only, 2 values only
+    bool chbFilterString = true;
+    bool chbFilterNumbers = true;
+    bool chbFilterBool = true;
+    bool chbFilterObject = true;
+    bool chbFilterArray = true;
+    bool chbFilterNull = true;
+};
+
+/// The filter panel below a document's tree.
+class IFilterPanel {
+public:
+    virtual ~IFilterPanel() = default;
+    [[nodiscard]] virtual TFilterControls Controls() const = 0;
+    /// Puts values into the controls; their change events fire as for a user's change.
+    virtual void SetControls(const TFilterControls& controls) = 0;
+    [[nodiscard]] virtual std::string FilterCaption() const = 0;
+    /// Sets the caption of the "Filter" label and paints it at once.
+    virtual void SetFilterCaption(std::string_view caption) = 0;
+    virtual void SetNodesCountCaption(std::string_view caption) = 0;
+    /// The "More..." button: its caption and whether its type is bold.
+    [[nodiscard]] virtual bool MoreButtonBold() const = 0;
+    virtual void SetMoreButton(std::string_view caption, bool bold) = 0;
+    [[nodiscard]] virtual int PanelHeight() const = 0;
+    virtual void SetPanelHeight(int height) = 0;
+};
+
 /// Everything a document view asks of the outside, borrowed from its owner.
 struct TEditorPorts {
     IMessageDialogs* dialogs = nullptr;
@@ -117,6 +165,8 @@ struct TEditorPorts {
     ITextView* textView = nullptr;
     IPageControl* pages = nullptr;
     ITimerFactory* timers = nullptr;
+    IEditorDialogs* editorDialogs = nullptr;
+    IFilterPanel* filterPanel = nullptr;
 };
 
 } // namespace qn

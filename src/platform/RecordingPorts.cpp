@@ -29,6 +29,29 @@ std::optional<std::string> RecordingFileDialogs::SaveFileName(std::string_view f
     return OpenFileName(filter);
 }
 
+namespace {
+
+template <class T> std::optional<T> nextAnswer(std::deque<std::optional<T>>& answers) {
+    if (answers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<T> answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+} // namespace
+
+std::optional<TParentKindChoice> RecordingEditorDialogs::ChangeParentType() {
+    ++changeParentShown;
+    return nextAnswer(parentKindAnswers);
+}
+
+std::optional<std::string> RecordingEditorDialogs::CloneCount() {
+    ++cloneCountShown;
+    return nextAnswer(cloneCountAnswers);
+}
+
 void RecordingTextView::TypeText(std::string_view value) {
     text = value;
     if (onUserChange) {

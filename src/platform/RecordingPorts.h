@@ -118,6 +118,55 @@ public:
     TRect primary{0, 0, 1920, 1080};
 };
 
+class RecordingEditorDialogs : public IEditorDialogs {
+public:
+    std::optional<TParentKindChoice> ChangeParentType() override;
+    std::optional<std::string> CloneCount() override;
+    void ShowStatistics(std::string_view report) override { statistics.emplace_back(report); }
+
+    /// Answers for the next change-parent dialogs; cancelled when none is left.
+    std::deque<std::optional<TParentKindChoice>> parentKindAnswers;
+    /// Answers for the next clone count dialogs; cancelled when none is left.
+    std::deque<std::optional<std::string>> cloneCountAnswers;
+    int changeParentShown = 0;
+    int cloneCountShown = 0;
+    /// The report of every statistics window opened, oldest first.
+    std::vector<std::string> statistics;
+};
+
+/// Holds the panel's state like the real panel; SetControls does not raise change events.
+class RecordingFilterPanel : public IFilterPanel {
+public:
+    TFilterControls Controls() const override { return controls; }
+    void SetControls(const TFilterControls& value) override {
+        controls = value;
+        ++setControlsCalls;
+    }
+    std::string FilterCaption() const override { return filterCaption; }
+    void SetFilterCaption(std::string_view caption) override {
+        filterCaption = caption;
+        filterCaptions.emplace_back(caption);
+    }
+    void SetNodesCountCaption(std::string_view caption) override { nodesCountCaption = caption; }
+    bool MoreButtonBold() const override { return moreButtonBold; }
+    void SetMoreButton(std::string_view caption, bool bold) override {
+        moreButtonCaption = caption;
+        moreButtonBold = bold;
+    }
+    int PanelHeight() const override { return panelHeight; }
+    void SetPanelHeight(int height) override { panelHeight = height; }
+
+    TFilterControls controls;
+    int setControlsCalls = 0;
+    std::string filterCaption = "Filter";
+    /// Every caption the label was given, oldest first.
+    std::vector<std::string> filterCaptions;
+    std::string nodesCountCaption = "Nodes: 0";
+    std::string moreButtonCaption = "More...";
+    bool moreButtonBold = false;
+    int panelHeight = 115; // as designed; the view makes it 30 when it is created
+};
+
 /// One of each recording port, wired into a TEditorPorts.
 struct RecordingEditorPorts {
     RecordingDialogs dialogs;
@@ -125,9 +174,12 @@ struct RecordingEditorPorts {
     RecordingTextView textView;
     RecordingPageControl pages;
     ManualTimerFactory timers;
+    RecordingEditorDialogs editorDialogs;
+    RecordingFilterPanel filterPanel;
 
     [[nodiscard]] TEditorPorts Ports() {
-        return TEditorPorts{&dialogs, &clipboard, &textView, &pages, &timers};
+        return TEditorPorts{&dialogs, &clipboard, &textView, &pages,
+                            &timers,  &editorDialogs, &filterPanel};
     }
 };
 
