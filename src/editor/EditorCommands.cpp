@@ -1,9 +1,185 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormJsonEditor.h"
 
+#include <string>
+
+#include "editor/EditorDialogLogic.h"
 #include "editor/UpdateBracket.h"
+#include "editor/UserLocale.h"
+#include "json/JsonErrors.h"
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 
 namespace qn {
+namespace {
+
+constexpr std::string_view kNamedObjectMagic = "magic";
+constexpr std::string_view kNamedObjectMarker = "Marrowbox named object";
+
+/// Name of a node that `parent` receives: array items have none.
+std::string_view newChildName(const TTreeControl& tree, TNode parent) {
+    return tree.Data(parent).jsonType == JsonType::Array ? std::string_view() : kAddName;
+}
+
+/// Turns on the document's "changed" flags when it leaves scope after a change, also when
+/// an error ended the command half way.
+class ChangeMarker {
+public:
+    ChangeMarker(bool& modified, bool& textViewStale)
+        : m_modified(modified), m_textViewStale(textViewStale) {}
+    ~ChangeMarker() {
+        if (changed) {
+            m_modified = true;
+            m_textViewStale = true;
+        }
+    }
+    ChangeMarker(const ChangeMarker&) = delete;
+    ChangeMarker& operator=(const ChangeMarker&) = delete;
+    bool changed = false;
+
+private:
+    bool& m_modified;
+    bool& m_textViewStale;
+};
+
+} // namespace
+
+std::int64_t CloneCountFromText(std::string_view text) noexcept {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return ReadInt64(text).value_or(0);
+}
+
+// --- insertion and deletion ------------------------------------------------------------------
+
+bool TfrmJsonEditor::EnsureParentIsContainer(TNode node) {
+    const JsonType type = tree.Data(node).jsonType;
+    if (type == JsonType::Array || type == JsonType::Object) {
+        return true;
+    }
+    const std::optional<TParentKindChoice> choice = m_ports.editorDialogs->ChangeParentType();
+    if (!choice) {
+        return false;
+    }
+    tree.Data(node).jsonType =
+        *choice == TParentKindChoice::object ? JsonType::Object : JsonType::Array;
+    // The change stays even when the command that asked for it fails afterwards (a paste
+    // of unreadable text), so the document must know it changed.
+    modified = true;
+    textViewStale = true;
+    tree.InvalidateNode(node);
+    return true;
+}
+
+void TfrmJsonEditor::AddNodeSibling() {
+    const TNode node = tree.GetFirstSelected();
+    if (node == kNoNode) {
+        return;
+    }
+    const TNode parent = tree.Parent(node);
+    if (parent == tree.RootNode()) {
+        m_ports.dialogs->MessageDlg("Cannot add sibling to root node", "Root node must be single",
+                                    TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return;
+    }
+    if (!EnsureParentIsContainer(parent)) {
+        return;
+    }
+    const TNode added = tree.InsertNodeAfter(node);
+    TTreeData& data = tree.Data(added);
+    data.jsonType = JsonType::String;
+    data.name = newChildName(tree, parent);
+    hideIfFiltered(added);
+    modified = true;
+    textViewStale = true;
+}
+
+void TfrmJsonEditor::AddNodeChild() {
+    const TNode node = tree.GetFirstSelected();
+    if (node == kNoNode || !EnsureParentIsContainer(node)) {
+        return;
+    }
+    const TNode added = tree.AddChild(node);
+    TTreeData& data = tree.Data(added);
+    data.jsonType = JsonType::String;
+    data.name = newChildName(tree, node);
+    hideIfFiltered(added);
+    modified = true;
+    textViewStale = true;
+}
+
+void TfrmJsonEditor::miAddNodeSiblingClick() {
+    runCommand([this] { AddNodeSibling(); });
+}
+
+void TfrmJsonEditor::micAddChildClick() {
+    runCommand([this] { AddNodeChild(); });
+}
+
+namespace {
+
+constexpr std::string_view kRootNotDeletedCaption = "Root node cannot be deleted";
+constexpr std::string_view kRootNotDeletedText = "Deleting root node is not allowed";
+
+} // namespace
+
+void TfrmJsonEditor::miDeleteNodeClick() {
+    runCommand([this] {
+        const TNode node = tree.GetFirstSelected();
+        if (node == kNoNode) {
+            return;
+        }
+        if (tree.Parent(node) == tree.RootNode()) {
+            showWarning(kRootNotDeletedCaption, kRootNotDeletedText);
+            return;
+        }
+        tree.DeleteNode(node);
+    });
+}
+
+void TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick() {
+    runCommand([this] {
+        const TNode node = tree.GetFirstSelected();
+        if (node == kNoNode) {
+            return;
+        }
+        if (tree.Parent(node) == tree.RootNode()) {
+            showWarning(kRootNotDeletedCaption, kRootNotDeletedText);
+            return;
+        }
+        UpdateBracket bracket(tree);
+        // The nodes before stay where they are, so nothing needs renumbering.
+        for (TNode next = tree.NextSibling(node); next != kNoNode; next = tree.NextSibling(node)) {
+            tree.DeleteNode(next, false);
+        }
+    });
+}
+
+void TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick() {
+    runCommand([this] {
+        const TNode node = tree.GetFirstSelected();
+        if (node == kNoNode) {
+            return;
+        }
+        const TNode parent = tree.Parent(node);
+        if (parent == tree.RootNode()) {
+            showWarning(kRootNotDeletedCaption, kRootNotDeletedText);
+            return;
+        }
+        if (tree.PrevSibling(node) == kNoNode) {
+            return;
+        }
+        UpdateBracket bracket(tree);
+        for (TNode prev = tree.PrevSibling(node); prev != kNoNode; prev = tree.PrevSibling(node)) {
+            tree.DeleteNode(prev, false);
+        }
+        tree.Reindex(parent); // the remaining ones count from 0 again, once
+    });
+}
 
 void TfrmJsonEditor::DeleteNodeChildren(TNode node) {
     TNode child = tree.FirstChild(node);
@@ -20,9 +196,213 @@ void TfrmJsonEditor::tmrDeleteNodeChildrenTimer() {
         const TNode node = pendingChildDeletionNode;
         pendingChildDeletionNode = kNoNode;
         UpdateBracket bracket(tree);
+        // A node deleted in the meantime was forgotten by treeFreeNode.
         if (node != kNoNode && tree.IsValid(node)) {
             DeleteNodeChildren(node);
         }
+    });
+}
+
+// --- clipboard ---------------------------------------------------------------------------------
+
+std::string TfrmJsonEditor::nodeClipboardText(TNode node) const {
+    std::string text = GetNodeJsonText(node);
+    const TNode parent = tree.Parent(node);
+    if (!m_settings.tree.namedObjectCopy || parent == tree.RootNode() ||
+        tree.Data(parent).jsonType != JsonType::Object) {
+        return text;
+    }
+    std::string wrapped;
+    wrapped.reserve(text.size() + tree.Data(node).name.size() + 48);
+    wrapped.append("{\"").append(kNamedObjectMagic).append("\": \"");
+    wrapped.append(kNamedObjectMarker).append("\",\n\"");
+    AppendEscapedJsonString(tree.Data(node).name.view(), wrapped);
+    wrapped.append("\": ").append(text).append("\n}");
+    return wrapped;
+}
+
+std::optional<std::string> TfrmJsonEditor::clipboardTextOrWarn(TNode node) {
+    try {
+        return nodeClipboardText(node);
+    } catch (const EJSON& e) {
+        showWarning(kJsonEditorCaption, std::string("Failed to generate JSON. \n") + e.what());
+        return std::nullopt;
+    }
+}
+
+void TfrmJsonEditor::miCopyNodeClick() {
+    runCommand([this] {
+        const TNode node = tree.GetFirstSelected();
+        if (node == kNoNode) {
+            return;
+        }
+        if (std::optional<std::string> text = clipboardTextOrWarn(node)) {
+            m_ports.clipboard->SetText(*text);
+        }
+    });
+}
+
+void TfrmJsonEditor::miCutNodeClick() {
+    runCommand([this] {
+        const TNode node = tree.GetFirstSelected();
+        if (node == kNoNode) {
+            return;
+        }
+        if (tree.Parent(node) == tree.RootNode()) {
+            showWarning("Root node cannot be cut/deleted", "Cutting out root node is not allowed");
+            return;
+        }
+        const std::optional<std::string> text = clipboardTextOrWarn(node);
+        if (!text) {
+            return;
+        }
+        m_ports.clipboard->SetText(*text);
+        UpdateBracket bracket(tree);
+        tree.DeleteNode(node);
+    });
+}
+
+TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after) {
+    std::string name(newChildName(tree, parent));
+    std::unique_ptr<TJSONData> parsed;
+    std::string message;
+    try {
+        parsed = ParseJson(m_ports.clipboard->GetText());
+    } catch (const EParserError& e) {
+        message = e.what();
+    } catch (const EJSON& e) {
+        message = e.what();
+    }
+    if (!parsed) {
+        showWarning("Clipboard text parsing failed",
+                    "Could not parse clipboard text as JSON.\n" + message);
+        return kNoNode;
+    }
+    const TJSONData* value = parsed.get();
+    const TJSONObject* object = parsed->AsObject();
+    if (m_settings.tree.namedObjectCopy && object != nullptr) {
+        const TJSONData* magic = object->Find(kNamedObjectMagic, JsonType::String);
+        if (magic != nullptr && magic->ToText() == kNamedObjectMarker) {
+            for (int i = 0; i < object->Count(); ++i) {
+                if (object->MemberName(i) != kNamedObjectMagic) {
+                    name = object->MemberName(i);
+                    value = object->Item(i);
+                }
+            }
+        }
+    }
+    UpdateBracket bracket(tree);
+    const TNode added = AddNodeFromJsonData(parent, name, *value);
+    if (after != kNoNode) {
+        tree.MoveTo(added, after);
+    }
+    modified = true;
+    textViewStale = true;
+    return added;
+}
+
+void TfrmJsonEditor::miPasteAsChildClick() {
+    runCommand([this] {
+        const TNode node = tree.GetFirstSelected();
+        if (node == kNoNode || !EnsureParentIsContainer(node)) {
+            return;
+        }
+        pasteUnder(node, kNoNode);
+    });
+}
+
+void TfrmJsonEditor::miPasteAsSiblingClick() {
+    runCommand([this] {
+        const TNode node = tree.GetFirstSelected();
+        if (node == kNoNode) {
+            showInformation("Node must be selected", "Node to paste after must be selected first");
+            return;
+        }
+        const TNode parent = tree.Parent(node);
+        if (parent == tree.RootNode()) {
+            showWarning("Root node cannot have a sibling",
+                        "Pasting as a sibling of root node is not allowed");
+            return;
+        }
+        pasteUnder(parent, node);
+    });
+}
+
+void TfrmJsonEditor::miPasteAsRootClick() {
+    runCommand([this] { SetJsonText(m_ports.clipboard->GetText()); });
+}
+
+// --- duplicate and clone -------------------------------------------------------------------------
+
+void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
+    const TNode parent = tree.Parent(node);
+    ChangeMarker change(modified, textViewStale);
+    UpdateBracket bracket(tree);
+    const std::unique_ptr<TJSONData> value = GetNodeJsonData(node);
+    const std::string name(newChildName(tree, parent));
+    for (std::int64_t i = 0; i < copies; ++i) {
+        const TNode copy = AddNodeFromJsonData(parent, name, *value);
+        change.changed = true;
+        tree.MoveTo(copy, node);
+        hideIfFiltered(copy);
+    }
+}
+
+namespace {
+
+constexpr std::string_view kNoNodeToDuplicateCaption = "Node must be selected";
+constexpr std::string_view kNoNodeToDuplicateText = "Node to duplicate must be selected first";
+constexpr std::string_view kRootNotDuplicatedCaption = "Root node cannot be duplicated";
+constexpr std::string_view kRootNotDuplicatedText = "Duplicating root node is not allowed";
+
+} // namespace
+
+void TfrmJsonEditor::miDuplicateNodeClick() {
+    runCommand([this] {
+        const TNode node = tree.GetFirstSelected();
+        if (node == kNoNode) {
+            showInformation(kNoNodeToDuplicateCaption, kNoNodeToDuplicateText);
+            return;
+        }
+        if (tree.Parent(node) == tree.RootNode()) {
+            showWarning(kRootNotDuplicatedCaption, kRootNotDuplicatedText);
+            return;
+        }
+        duplicateNode(node, 1);
+    });
+}
+
+void TfrmJsonEditor::miCloneNodeNTimesClick() {
+    runCommand([this] {
+        const TNode node = tree.GetFirstSelected();
+        if (node == kNoNode) {
+            showInformation(kNoNodeToDuplicateCaption, kNoNodeToDuplicateText);
+            return;
+        }
+        if (tree.Parent(node) == tree.RootNode()) {
+            showWarning(kRootNotDuplicatedCaption, kRootNotDuplicatedText);
+            return;
+        }
+        const std::optional<std::string> countText = m_ports.editorDialogs->CloneCount();
+        if (!countText) {
+            return;
+        }
+        const std::int64_t count = CloneCountFromText(*countText);
+        if (count <= 0) {
+            return;
+        }
+        // A count typed by mistake could otherwise keep the program busy for minutes and
+        // take all memory.
+        if (count > kCloneCountConfirmAbove &&
+            m_ports.dialogs->MessageDlg(
+                "Clone node",
+                "Create " + std::to_string(count) +
+                    " copies of the node?\nSo many copies can take a long time and much memory.",
+                TMsgDlgType::mtConfirmation,
+                {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != TMsgDlgBtn::mbYes) {
+            return;
+        }
+        duplicateNode(node, count);
     });
 }
 

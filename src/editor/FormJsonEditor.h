@@ -263,9 +263,9 @@ private:
     [[nodiscard]] std::string nodeClipboardText(TNode node) const;
     /// The copy and cut commands' text, or none after the failure has been shown.
     [[nodiscard]] std::optional<std::string> clipboardTextOrWarn(TNode node);
-    /// Parses the clipboard and adds the value as the last child of `parent`; kNoNode
-    /// after a parse failure has been shown.
-    TNode pasteUnder(TNode parent);
+    /// Parses the clipboard and adds the value as the last child of `parent`, or directly
+    /// after `after` when that is a node; kNoNode after a parse failure has been shown.
+    TNode pasteUnder(TNode parent, TNode after);
     /// Duplicate and clone: `copies` copies of the selected node after it.
     void duplicateNode(TNode node, std::int64_t copies);
     void buildTreeFromText(std::string_view text, std::string* dropAfterParse);

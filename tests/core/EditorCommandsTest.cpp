@@ -1,0 +1,561 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Node insertion and deletion, clipboard transfer, duplicate and clone.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "EditorDump.h"
+#include "EditorFixture.h"
+#include "editor/EditorDialogLogic.h"
+
+namespace qn::test {
+namespace {
+
+class EditorCommandsTest : public EditorFixture {
+protected:
+    void load(std::string_view text) {
+        editor.SetJsonText(text);
+        editor.modified = false;
+        editor.textViewStale = false;
+        ports.dialogs.shown.clear();
+    }
+    void select(TNode n) {
+        editor.tree.ClearSelection();
+        if (n != kNoNode) {
+            editor.tree.SetSelected(n, true);
+        }
+    }
+    /// The only message shown since the last load, as "caption|text".
+    std::string onlyMessage() const {
+        if (ports.dialogs.shown.size() != 1) {
+            return "shown: " + std::to_string(ports.dialogs.shown.size());
+        }
+        return ports.dialogs.shown[0].caption + "|" + ports.dialogs.shown[0].text;
+    }
+    void expectCountersMatchTree() const {
+        int hidden = 0;
+        for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
+            hidden += editor.tree.Hidden(n) ? 1 : 0;
+        }
+        EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
+        EXPECT_EQ(editor.filter.hiddenNodeCount, hidden);
+        EXPECT_FALSE(editor.tree.InUpdate());
+    }
+    /// Activates a filter that only names containing "keep" pass.
+    void filterNamesBy(std::string_view text) {
+        ports.filterPanel.controls.edFilter = text;
+        ports.filterPanel.controls.cbFilterSearchFor = 1;
+        editor.controlFilterChange();
+        ports.timers.made[1]->Fire();
+    }
+};
+
+// --- insertion --------------------------------------------------------------------------
+
+TEST_F(EditorCommandsTest, AddSiblingAndChildPlaceEmptyStringNodes) {
+    struct Case {
+        const char* document;
+        std::initializer_list<int> selected;
+        bool sibling;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":2})", {0}, true, R"(root{a:1,<add name>:"",b:2})"},
+        {R"({"a":1})", {}, false, R"(root{a:1,<add name>:""})"},
+        {R"([10,11,12])", {0}, true, R"(root[10,"",11,12])"},
+        {R"({"a":[]})", {0}, false, R"(root{a:[""]})"},
+        {R"({"a":{}})", {0}, false, R"(root{a:{<add name>:""}})"},
+    };
+    for (const Case& c : cases) {
+        load(c.document);
+        select(node(c.selected));
+        c.sibling ? editor.miAddNodeSiblingClick() : editor.micAddChildClick();
+        EXPECT_EQ(Dump(editor.tree), c.expected) << c.document;
+        EXPECT_TRUE(editor.modified && editor.textViewStale) << c.document;
+        EXPECT_EQ(ports.editorDialogs.changeParentShown, 0);
+        expectCountersMatchTree();
+    }
+    // Positions follow the insertion: the former [1] is now [2].
+    load("[10,11,12]");
+    select(node({0}));
+    editor.miAddNodeSiblingClick();
+    EXPECT_EQ(cell(node({2}), 0), "[2]");
+    EXPECT_EQ(cell(node({1}), 1), "String");
+}
+
+TEST_F(EditorCommandsTest, AddSiblingToRootIsRefused) {
+    load(R"({"a":1})");
+    select(node());
+    editor.miAddNodeSiblingClick();
+    EXPECT_EQ(onlyMessage(), "Cannot add sibling to root node|Root node must be single");
+    EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtError);
+    EXPECT_EQ(Dump(editor.tree), "root{a:1}");
+    EXPECT_FALSE(editor.modified);
+}
+
+TEST_F(EditorCommandsTest, AddingBelowAScalarAsksForTheContainerKind) {
+    struct Case {
+        std::optional<TParentKindChoice> answer;
+        const char* expected;
+        bool modified;
+    };
+    const Case cases[] = {
+        {TParentKindChoice::array, R"(root{s:[""]})", true},
+        {TParentKindChoice::object, R"(root{s:{<add name>:""}})", true},
+        {std::nullopt, R"(root{s:"x"})", false},
+    };
+    for (const Case& c : cases) {
+        load(R"({"s":"x"})");
+        ports.editorDialogs.parentKindAnswers = {c.answer};
+        select(node({0}));
+        editor.micAddChildClick();
+        EXPECT_EQ(Dump(editor.tree), c.expected);
+        EXPECT_EQ(editor.modified, c.modified);
+    }
+    // The new array item has no name; a sibling of it lands after it.
+    load(R"({"s":"x"})");
+    ports.editorDialogs.parentKindAnswers = {TParentKindChoice::array};
+    select(node({0}));
+    editor.micAddChildClick();
+    select(node({0, 0}));
+    editor.miAddNodeSiblingClick();
+    EXPECT_EQ(Dump(editor.tree), R"(root{s:["",""]})");
+    EXPECT_EQ(cell(node({0, 1}), 0), "[1]");
+}
+
+TEST(ChangeParentDialogLogic, EveryOpeningStartsWithoutAChoice) {
+    TChangeParentDialogLogic dialog;
+    dialog.FormShow();
+    EXPECT_FALSE(dialog.okEnabled);
+    dialog.rgroupSelectionChanged(1);
+    EXPECT_TRUE(dialog.okEnabled);
+    EXPECT_EQ(dialog.Choice(), TParentKindChoice::array);
+    dialog.FormShow();
+    EXPECT_FALSE(dialog.okEnabled);
+    EXPECT_EQ(dialog.Choice(), std::nullopt);
+    dialog.rgroupSelectionChanged(0);
+    EXPECT_EQ(dialog.Choice(), TParentKindChoice::object);
+}
+
+TEST_F(EditorCommandsTest, ANewNodeThatTheFilterRejectsIsHiddenAndCounted) {
+    load(R"({"keep":1,"keep2":[]})");
+    filterNamesBy("keep");
+    ASSERT_TRUE(editor.filter.active);
+    const int hiddenBefore = editor.filter.hiddenNodeCount;
+    select(node({0}));
+    editor.miAddNodeSiblingClick();
+    EXPECT_TRUE(editor.tree.Hidden(node({1})));
+    EXPECT_EQ(editor.filter.hiddenNodeCount, hiddenBefore + 1);
+    select(node({2}));
+    editor.micAddChildClick(); // an array item has no name: rejected as well
+    EXPECT_TRUE(editor.tree.Hidden(node({2, 0})));
+    expectCountersMatchTree();
+}
+
+// --- deletion --------------------------------------------------------------------------
+
+TEST_F(EditorCommandsTest, DeleteCommandsRefuseTheRootNode) {
+    for (auto command : {&TfrmJsonEditor::miDeleteNodeClick,
+                         &TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick,
+                         &TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick}) {
+        load(R"({"a":1})");
+        select(node());
+        (editor.*command)();
+        EXPECT_EQ(onlyMessage(), "Root node cannot be deleted|Deleting root node is not allowed");
+        EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtWarning);
+        EXPECT_EQ(Dump(editor.tree), "root{a:1}");
+        EXPECT_FALSE(editor.modified);
+    }
+}
+
+TEST_F(EditorCommandsTest, DeleteNodeTakesTheSubtreeAndRenumbers) {
+    load(R"([0,{"x":[1,2]},2,3])");
+    select(node({1}));
+    editor.miDeleteNodeClick();
+    EXPECT_EQ(Dump(editor.tree), "root[0,2,3]");
+    EXPECT_EQ(cell(node({1}), 0), "[1]");
+    EXPECT_TRUE(editor.modified && editor.textViewStale);
+    EXPECT_TRUE(ports.dialogs.shown.empty());
+    expectCountersMatchTree();
+}
+
+TEST_F(EditorCommandsTest, DeleteAllSiblingsBeforeAndAfter) {
+    struct Case {
+        int selected;
+        bool before;
+        const char* expected;
+        bool modified;
+    };
+    const Case cases[] = {
+        {3, true, "root[3,4]", true},
+        {3, false, "root[0,1,2,3]", true},
+        {0, true, "root[0,1,2,3,4]", false},
+        {4, false, "root[0,1,2,3,4]", false},
+        {0, false, "root[0]", true},
+        {4, true, "root[4]", true},
+    };
+    for (const Case& c : cases) {
+        load("[0,1,2,3,4]");
+        select(node({c.selected}));
+        c.before ? editor.miDeleteAllSiblingsBeforeNodeClick()
+                 : editor.miDeleteAllSiblingsAfterNodeClick();
+        EXPECT_EQ(Dump(editor.tree), c.expected) << c.selected << c.before;
+        EXPECT_EQ(editor.modified, c.modified) << c.selected << c.before;
+        for (TNode n = editor.tree.FirstChild(node()); n != kNoNode;
+             n = editor.tree.NextSibling(n)) {
+            EXPECT_EQ(cell(n, 0), "[" + std::to_string(editor.tree.Index(n)) + "]");
+            EXPECT_EQ(editor.GetNodePath(n), "$[" + std::to_string(editor.tree.Index(n)) + "]");
+        }
+        expectCountersMatchTree();
+    }
+    // The selected node is the first item afterwards, shown as [0].
+    load("[0,1,2,3,4]");
+    select(node({3}));
+    editor.miDeleteAllSiblingsBeforeNodeClick();
+    EXPECT_EQ(editor.tree.GetFirstSelected(), node({0}));
+    EXPECT_EQ(cell(node({0}), 0), "[0]");
+}
+
+TEST_F(EditorCommandsTest, DeferredChildDeletionForgetsANodeDeletedMeanwhile) {
+    load(R"({"a":{"x":1},"b":{"y":2}})");
+    editor.pendingChildDeletionNode = node({0});
+    editor.tmrDeleteNodeChildren->Start();
+    select(node({0}));
+    editor.miDeleteNodeClick();
+    EXPECT_EQ(editor.pendingChildDeletionNode, kNoNode);
+    select(node({0}));
+    editor.micAddChildClick(); // may reuse the freed slots
+    ports.timers.made[0]->Fire();
+    EXPECT_EQ(Dump(editor.tree), R"(root{b:{y:2,<add name>:""}})");
+    EXPECT_FALSE(editor.tmrDeleteNodeChildren->Enabled());
+    expectCountersMatchTree();
+}
+
+TEST_F(EditorCommandsTest, DeferredChildDeletionRemovesEveryChildInOneEvent) {
+    std::string text = R"({"o":{)";
+    for (int i = 0; i < 100000; ++i) {
+        text += (i == 0 ? "\"m" : ",\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    text += "}}";
+    load(text);
+    editor.pendingChildDeletionNode = node({0});
+    editor.tmrDeleteNodeChildren->Start();
+    EXPECT_EQ(editor.tree.ChildCount(node({0})), 100000); // still there until the event
+    ports.timers.made[0]->Fire();
+    EXPECT_EQ(editor.tree.ChildCount(node({0})), 0);
+    EXPECT_EQ(editor.filter.nodeCount, 2);
+    EXPECT_TRUE(editor.modified);
+    expectCountersMatchTree();
+}
+
+// --- clipboard -------------------------------------------------------------------------
+
+TEST_F(EditorCommandsTest, CopyPutsTheNodesJsonOrTheNamedWrapper) {
+    struct Case {
+        bool named;
+        bool formatted;
+        std::initializer_list<int> selected;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, true, {0}, "8080"},
+        {true, false, {0}, "{\"magic\": \"Marrowbox named object\",\n\"port\": 8080\n}"},
+        {true, false, {1}, "{\"magic\": \"Marrowbox named object\",\n\"q\\\"\\n\": [1,2]\n}"},
+        {true, false, {1, 0}, "1"},   // array items are never wrapped
+        {true, false, {}, "{\"port\":8080,\"q\\\"\\n\":[1,2]}"}, // nor the root node
+    };
+    for (const Case& c : cases) {
+        settings.tree.namedObjectCopy = c.named;
+        settings.json.generateFormatted = c.formatted;
+        load(R"({"port":8080,"q\"\n":[1,2]})");
+        select(node(c.selected));
+        editor.miCopyNodeClick();
+        EXPECT_EQ(ports.clipboard.text, c.expected);
+        EXPECT_FALSE(editor.modified);
+    }
+}
+
+TEST_F(EditorCommandsTest, CopyAndCutOfADuplicateMemberWarnAndChangeNothing) {
+    load(R"({"o":{"a":1,"b":2}})");
+    select(node({0, 1}));
+    editor.tree.SetText(node({0, 1}), 0, "a"); // renaming has no check of its own
+    editor.modified = false;
+    ports.clipboard.text = "before";
+    for (auto command : {&TfrmJsonEditor::miCopyNodeClick, &TfrmJsonEditor::miCutNodeClick}) {
+        ports.dialogs.shown.clear();
+        select(node({0}));
+        (editor.*command)();
+        ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+        EXPECT_EQ(ports.dialogs.shown[0].caption, "JSON editor");
+        EXPECT_TRUE(ports.dialogs.shown[0].text.starts_with("Failed to generate JSON. \n"));
+        EXPECT_GT(ports.dialogs.shown[0].text.size(), 26u); // the error's message follows
+        EXPECT_EQ(ports.clipboard.text, "before");
+        EXPECT_EQ(editor.tree.ChildCount(node()), 1);
+    }
+}
+
+TEST_F(EditorCommandsTest, CutDeletesAfterCopyingAndRefusesTheRoot) {
+    load(R"({"o":{"only":true}})");
+    select(node({0, 0}));
+    editor.miCutNodeClick();
+    EXPECT_EQ(ports.clipboard.text, "true");
+    EXPECT_EQ(Dump(editor.tree), "root{o:{}}");
+    EXPECT_TRUE(editor.modified && editor.textViewStale);
+    expectCountersMatchTree();
+
+    load(R"({"o":1})");
+    select(node());
+    ports.clipboard.text = "x";
+    editor.miCutNodeClick();
+    EXPECT_EQ(onlyMessage(), "Root node cannot be cut/deleted|Cutting out root node is not allowed");
+    EXPECT_EQ(ports.clipboard.text, "x");
+    EXPECT_EQ(Dump(editor.tree), "root{o:1}");
+}
+
+TEST_F(EditorCommandsTest, PasteRecognisesTheNamedWrapper) {
+    const std::string wrapper = "{\"magic\": \"Marrowbox named object\",\n\"port\": 8080\n}";
+    struct Case {
+        bool named;
+        const char* document;
+        std::string clipboard;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, R"({"o":{}})", wrapper, "root{o:{port:8080}}"},
+        {false, R"({"o":{}})", wrapper,
+         R"(root{o:{<add name>:{magic:"Marrowbox named object",port:8080}}})"},
+        {true, R"({"o":{}})", R"({"magic":"Marrowbox named object","a":1,"b":[2]})",
+         "root{o:{b:[2]}}"},
+        {true, R"({"o":{}})", R"({"magic":"Marrowbox named object"})",
+         R"(root{o:{<add name>:{magic:"Marrowbox named object"}}})"},
+        {true, R"({"o":{}})", R"({"magic":"marrowbox named object","a":1})",
+         R"(root{o:{<add name>:{magic:"marrowbox named object",a:1}}})"},
+        {true, R"({"o":{}})", R"({"magic":["Marrowbox named object"],"a":1})",
+         R"(root{o:{<add name>:{magic:["Marrowbox named object"],a:1}}})"},
+        {true, R"({"o":[]})", wrapper, "root{o:[8080]}"},
+    };
+    for (const Case& c : cases) {
+        settings.tree.namedObjectCopy = c.named;
+        load(c.document);
+        ports.clipboard.text = c.clipboard;
+        select(node({0}));
+        editor.miPasteAsChildClick();
+        EXPECT_EQ(Dump(editor.tree), c.expected) << c.clipboard;
+        EXPECT_TRUE(editor.modified && editor.textViewStale);
+        expectCountersMatchTree();
+    }
+    // The array item keeps the member name in its record; its cell shows the position.
+    EXPECT_EQ(editor.tree.Data(node({0, 0})).name.view(), "port");
+    EXPECT_EQ(cell(node({0, 0}), 0), "[0]");
+}
+
+TEST_F(EditorCommandsTest, CopyThenPasteAsSiblingRoundTripsANamedMember) {
+    settings.tree.namedObjectCopy = true;
+    load(R"({"a":{"port":8080,"z":[true,null]}})");
+    select(node({0, 1}));
+    editor.miCopyNodeClick();
+    select(node({0}));
+    editor.miPasteAsSiblingClick();
+    EXPECT_EQ(Dump(editor.tree), "root{a:{port:8080,z:[true,null]},z:[true,null]}");
+    EXPECT_TRUE(editor.modified);
+}
+
+TEST_F(EditorCommandsTest, PasteAsSiblingPlacesTheValueAfterTheNode) {
+    load("[1,2,3]");
+    ports.clipboard.text = R"({"k":"v"})";
+    select(node({0}));
+    editor.miPasteAsSiblingClick();
+    EXPECT_EQ(Dump(editor.tree), R"(root[1,{k:"v"},2,3])");
+    EXPECT_EQ(cell(node({3}), 0), "[3]");
+    expectCountersMatchTree();
+}
+
+TEST_F(EditorCommandsTest, PasteRefusalsAndUnreadableText) {
+    load(R"({"s":"x"})");
+    ports.clipboard.text = "1";
+    select(kNoNode);
+    editor.miPasteAsChildClick();
+    EXPECT_TRUE(ports.dialogs.shown.empty());
+    editor.miPasteAsSiblingClick();
+    EXPECT_EQ(onlyMessage(), "Node must be selected|Node to paste after must be selected first");
+    EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtInformation);
+
+    ports.dialogs.shown.clear();
+    select(node());
+    editor.miPasteAsSiblingClick();
+    EXPECT_EQ(onlyMessage(),
+              "Root node cannot have a sibling|Pasting as a sibling of root node is not allowed");
+    EXPECT_EQ(Dump(editor.tree), R"(root{s:"x"})");
+
+    // Declining the change of kind leaves everything; accepting it keeps the new kind
+    // even when the text then does not parse.
+    load(R"({"s":"x"})");
+    ports.clipboard.text = "[1,";
+    select(node({0}));
+    editor.miPasteAsChildClick();
+    EXPECT_EQ(ports.editorDialogs.changeParentShown, 1);
+    EXPECT_EQ(Dump(editor.tree), R"(root{s:"x"})");
+    EXPECT_TRUE(ports.dialogs.shown.empty());
+    EXPECT_FALSE(editor.modified);
+    ports.editorDialogs.parentKindAnswers = {TParentKindChoice::object};
+    editor.miPasteAsChildClick();
+    EXPECT_EQ(Dump(editor.tree), "root{s:{}}");
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown[0].caption, "Clipboard text parsing failed");
+    EXPECT_TRUE(ports.dialogs.shown[0].text.starts_with("Could not parse clipboard text as JSON.\n"));
+    EXPECT_GT(ports.dialogs.shown[0].text.size(), 40u);
+    // The kind changed, so the text view no longer shows the document.
+    EXPECT_TRUE(editor.modified && editor.textViewStale);
+
+    for (const char* empty : {"", "  \n "}) {
+        ports.dialogs.shown.clear();
+        ports.clipboard.text = empty;
+        editor.miPasteAsChildClick();
+        EXPECT_EQ(onlyMessage(),
+                  "Clipboard text parsing failed|Could not parse clipboard text as JSON.\n");
+        EXPECT_EQ(Dump(editor.tree), "root{s:{}}");
+    }
+}
+
+TEST_F(EditorCommandsTest, PasteAsRootReplacesTheDocument) {
+    load(R"({"a":1})");
+    select(node({0}));
+    ports.clipboard.text = "[true]";
+    editor.miPasteAsRootClick();
+    EXPECT_EQ(Dump(editor.tree), "root[true]");
+    EXPECT_EQ(ports.textView.text, "[true]");
+
+    ports.clipboard.text = "[tru";
+    editor.miPasteAsRootClick();
+    EXPECT_EQ(Dump(editor.tree), "root[true]");
+    EXPECT_EQ(ports.dialogs.shown.back().caption, "Text parsing failed");
+    EXPECT_EQ(ports.pages.page, TEditorPage::tsText);
+}
+
+// --- duplicate and clone ---------------------------------------------------------------
+
+TEST_F(EditorCommandsTest, DuplicatePlacesOneCopyAfterTheNode) {
+    load(R"({"a":1,"b":[0,{"x":[1]},2]})");
+    select(node({0}));
+    editor.miDuplicateNodeClick();
+    EXPECT_EQ(Dump(editor.tree), R"(root{a:1,<add name>:1,b:[0,{x:[1]},2]})");
+    select(node({2, 1}));
+    editor.miDuplicateNodeClick();
+    EXPECT_EQ(Dump(editor.tree), R"(root{a:1,<add name>:1,b:[0,{x:[1]},{x:[1]},2]})");
+    EXPECT_EQ(cell(node({2, 3}), 0), "[3]");
+    EXPECT_TRUE(editor.modified && editor.textViewStale);
+    EXPECT_TRUE(ports.dialogs.shown.empty());
+    expectCountersMatchTree();
+}
+
+TEST_F(EditorCommandsTest, DuplicateAndCloneRefuseNoSelectionAndTheRoot) {
+    for (auto command :
+         {&TfrmJsonEditor::miDuplicateNodeClick, &TfrmJsonEditor::miCloneNodeNTimesClick}) {
+        load(R"({"a":1})");
+        select(kNoNode);
+        (editor.*command)();
+        EXPECT_EQ(onlyMessage(), "Node must be selected|Node to duplicate must be selected first");
+        EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtInformation);
+        ports.dialogs.shown.clear();
+        select(node());
+        (editor.*command)();
+        EXPECT_EQ(onlyMessage(), "Root node cannot be duplicated|Duplicating root node is not allowed");
+        EXPECT_EQ(Dump(editor.tree), "root{a:1}");
+        EXPECT_FALSE(editor.modified);
+    }
+    EXPECT_EQ(ports.editorDialogs.cloneCountShown, 0);
+}
+
+TEST_F(EditorCommandsTest, CloneMakesAsManyCopiesAsTheCountSays) {
+    struct Case {
+        std::optional<std::string> answer;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"3", "root[1,{a:2},{a:2},{a:2},{a:2},3]"},
+        {"7", "root[1,{a:2},{a:2},{a:2},{a:2},{a:2},{a:2},{a:2},{a:2},3]"},
+        {" 2 ", "root[1,{a:2},{a:2},{a:2},3]"},
+        {"abc", "root[1,{a:2},3]"},
+        {"0", "root[1,{a:2},3]"},
+        {"-5", "root[1,{a:2},3]"},
+        {"2.5", "root[1,{a:2},3]"},
+        {std::nullopt, "root[1,{a:2},3]"},
+    };
+    for (const Case& c : cases) {
+        load(R"([1,{"a":2},3])");
+        ports.editorDialogs.cloneCountAnswers = {c.answer};
+        select(node({1}));
+        editor.miCloneNodeNTimesClick();
+        EXPECT_EQ(Dump(editor.tree), c.expected) << c.answer.value_or("cancel");
+        EXPECT_EQ(editor.modified, std::string(c.expected) != "root[1,{a:2},3]");
+        EXPECT_TRUE(ports.dialogs.shown.empty());
+        expectCountersMatchTree();
+    }
+}
+
+TEST_F(EditorCommandsTest, HugeCloneCountsAreConfirmedFirst) {
+    load(R"({"a":1})");
+    select(node({0}));
+    ports.editorDialogs.cloneCountAnswers = {"10000"};
+    editor.miCloneNodeNTimesClick();
+    EXPECT_TRUE(ports.dialogs.shown.empty());
+    EXPECT_EQ(editor.tree.ChildCount(node()), 10001);
+
+    load(R"({"a":1})");
+    select(node({0}));
+    ports.editorDialogs.cloneCountAnswers = {"100000000"};
+    ports.dialogs.answers = {TMsgDlgBtn::mbNo};
+    editor.miCloneNodeNTimesClick();
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtConfirmation);
+    EXPECT_NE(ports.dialogs.shown[0].text.find("100000000"), std::string::npos);
+    EXPECT_EQ(Dump(editor.tree), "root{a:1}");
+    EXPECT_FALSE(editor.modified);
+
+    ports.editorDialogs.cloneCountAnswers = {"10001"};
+    ports.dialogs.answers = {TMsgDlgBtn::mbYes};
+    editor.miCloneNodeNTimesClick();
+    EXPECT_EQ(editor.tree.ChildCount(node()), 10002);
+    expectCountersMatchTree();
+}
+
+TEST_F(EditorCommandsTest, CloneCountText) {
+    EXPECT_EQ(CloneCountFromText("1000"), 1000);
+    EXPECT_EQ(CloneCountFromText("+4"), 4);
+    EXPECT_EQ(CloneCountFromText(""), 0);
+    EXPECT_EQ(CloneCountFromText("1e3"), 0);
+    EXPECT_EQ(CloneCountFromText("99999999999999999999"), 0);
+    EXPECT_EQ(kCloneCountItems[0], "1");
+}
+
+TEST_F(EditorCommandsTest, DuplicateOfADuplicateMemberIsReportedAndAddsNothing) {
+    load(R"({"o":{"a":1,"b":2}})");
+    editor.tree.SetText(node({0, 1}), 0, "a");
+    editor.modified = false;
+    select(node({0}));
+    editor.miDuplicateNodeClick();
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown[0].caption, "JSON editor");
+    EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtError);
+    EXPECT_NE(ports.dialogs.shown[0].text.find('a'), std::string::npos);
+    EXPECT_EQ(Dump(editor.tree), "root{o:{a:1,a:2}}");
+    EXPECT_FALSE(editor.modified);
+    expectCountersMatchTree(); // the update bracket is closed again
+}
+
+TEST_F(EditorCommandsTest, CopiesOfANodeAreTestedAgainstTheFilter) {
+    load(R"({"keep":{"keep":1},"other":2})");
+    filterNamesBy("keep");
+    select(node({0}));
+    editor.miDuplicateNodeClick();
+    ports.editorDialogs.cloneCountAnswers = {"2"};
+    editor.miCloneNodeNTimesClick();
+    // The copies are named "<add name>": hidden; their children keep their own state.
+    EXPECT_EQ(Dump(editor.tree, true),
+              "~root+{keep:+{keep:1},~<add name>:{keep:1},~<add name>:{keep:1},"
+              "~<add name>:{keep:1},~other:2}");
+    expectCountersMatchTree();
+}
+
+} // namespace
+} // namespace qn::test
