@@ -1,8 +1,265 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormJsonEditor.h"
 
-namespace qn {
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 
-void TfrmJsonEditor::treeNewText(TNode /*node*/, int /*column*/, std::string_view /*text*/) {}
+#include "editor/InPlaceEditing.h"
+#include "editor/NodeTexts.h"
+#include "editor/UpdateBracket.h"
+#include "editor/UserLocale.h"
+
+namespace qn {
+namespace {
+
+constexpr int kNameColumn = 0;
+constexpr int kTypeColumn = 1;
+constexpr int kValueColumn = 2;
+
+bool isContainer(JsonType type) noexcept {
+    return type == JsonType::Object || type == JsonType::Array;
+}
+
+/// Removes the characters with codes 0 to 32 from both ends.
+std::string_view trimControlsAndBlanks(std::string_view text) noexcept {
+    const auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!text.empty() && isTrimmed(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isTrimmed(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+/// `value` rounded to the nearest integer, halves to the even neighbour. Values beyond
+/// the signed 64-bit range give its nearest bound, NaN gives 0.
+std::int64_t roundHalfEvenToInt64(double value) noexcept {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    // 2^63 is exact as a double; every double below it converts without overflow.
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (value >= kTwoTo63) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (value < -kTwoTo63) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    // Not nearbyint: the result must not depend on the thread's rounding mode.
+    double rounded = std::floor(value);
+    const double fraction = value - rounded; // exact for every double
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0.0)) {
+        rounded += 1.0;
+    }
+    return static_cast<std::int64_t>(rounded);
+}
+
+double intValueAsDouble(const TTreeData& data) noexcept {
+    return data.isQWord ? static_cast<double>(static_cast<std::uint64_t>(data.intValue))
+                        : static_cast<double>(data.intValue);
+}
+
+/// Different numbers for the document: -0 and 0 are written differently.
+bool floatsDiffer(double a, double b) noexcept {
+    return a != b || std::signbit(a) != std::signbit(b);
+}
+
+/// Column 1: applies a type name to `data`; `old` is the record before. True when the
+/// kind changed.
+bool applyTypeText(const TTreeData& old, TTreeData& data, std::string_view text) {
+    TfrmJsonEditor::SetNodeTypeFromText(data, text);
+    if (old.jsonType == JsonType::Number && data.jsonType == JsonType::Number &&
+        old.isFloat != data.isFloat) {
+        if (data.isFloat) {
+            data.floatValue = intValueAsDouble(old);
+        } else {
+            data.intValue = roundHalfEvenToInt64(old.floatValue);
+            data.isQWord = false;
+        }
+    }
+    if (data.jsonType == JsonType::String && old.jsonType != JsonType::String) {
+        data.stringValue = NodeValueText(old);
+    }
+    return data.jsonType != old.jsonType || data.isFloat != old.isFloat;
+}
+
+/// Column 2: applies a value text to `data`; `old` is the record before. True when the
+/// node's value changed.
+bool applyValueText(const TTreeData& old, TTreeData& data, std::string_view text) {
+    if (data.jsonType == JsonType::Boolean) {
+        data.intValue = text == "true" ? 1 : 0;
+        data.isQWord = false;
+        return data.intValue != old.intValue;
+    }
+    data.stringValue = text;
+    const std::string_view number = trimControlsAndBlanks(text);
+    if (const std::optional<std::int64_t> parsed = ReadInt64(number)) {
+        data.intValue = *parsed;
+        data.isQWord = false;
+    }
+    if (const std::optional<double> parsed = ReadLocaleFloat(number)) {
+        data.floatValue = *parsed;
+    }
+    switch (data.jsonType) {
+    case JsonType::String:
+        return !(old.stringValue == text);
+    case JsonType::Number:
+        if (data.isFloat) {
+            return floatsDiffer(data.floatValue, old.floatValue);
+        }
+        return data.intValue != old.intValue || data.isQWord != old.isQWord;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool TfrmJsonEditor::treeEditing(TNode node, int column) const {
+    if (!tree.IsValid(node) || node == tree.RootNode()) {
+        return false;
+    }
+    switch (column) {
+    case kNameColumn: {
+        const TNode parent = tree.Parent(node);
+        return parent != tree.RootNode() && tree.Data(parent).jsonType != JsonType::Array;
+    }
+    case kTypeColumn:
+        return true;
+    case kValueColumn: {
+        const JsonType type = tree.Data(node).jsonType;
+        return type != JsonType::Null && !isContainer(type);
+    }
+    default:
+        return false; // no such column
+    }
+}
+
+TTreeEditorSetup TfrmJsonEditor::treeCreateEditor(TNode node, int column) const {
+    TTreeEditorSetup setup;
+    if (!tree.IsValid(node) || node == tree.RootNode()) {
+        return setup;
+    }
+    const TTreeData& data = tree.Data(node);
+    const auto textBox = [&setup](bool multiline, std::string text) {
+        setup.kind = multiline ? TTreeEditorKind::NodeValueString
+                               : TTreeEditorKind::NodeValueStringSingleLine;
+        setup.text = std::move(text);
+    };
+    if (column == kNameColumn) {
+        textBox(m_settings.tree.multilineStringNameEditor, data.name.str());
+    } else if (column == kTypeColumn) {
+        setup.kind = TTreeEditorKind::NodeType;
+        setup.items.assign(kNodeTypeNames.begin(), kNodeTypeNames.end());
+        const std::string_view typeText = NodeTypeText(data);
+        for (std::size_t i = 0; i < kNodeTypeNames.size(); ++i) {
+            if (kNodeTypeNames[i] == typeText) {
+                setup.itemIndex = static_cast<int>(i);
+            }
+        }
+    } else if (column == kValueColumn) {
+        switch (data.jsonType) {
+        case JsonType::Boolean:
+            setup.kind = TTreeEditorKind::NodeValueBool;
+            setup.items.assign(kBooleanNames.begin(), kBooleanNames.end());
+            setup.itemIndex = data.intValue != 0 ? 1 : 0;
+            break;
+        case JsonType::Number:
+            textBox(false, NodeValueText(data));
+            break;
+        case JsonType::String:
+            if (m_settings.tree.multilineStringValueEditor) {
+                textBox(true, data.stringValue.str());
+            } else {
+                textBox(false, NodeValueText(data));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return setup;
+}
+
+void TfrmJsonEditor::SetNodeTypeFromText(TTreeData& data, std::string_view text) {
+    struct Try {
+        JsonType type;
+        bool setsIsFloat;
+        bool isFloat;
+    };
+    // The order decides which fields a failed try leaves behind (isFloat true after the
+    // Float try), which the type change relies on.
+    static constexpr Try kTries[] = {
+        {JsonType::Object, false, false}, {JsonType::Array, false, false},
+        {JsonType::String, false, false}, {JsonType::Number, true, false},
+        {JsonType::Number, true, true},   {JsonType::Boolean, false, false},
+        {JsonType::Null, false, false},
+    };
+    for (const Try& t : kTries) {
+        data.jsonType = t.type;
+        if (t.setsIsFloat) {
+            data.isFloat = t.isFloat;
+        }
+        if (NodeTypeText(data) == text) {
+            return;
+        }
+    }
+    data.jsonType = JsonType::Unknown;
+}
+
+void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) {
+    runCommand([&] {
+        if (!tree.IsValid(node) || node == tree.RootNode()) {
+            return;
+        }
+        TTreeData& data = tree.Data(node);
+        // The editor of a number starts from its display text, which holds 15 digits at
+        // most: committing it untouched must not round the stored value.
+        if (column == kValueColumn && data.jsonType == JsonType::Number &&
+            NodeValueText(data) == text) {
+            return;
+        }
+        // Built aside and moved in at the end, so that a failure leaves the record whole.
+        TTreeData next = data;
+        bool changed = false;
+        switch (column) {
+        case kNameColumn:
+            if (!(data.name == text)) {
+                next.name = text;
+                changed = true;
+            }
+            break;
+        case kTypeColumn:
+            changed = applyTypeText(data, next, text);
+            break;
+        case kValueColumn:
+            changed = applyValueText(data, next, text);
+            break;
+        default:
+            return;
+        }
+        const bool armsChildDeletion = column == kTypeColumn && changed &&
+                                       !isContainer(next.jsonType);
+        data = std::move(next);
+        if (armsChildDeletion) {
+            // One node waits at a time: one armed earlier whose timer has not run yet
+            // loses its children now rather than keeping them under a scalar.
+            const TNode waiting = pendingChildDeletionNode;
+            if (waiting != kNoNode && waiting != node && tree.IsValid(waiting)) {
+                UpdateBracket bracket(tree);
+                DeleteNodeChildren(waiting);
+            }
+            pendingChildDeletionNode = node;
+            tmrDeleteNodeChildren->Start();
+        }
+        if (changed) {
+            modified = true;
+            textViewStale = true;
+        }
+    });
+}
 
 } // namespace qn
