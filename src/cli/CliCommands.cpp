@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliCommands.h"
 
-#include <optional>
-#include <span>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
 #include "editor/NodeTexts.h"
-#include "json/JsonReader.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
+#include "json/JsonReader.h"
 
 namespace qn {
 namespace {
@@ -32,8 +33,25 @@ constexpr std::string_view kUsage =
     "                              TAB written as \\\\, \\n, \\r and \\t); path notation N:\n"
     "                              0 JSONPath dot (default), 1 JSONPath bracket,\n"
     "                              2 JsonCpp expression\n"
+    "  stats [--path-format N] FILE\n"
+    "                              print the node statistics of the whole document, as\n"
+    "                              the editor's statistics window shows them\n"
+    "  filter [FILTER OPTIONS] [--path-format N] TEXT FILE\n"
+    "                              filter the tree by TEXT as the editor's filter panel\n"
+    "                              does; print the node count line, then the path of\n"
+    "                              every node still shown, in document order\n"
+    "\n"
+    "Filter options:\n"
+    "  --case-sensitive            letter case counts in names and string values\n"
+    "  --whole-text                a name or string must equal TEXT, not just contain it\n"
+    "  --search-for N              0 node names and values (default), 1 node names only,\n"
+    "                              2 node values only\n"
+    "  --types LIST                node kinds that may match by value, comma-separated:\n"
+    "                              string,numbers,bool,object,array,null (default: all)\n"
+    "  --                          ends the options (for a TEXT that starts with --)\n"
     "\n"
     "Options:\n"
+    "  --path-format N             path notation of stats and filter, N as for paths\n"
     "  --help                      show this text and exit\n"
     "  --version                   show the version and exit\n"
     "\n"
@@ -47,39 +65,110 @@ int usageError(std::ostream& err, std::string_view problem) {
     return exitCode(CliExit::Usage);
 }
 
-/// The command line of one command: its options and its one FILE.
+/// What a command accepts besides its operands.
+struct CommandSpec {
+    std::string_view name;
+    /// How the operands are named in the usage error, e.g. "exactly one FILE".
+    std::string_view operandsText = "exactly one FILE";
+    std::size_t operandCount = 1;
+    bool compact = false;       // --compact
+    bool format = false;        // --format N
+    bool pathFormat = false;    // --path-format N
+    bool filterOptions = false; // --case-sensitive, --whole-text, --search-for N, --types LIST
+};
+
+/// The command line of one command: its options and its operands (the last is FILE).
 struct CommandLine {
     bool compact = false;
     int pathFormat = 0;
-    std::string file;
+    TFilterControls filter;
+    std::vector<std::string> operands;
+    [[nodiscard]] const std::string& file() const { return operands.back(); }
 };
 
-/// Reads `args` into `line`, taking the options the command allows; on a fault returns
-/// the usage exit code after reporting it.
-std::optional<int> parseCommandLine(std::string_view command, std::span<const std::string_view> args,
-                                    bool allowCompact, bool allowFormat, CommandLine& line,
-                                    std::ostream& err) {
-    std::vector<std::string_view> files;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (allowCompact && arg == "--compact") {
-            line.compact = true;
-        } else if (allowFormat && arg == "--format") {
-            const std::string_view value = i + 1 < args.size() ? args[++i] : std::string_view();
-            if (value != "0" && value != "1" && value != "2") {
-                return usageError(err, "--format takes 0, 1 or 2");
+/// 0, 1 or 2 from "0", "1" or "2".
+std::optional<int> readChoice(std::string_view value) {
+    if (value.size() == 1 && value[0] >= '0' && value[0] <= '2') {
+        return value[0] - '0';
+    }
+    return std::nullopt;
+}
+
+/// Ticks the type boxes named in `list` and unticks the others; false for an unknown name.
+bool readTypes(std::string_view list, TFilterControls& controls, std::string& unknown) {
+    bool* const boxes[] = {&controls.chbFilterString, &controls.chbFilterNumbers,
+                           &controls.chbFilterBool,   &controls.chbFilterObject,
+                           &controls.chbFilterArray,  &controls.chbFilterNull};
+    constexpr std::string_view kNames[] = {"string", "numbers", "bool", "object", "array", "null"};
+    for (bool* box : boxes) {
+        *box = false;
+    }
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        bool known = false;
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            if (name == kNames[i]) {
+                *boxes[i] = known = true;
             }
-            line.pathFormat = value[0] - '0';
-        } else if (arg.starts_with("--")) {
-            return usageError(err, "unknown option " + std::string(arg));
-        } else {
-            files.push_back(arg);
+        }
+        if (!known) {
+            unknown = std::string(name);
+            return false;
         }
     }
-    if (files.size() != 1) {
-        return usageError(err, std::string(command) + " takes exactly one FILE");
+    return true;
+}
+
+/// Reads `args` into `line`, taking the options `spec` allows; on a fault returns the
+/// usage exit code after reporting it.
+std::optional<int> parseCommandLine(const CommandSpec& spec, std::span<const std::string_view> args,
+                                    CommandLine& line, std::ostream& err) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        auto value = [&] { return i + 1 < args.size() ? args[++i] : std::string_view(); };
+        if (optionsEnded || !arg.starts_with("--")) {
+            line.operands.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (spec.compact && arg == "--compact") {
+            line.compact = true;
+        } else if ((spec.format && arg == "--format") ||
+                   (spec.pathFormat && arg == "--path-format")) {
+            const std::optional<int> choice = readChoice(value());
+            if (!choice) {
+                return usageError(err, std::string(arg) + " takes 0, 1 or 2");
+            }
+            line.pathFormat = *choice;
+        } else if (spec.filterOptions && arg == "--case-sensitive") {
+            line.filter.chbFilterCaseSensitive = true;
+        } else if (spec.filterOptions && arg == "--whole-text") {
+            line.filter.chbFilterWholeText = true;
+        } else if (spec.filterOptions && arg == "--search-for") {
+            const std::optional<int> choice = readChoice(value());
+            if (!choice) {
+                return usageError(err, "--search-for takes 0, 1 or 2");
+            }
+            line.filter.cbFilterSearchFor = *choice;
+        } else if (spec.filterOptions && arg == "--types") {
+            if (i + 1 == args.size()) {
+                return usageError(err, "--types takes a list of node types");
+            }
+            std::string unknown;
+            if (!readTypes(value(), line.filter, unknown)) {
+                return usageError(err, "unknown node type '" + unknown +
+                                           "' in --types (string, numbers, bool, object, "
+                                           "array, null)");
+            }
+        } else {
+            return usageError(err, "unknown option " + std::string(arg));
+        }
     }
-    line.file = std::string(files[0]);
+    if (line.operands.size() != spec.operandCount) {
+        return usageError(err, std::string(spec.name) + " takes " + std::string(spec.operandsText));
+    }
     return std::nullopt;
 }
 
@@ -87,9 +176,8 @@ std::optional<int> parseCommandLine(std::string_view command, std::span<const st
 class LogSilencer {
 public:
     LogSilencer() {
-        TLogger::Instance().SetLineHandler([](const std::string&, bool& handled) {
-            handled = true;
-        });
+        TLogger::Instance().SetLineHandler(
+            [](const std::string&, bool& handled) { handled = true; });
     }
     ~LogSilencer() { TLogger::Instance().SetLineHandler({}); }
     LogSilencer(const LogSilencer&) = delete;
@@ -104,6 +192,7 @@ public:
 
     TAppSettings& settings() { return m_settings; }
     TfrmJsonEditor& editor() { return m_editor; }
+    RecordingEditorPorts& ports() { return m_ports; }
 
     /// Loads `path` as the editor opens a file. A failure is reported on `err` with the
     /// text the editor showed; returns the exit code.
@@ -137,20 +226,20 @@ int writeOut(std::ostream& out, std::string_view text, std::ostream& err) {
 
 int runCheck(std::span<const std::string_view> args, std::ostream& err) {
     CommandLine line;
-    if (const auto fault = parseCommandLine("check", args, false, false, line, err)) {
+    if (const auto fault = parseCommandLine({.name = "check"}, args, line, err)) {
         return *fault;
     }
     HeadlessDocument document;
-    return document.load(line.file, err);
+    return document.load(line.file(), err);
 }
 
 int runFormat(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
-    if (const auto fault = parseCommandLine("format", args, true, false, line, err)) {
+    if (const auto fault = parseCommandLine({.name = "format", .compact = true}, args, line, err)) {
         return *fault;
     }
     HeadlessDocument document;
-    if (const int code = document.load(line.file, err); code != 0) {
+    if (const int code = document.load(line.file(), err); code != 0) {
         return code;
     }
     document.settings().json.generateFormatted = !line.compact;
@@ -183,11 +272,11 @@ void appendEscapedValue(std::string_view value, std::string& out) {
 
 int runPaths(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
-    if (const auto fault = parseCommandLine("paths", args, false, true, line, err)) {
+    if (const auto fault = parseCommandLine({.name = "paths", .format = true}, args, line, err)) {
         return *fault;
     }
     HeadlessDocument document;
-    if (const int code = document.load(line.file, err); code != 0) {
+    if (const int code = document.load(line.file(), err); code != 0) {
         return code;
     }
     document.settings().json.jsonPathFormat = line.pathFormat;
@@ -204,6 +293,56 @@ int runPaths(std::span<const std::string_view> args, std::ostream& out, std::ost
         AppendNodeValueText(data, value);
         appendEscapedValue(value, text);
         text += '\n';
+    }
+    return writeOut(out, text, err);
+}
+
+int runStats(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+    CommandLine line;
+    if (const auto fault =
+            parseCommandLine({.name = "stats", .pathFormat = true}, args, line, err)) {
+        return *fault;
+    }
+    HeadlessDocument document;
+    if (const int code = document.load(line.file(), err); code != 0) {
+        return code;
+    }
+    document.settings().json.jsonPathFormat = line.pathFormat;
+    TfrmJsonEditor& editor = document.editor();
+    std::string text = editor.GetNodeStatisticsText(editor.tree.GetFirst());
+    text += '\n';
+    return writeOut(out, text, err);
+}
+
+int runFilter(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+    CommandLine line;
+    const CommandSpec spec{.name = "filter",
+                           .operandsText = "exactly one TEXT and one FILE",
+                           .operandCount = 2,
+                           .pathFormat = true,
+                           .filterOptions = true};
+    if (const auto fault = parseCommandLine(spec, args, line, err)) {
+        return *fault;
+    }
+    HeadlessDocument document;
+    if (const int code = document.load(line.file(), err); code != 0) {
+        return code;
+    }
+    document.settings().json.jsonPathFormat = line.pathFormat;
+    RecordingEditorPorts& ports = document.ports();
+    TfrmJsonEditor& editor = document.editor();
+    line.filter.edFilter = line.operands[0];
+    ports.filterPanel.controls = line.filter;
+    editor.UpdateFilterFromControls();
+    editor.ApplyFilter();
+    editor.tmrUpdateNodeCountTimer();
+    std::string text = ports.filterPanel.nodesCountCaption;
+    text += '\n';
+    for (TNode node = editor.tree.GetFirst(); node != kNoNode; node = editor.tree.GetNext(node)) {
+        if (!editor.tree.Hidden(node)) {
+            text += editor.GetNodePath(node);
+            text += '\n';
+        }
     }
     return writeOut(out, text, err);
 }
@@ -233,6 +372,12 @@ int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostre
         }
         if (command == "paths") {
             return runPaths(rest, out, err);
+        }
+        if (command == "stats") {
+            return runStats(rest, out, err);
+        }
+        if (command == "filter") {
+            return runFilter(rest, out, err);
         }
     } catch (const std::bad_alloc&) {
         err << "Out of memory\n";

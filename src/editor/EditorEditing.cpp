@@ -246,13 +246,16 @@ void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) 
         data = std::move(next);
         if (armsChildDeletion) {
             // One node waits at a time: one armed earlier whose timer has not run yet
-            // loses its children now rather than keeping them under a scalar.
+            // loses its children now rather than keeping them under a scalar. When it
+            // lies above this node, this node goes with its children anyway.
             const TNode waiting = pendingChildDeletionNode;
-            if (waiting != kNoNode && waiting != node && tree.IsValid(waiting)) {
-                UpdateBracket bracket(tree);
-                DeleteNodeChildren(waiting);
+            if (waiting == kNoNode || !tree.IsAncestorOf(waiting, node)) {
+                if (waiting != kNoNode) {
+                    UpdateBracket bracket(tree);
+                    DeleteNodeChildren(waiting);
+                }
+                pendingChildDeletionNode = node;
             }
-            pendingChildDeletionNode = node;
             tmrDeleteNodeChildren->Start();
         }
         if (changed) {

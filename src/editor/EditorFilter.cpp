@@ -1,10 +1,227 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormJsonEditor.h"
 
-namespace qn {
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
-void TfrmJsonEditor::tmrUpdateFilterTimer() {}
-void TfrmJsonEditor::tmrUpdateNodeCountTimer() {}
-bool TfrmJsonEditor::FilterRejects(TNode /*node*/) const { return false; }
+#include "diagnostics/Log.h"
+#include "editor/TextMatch.h"
+#include "editor/UpdateBracket.h"
+#include "editor/UserLocale.h"
+
+namespace qn {
+namespace {
+
+/// Height of the filter panel's lower rows, which "More..." shows and "Less" hides.
+constexpr int kFilterPanelRowsHeight = 85;
+/// Half the width of the number range the filter text's number matches.
+constexpr double kNumberTolerance = 0.001;
+
+/// The nodes whose hidden state is set, by a walk over the whole tree.
+std::int32_t countHiddenNodes(const TTreeControl& tree) noexcept {
+    std::int32_t hidden = 0;
+    for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
+        hidden += tree.Hidden(n) ? 1 : 0;
+    }
+    return hidden;
+}
+
+/// The filter's text test of a name or a string value, for a non-empty filter text.
+bool textMatches(const TJsonEditorFilter& filter, std::string_view text) {
+    if (filter.wholeText) {
+        return filter.caseSensitive ? text == filter.filterText
+                                    : AsciiUpperEquals(text, filter.filterTextUpper);
+    }
+    return filter.caseSensitive ? text.find(filter.filterText) != std::string_view::npos
+                                : FullUpperContains(text, filter.filterTextFullUpper);
+}
+
+bool valueMatches(const TJsonEditorFilter& filter, const TTreeData& data) {
+    const bool noText = filter.filterText.empty();
+    switch (data.jsonType) {
+    case JsonType::Number: {
+        if (!filter.matchNumbers) {
+            return false;
+        }
+        if (noText) {
+            return true;
+        }
+        double value = data.floatValue;
+        if (!data.isFloat) {
+            value = data.isQWord ? static_cast<double>(static_cast<std::uint64_t>(data.intValue))
+                                 : static_cast<double>(data.intValue);
+        }
+        return filter.numberMin <= value && value <= filter.numberMax;
+    }
+    case JsonType::String:
+        // An empty text sets no condition on strings, "whole text" or not.
+        return filter.matchStrings && (noText || textMatches(filter, data.stringValue.view()));
+    case JsonType::Boolean:
+        // Any intValue but 0 shows as "true" (after a type change from Number), so it
+        // matches as true.
+        return filter.matchBooleans &&
+               (noText || (data.intValue != 0) == (filter.booleanValue != 0));
+    case JsonType::Null:
+        return filter.matchNulls && noText;
+    case JsonType::Array:
+        return filter.matchArrays && noText;
+    case JsonType::Object:
+        return filter.matchObjects && noText;
+    case JsonType::Unknown:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+// --- the filter panel ------------------------------------------------------------------------
+
+void TfrmJsonEditor::controlFilterChange() {
+    runCommand([&] { UpdateFilterFromControls(); });
+}
+
+void TfrmJsonEditor::btnFilterMoreClick() {
+    runCommand([&] {
+        IFilterPanel& panel = *m_ports.filterPanel;
+        // The button's bold type is the only record of whether the panel is open.
+        if (panel.MoreButtonBold()) {
+            panel.SetMoreButton("More...", false);
+            panel.SetPanelHeight(panel.PanelHeight() - kFilterPanelRowsHeight);
+        } else {
+            panel.SetMoreButton("Less", true);
+            panel.SetPanelHeight(panel.PanelHeight() + kFilterPanelRowsHeight);
+        }
+    });
+}
+
+void TfrmJsonEditor::tmrUpdateFilterTimer() {
+    runCommand([&] {
+        tmrUpdateFilter->Stop();
+        ApplyFilter();
+    });
+}
+
+void TfrmJsonEditor::tmrUpdateNodeCountTimer() {
+    runCommand([&] {
+        std::string caption = "Nodes: ";
+        if (filter.active) {
+            caption += std::to_string(filter.nodeCount - filter.hiddenNodeCount);
+            caption += " of ";
+        }
+        caption += std::to_string(filter.nodeCount);
+        m_ports.filterPanel->SetNodesCountCaption(caption);
+    });
+}
+
+void TfrmJsonEditor::UpdateFilterFromControls() {
+    const TFilterControls controls = m_ports.filterPanel->Controls();
+    // Built aside, so that a failure leaves the record as it was.
+    TJsonEditorFilter next = filter;
+    next.filterText = controls.edFilter;
+    next.filterTextUpper = AsciiUpperText(next.filterText);
+    // The full mapping can turn non-ASCII letters into ASCII ones (U+017F into "S").
+    next.filterTextFullUpper = FullUpperText(next.filterText);
+    next.searchFor = controls.cbFilterSearchFor;
+    next.matchStrings = controls.chbFilterString;
+    next.matchNumbers = controls.chbFilterNumbers;
+    next.matchBooleans = controls.chbFilterBool;
+    next.matchObjects = controls.chbFilterObject;
+    next.matchArrays = controls.chbFilterArray;
+    next.matchNulls = controls.chbFilterNull;
+    next.active = !(next.filterText.empty() && next.matchStrings && next.matchNumbers &&
+                    next.matchBooleans && next.matchObjects && next.matchArrays && next.matchNulls);
+    const std::optional<double> number = ReadLocaleFloat(next.filterText);
+    next.numberMin = number.value_or(0.0) - kNumberTolerance;
+    next.numberMax = number.value_or(0.0) + kNumberTolerance;
+    next.caseSensitive = controls.chbFilterCaseSensitive;
+    next.wholeText = controls.chbFilterWholeText;
+    next.booleanValue = next.filterTextUpper == "TRUE" ? 1 : 0;
+    if (!next.filterText.empty() && !number) {
+        next.matchNumbers = false; // number nodes can then match only by name
+    }
+    filter = std::move(next);
+    // Applied once the controls have been still for the timer's interval.
+    tmrUpdateFilter->Stop();
+    tmrUpdateFilter->Start();
+}
+
+// --- applying the filter -----------------------------------------------------------------
+
+bool TfrmJsonEditor::FilterRejects(TNode node) const {
+    const TTreeData& data = tree.Data(node);
+    const bool byValue = filter.searchFor == 0 || filter.searchFor == 2;
+    const bool byName = filter.searchFor == 0 || filter.searchFor == 1;
+    if (byValue && valueMatches(filter, data)) {
+        return false;
+    }
+    if (!byName || filter.filterText.empty()) {
+        return true; // an empty text is in no name
+    }
+    // An array item's name is not part of the document: it is left over from a time the
+    // parent was an object, and no column shows it.
+    const TNode parent = tree.Parent(node);
+    if (parent != tree.RootNode() && tree.Data(parent).jsonType == JsonType::Array) {
+        return true;
+    }
+    return !textMatches(filter, data.name.view());
+}
+
+void TfrmJsonEditor::ApplyFilter() {
+    IFilterPanel& panel = *m_ports.filterPanel;
+    if (!filter.active) {
+        Log("Filter clearing started");
+        filter.hiddenNodeCount = 0;
+        {
+            UpdateBracket bracket(tree);
+            for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
+                tree.SetHidden(n, false);
+            }
+        }
+        Log("Filter clearing done");
+        return;
+    }
+    const std::string caption = panel.FilterCaption();
+    panel.SetFilterCaption("Filtering...");
+    filter.hiddenNodeCount = 0;
+    Log("Filtering started");
+    try {
+        std::int32_t hidden = 0;
+        {
+            UpdateBracket bracket(tree);
+            tree.FullExpand();
+            for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
+                const bool rejected = FilterRejects(n);
+                tree.SetHidden(n, rejected);
+                hidden += rejected ? 1 : 0;
+            }
+        }
+        filter.hiddenNodeCount = hidden;
+    } catch (...) {
+        // A pass cut short leaves some nodes in their old state: count what is hidden.
+        filter.hiddenNodeCount = countHiddenNodes(tree);
+        panel.SetFilterCaption(caption);
+        throw;
+    }
+    Log("Filtering done");
+    panel.SetFilterCaption(caption);
+}
+
+void TfrmJsonEditor::ClearFilter() {
+    TFilterControls controls = m_ports.filterPanel->Controls();
+    controls.edFilter.clear();
+    controls.chbFilterString = true;
+    controls.chbFilterNumbers = true;
+    controls.chbFilterBool = true;
+    controls.chbFilterObject = true;
+    controls.chbFilterArray = true;
+    controls.chbFilterNull = true;
+    m_ports.filterPanel->SetControls(controls);
+    UpdateFilterFromControls();
+    ApplyFilter();
+}
 
 } // namespace qn

@@ -32,6 +32,7 @@ printf ' \r\n\t ' >"$work/blank.json"
 : >"$work/empty.json"
 printf '{"a":1,\n"a":2}' >"$work/dup.json"
 printf '\n\n  [1\n' >"$work/eof.json"
+printf '[]' >"$work/empty-array.json"
 printf '{"a":[1,"x\\ty\\\\"],"first name":true,"big":18446744073709551615,"f":1e20,"n":null}' \
     >"$work/paths.json"
 
@@ -71,6 +72,71 @@ expect "paths JsonCpp notation" 0 "$(paths_of root '["' '"]')"$'\n' "" \
     -- paths --format 2 "$work/paths.json"
 expect "paths bad notation" 64 "" $'quillnode-cli: --format takes 0, 1 or 2\nTry \'quillnode-cli --help\'.\n' \
     -- paths --format 3 "$work/paths.json"
+
+printf '{"a":{"b":{"id":1}},"c":[{"x":{"ID":"z"}}],"n":null,"t":false,"s":"Die Straße"}' \
+    >"$work/filter.json"
+expect "stats" 0 "File: $work/filter.json
+Node: \$
+
+total nodes:              11
+object nodes:             5
+array nodes:              1
+string nodes:             2
+float nodes:              0
+int nodes:                1
+bool nodes:               1
+null nodes:               1
+
+named nodes (keys):       9
+total names length:       11
+string vals total length: 12
+
+maximum nesting level:    4"$'\n' "" -- stats "$work/filter.json"
+# stats_of FILE NODE N...: a report with the twelve numbers N, top to bottom.
+stats_of() {
+    local labels=("total nodes:" "object nodes:" "array nodes:" "string nodes:" "float nodes:"
+        "int nodes:" "bool nodes:" "null nodes:" "" "named nodes (keys):" "total names length:"
+        "string vals total length:" "" "maximum nesting level:")
+    printf 'File: %s\nNode: %s\n' "$1" "$2"
+    shift 2
+    local label
+    for label in "${labels[@]}"; do
+        if [[ -z $label ]]; then
+            printf '\n'
+        else
+            printf '\n%-26s%s' "$label" "$1"
+            shift
+        fi
+    done
+}
+expect "stats JsonCpp notation" 0 \
+    "$(stats_of "$work/empty-array.json" root 1 0 1 0 0 0 0 0 0 0 0 1)"$'\n' "" \
+    -- stats --path-format 2 "$work/empty-array.json"
+expect "stats unreadable" 2 "" "Failed to read $work/none.json"$'\n' -- stats "$work/none.json"
+expect "stats not JSON" 1 "" $'Could not parse text as JSON.\nError at line 1, Pos 4: Unexpected token (]) encountered.\n' \
+    -- stats "$work/bad.json"
+expect "filter deep matches, any case" 0 $'Nodes: 3 of 11\n$.a.b.id\n$.c[0].x.ID\n$.t\n' "" \
+    -- filter id "$work/filter.json"
+expect "filter case-sensitive names" 0 $'Nodes: 1 of 11\n$.c[0].x.ID\n' "" \
+    -- filter --case-sensitive --search-for 1 ID "$work/filter.json"
+expect "filter full upper-casing" 0 $'Nodes: 1 of 11\n$[\'s\']\n' "" \
+    -- filter --path-format 1 --search-for 2 --types string STRASSE "$work/filter.json"
+expect "filter whole text" 0 $'Nodes: 1 of 11\n$.c[0].x.ID\n' "" \
+    -- filter --whole-text --search-for 2 --types string Z "$work/filter.json"
+expect "filter types, no text" 0 $'Nodes: 2 of 11\nroot["n"]\nroot["t"]\n' "" \
+    -- filter --types null,bool --path-format 2 '' "$work/filter.json"
+expect "filter inactive" 0 "Nodes: 11"$'\n'"$(printf '%s\n' '$' '$.a' '$.a.b' '$.a.b.id' '$.c' \
+    '$.c[0]' '$.c[0].x' '$.c[0].x.ID' '$.n' '$.t' '$.s')"$'\n' "" -- filter '' "$work/filter.json"
+expect "filter text after --" 0 $'Nodes: 1 of 11\n$.t\n' "" -- filter -- --id "$work/filter.json"
+# usage_of PROBLEM: the standard error of a usage fault.
+usage_of() { printf "quillnode-cli: %s\nTry 'quillnode-cli --help'.\n" "$1"; }
+expect "filter unknown type" 64 "" "$(usage_of "unknown node type 'nums' in --types \
+(string, numbers, bool, object, array, null)")"$'\n' -- filter --types string,nums x "$work/filter.json"
+expect "filter without TEXT" 64 "" "$(usage_of 'filter takes exactly one TEXT and one FILE')"$'\n' \
+    -- filter "$work/filter.json"
+expect "filter bad search-for" 64 "" "$(usage_of '--search-for takes 0, 1 or 2')"$'\n' \
+    -- filter --search-for 3 x "$work/filter.json"
+expect "filter unreadable" 2 "" "Failed to read $work/none.json"$'\n' -- filter x "$work/none.json"
 
 "$cli" --help | grep -q '^Usage: quillnode-cli' && passed=$((passed + 1)) || {
     failed=$((failed + 1)); echo "FAILED --help"; }

@@ -200,6 +200,15 @@ TEST_F(EditorEditing, ASecondArmingFinishesTheFirstNodesDeletion) {
     deletionTimer().Fire();
     EXPECT_EQ(Dump(editor.tree), "root{o:null,p:false}");
     EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
+
+    // A node below the one waiting goes with the waiting node's children.
+    load(R"({"o":{"a":{"b":1}}})");
+    editor.tree.SetText(node({0}), 1, "Null");
+    editor.tree.SetText(node({0, 0}), 1, "Bool");
+    EXPECT_EQ(editor.pendingChildDeletionNode, node({0}));
+    deletionTimer().Fire();
+    EXPECT_EQ(Dump(editor.tree), "root{o:null}");
+    EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
 }
 
 TEST_F(EditorEditing, ObjectAndArraySwapKeepChildrenAndTheirNames) {

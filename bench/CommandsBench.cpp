@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Times node commands of the document view on large documents: each document is loaded
+// once with LoadFile (default settings), then every command of kCommands runs once per
+// sample, in turn; the table shows the best sample of each. Prints markdown tables.
+//
+// Usage: commands_bench [--samples N] FILE...
+//
+// A command is one function that prepares the view (untimed) and returns the seconds of
+// the part the user waits for. To add one, write such a function and list it in
+// kCommands; a command that changes the document calls Document::Reload() in its
+// untimed part, so that the commands after it see the document as loaded.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "diagnostics/Log.h"
+#include "editor/FormJsonEditor.h"
+#include "platform/RecordingPorts.h"
+#include "settings/Settings.h"
+
+namespace {
+
+using namespace qn::bench; // NOLINT(google-build-using-namespace)
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <class Action> double timed(Action action) {
+    const Clock::time_point start = Clock::now();
+    action();
+    return secondsSince(start);
+}
+
+/// Keeps the view's log lines off standard error.
+class LogSilencer {
+public:
+    LogSilencer() {
+        qn::TLogger::Instance().SetLineHandler(
+            [](const std::string&, bool& handled) { handled = true; });
+    }
+    ~LogSilencer() { qn::TLogger::Instance().SetLineHandler({}); }
+    LogSilencer(const LogSilencer&) = delete;
+    LogSilencer& operator=(const LogSilencer&) = delete;
+};
+
+/// One loaded document in a view on the recording ports, with default settings.
+class Document {
+public:
+    explicit Document(std::string path) : m_path(std::move(path)) { Reload(); }
+
+    /// Loads the file again into a new view; throws when it does not load cleanly.
+    void Reload() {
+        m_view.reset();
+        m_ports = std::make_unique<qn::RecordingEditorPorts>();
+        m_view = std::make_unique<qn::TfrmJsonEditor>(m_ports->Ports(), m_settings);
+        if (m_view->LoadFile(m_path) != 0 || !m_ports->dialogs.shown.empty() ||
+            m_view->tree.TotalCount() == 0) {
+            throw std::runtime_error("LoadFile failed for " + m_path);
+        }
+    }
+
+    qn::TfrmJsonEditor& view() { return *m_view; }
+    qn::RecordingEditorPorts& ports() { return *m_ports; }
+
+    /// Puts `controls` into the filter panel and copies them into the filter record, as
+    /// a change of a filter control does (the filter timer is not fired).
+    void SetFilterControls(const qn::TFilterControls& controls) {
+        m_ports->filterPanel.controls = controls;
+        m_view->UpdateFilterFromControls();
+    }
+
+private:
+    std::string m_path;
+    qn::TAppSettings m_settings; // defaults, no settings file
+    std::unique_ptr<qn::RecordingEditorPorts> m_ports;
+    std::unique_ptr<qn::TfrmJsonEditor> m_view;
+};
+
+/// One timed run: its seconds and a short note on what it did.
+struct Run {
+    double seconds = kNever;
+    std::string note;
+};
+
+// --- the commands -------------------------------------------------------------------------
+
+constexpr std::string_view kFilterText = "id";
+
+/// A filter pass of the timer's handler: expands every node and hides the rejected ones.
+Run filterPass(Document& doc) {
+    doc.SetFilterControls({.edFilter = std::string(kFilterText)});
+    Run run;
+    run.seconds = timed([&] { doc.view().ApplyFilter(); });
+    const qn::TJsonEditorFilter& f = doc.view().filter;
+    run.note = std::to_string(f.nodeCount - f.hiddenNodeCount) + " of " +
+               std::to_string(f.nodeCount) + " nodes shown";
+    return run;
+}
+
+/// Clearing an applied filter: the pass that shows every node again.
+Run filterClear(Document& doc) {
+    doc.SetFilterControls({.edFilter = std::string(kFilterText)});
+    doc.view().ApplyFilter();
+    doc.SetFilterControls({});
+    Run run;
+    run.seconds = timed([&] { doc.view().ApplyFilter(); });
+    run.note = std::to_string(doc.view().filter.hiddenNodeCount) + " nodes hidden after";
+    return run;
+}
+
+/// The statistics report of the root node.
+Run rootStatistics(Document& doc) {
+    qn::TfrmJsonEditor& view = doc.view();
+    std::string report;
+    Run run;
+    run.seconds = timed([&] { report = view.GetNodeStatisticsText(view.tree.GetFirst()); });
+    // The number after the 26 characters of "total nodes:" and its blanks.
+    const std::size_t total = report.find("total nodes:") + 26;
+    run.note = report.substr(total, report.find('\n', total) - total) + " nodes counted";
+    return run;
+}
+
+struct Command {
+    const char* name;
+    const char* what;
+    double goalSeconds;
+    Run (*run)(Document&);
+};
+
+const Command kCommands[] = {
+    {"filter pass", "`ApplyFilter`, text \"id\", every node expanded", 1.0, filterPass},
+    {"filter clearing", "`ApplyFilter` after the controls are back to inactive", 0.5,
+     filterClear},
+    {"statistics", "`GetNodeStatisticsText` of the root node", 0.3, rootStatistics},
+};
+
+// --- running and reporting ------------------------------------------------------------------
+
+struct DocumentResult {
+    std::string name;
+    double size = 0;
+    double load = kNever;
+    int nodes = 0;
+    std::vector<Run> best; // per command
+    std::string error;
+};
+
+DocumentResult benchDocument(const std::string& path, int samples) {
+    DocumentResult r;
+    r.name = baseName(path);
+    r.best.resize(std::size(kCommands));
+    try {
+        r.size = double(readFile(path).size()); // also brings the file into the page cache
+        std::fprintf(stderr, "%s (%.1f MB): loading\n", r.name.c_str(), r.size / kMB);
+        const Clock::time_point start = Clock::now();
+        Document doc(path);
+        r.load = secondsSince(start);
+        r.nodes = doc.view().tree.TotalCount();
+        for (int s = 0; s < samples; ++s) {
+            std::fprintf(stderr, "  sample %d of %d\n", s + 1, samples);
+            for (std::size_t c = 0; c < std::size(kCommands); ++c) {
+                Run run = kCommands[c].run(doc);
+                if (run.seconds < r.best[c].seconds) {
+                    r.best[c] = std::move(run);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+std::string ms(double seconds) { return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0); }
+
+void printReport(const std::vector<DocumentResult>& docs, int samples) {
+    const std::time_t now = std::time(nullptr);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
+    std::printf("# Node commands on large documents (commands_bench, %s)\n\n", when);
+    printMachineFacts();
+    std::printf("- best of %d samples in one process that keeps freed memory; default "
+                "settings\n\n",
+                samples);
+    std::printf("| command | measures |\n|---|---|\n");
+    for (const Command& c : kCommands) {
+        std::printf("| %s | %s |\n", c.name, c.what);
+    }
+    std::printf("\n## Results and goals\n\n");
+    std::printf("| document | MB | nodes | LoadFile ms | command | ms | goal ms | | what it did "
+                "|\n|---|--:|--:|--:|---|--:|--:|---|---|\n");
+    for (const DocumentResult& d : docs) {
+        for (std::size_t c = 0; c < std::size(kCommands); ++c) {
+            const Run& run = d.best[c];
+            const double goal = kCommands[c].goalSeconds;
+            std::printf("| %s | %s | %d | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                        fixed(d.size / kMB, 1).c_str(), d.nodes, ms(d.load).c_str(),
+                        kCommands[c].name, ms(run.seconds).c_str(), ms(goal).c_str(),
+                        run.seconds < goal ? "met" : "missed", run.note.c_str());
+        }
+    }
+    std::printf("\n");
+    for (const DocumentResult& d : docs) {
+        if (!d.error.empty()) {
+            std::printf("**%s failed: %s**\n\n", d.name.c_str(), d.error.c_str());
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        int samples = 5;
+        std::vector<std::string> files;
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--samples" && i + 1 < argc) {
+                samples = std::max(1, std::atoi(argv[++i]));
+            } else {
+                files.push_back(arg);
+            }
+        }
+        if (files.empty()) {
+            std::fprintf(stderr, "usage: commands_bench [--samples N] FILE...\n");
+            return 2;
+        }
+        keepFreedMemory();
+        const LogSilencer silencer;
+        std::vector<DocumentResult> docs;
+        for (const std::string& path : files) {
+            docs.push_back(benchDocument(path, samples));
+        }
+        printReport(docs, samples);
+        const bool failed = std::any_of(docs.begin(), docs.end(),
+                                        [](const DocumentResult& d) { return !d.error.empty(); });
+        return failed ? 1 : 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "commands_bench: %s\n", e.what());
+        return 1;
+    }
+}
