@@ -143,6 +143,102 @@ const Command kCommands[] = {
     {"statistics", "`GetNodeStatisticsText` of the root node", 0.3, rootStatistics},
 };
 
+// --- commands on generated arrays ----------------------------------------------------------
+
+/// A view holding `[{"id":0,"v":"item"}, ...]` with `items` items, built from text.
+class ArrayDocument {
+public:
+    explicit ArrayDocument(int items) {
+        std::string text = "[";
+        for (int i = 0; i < items; ++i) {
+            text += i == 0 ? "{\"id\":" : ",{\"id\":";
+            text += std::to_string(i);
+            text += ",\"v\":\"item\"}";
+        }
+        text += ']';
+        m_view = std::make_unique<qn::TfrmJsonEditor>(m_ports.Ports(), m_settings);
+        m_view->SetJsonText(text);
+    }
+    qn::TfrmJsonEditor& view() { return *m_view; }
+    qn::RecordingEditorPorts& ports() { return m_ports; }
+    /// Selects the item at `index` of the root array.
+    void SelectItem(int index) {
+        qn::TNode n = m_view->tree.FirstChild(m_view->tree.GetFirst());
+        for (int i = 0; i < index; ++i) {
+            n = m_view->tree.NextSibling(n);
+        }
+        m_view->tree.ClearSelection();
+        m_view->tree.SetSelected(n, true);
+    }
+    [[nodiscard]] int Items() { return m_view->tree.ChildCount(m_view->tree.GetFirst()); }
+
+private:
+    qn::RecordingEditorPorts m_ports;
+    qn::TAppSettings m_settings;
+    std::unique_ptr<qn::TfrmJsonEditor> m_view;
+};
+
+constexpr int kDeleteArrayItems = 1000000;
+constexpr int kCloneArrayItems = 100000;
+constexpr int kCloneCopies = 1000;
+
+/// "Delete all siblings", "before node" or "after node", on the middle item.
+Run deleteSiblings(bool before) {
+    ArrayDocument doc(kDeleteArrayItems);
+    doc.SelectItem(kDeleteArrayItems / 2);
+    Run run;
+    run.seconds = timed([&] {
+        before ? doc.view().miDeleteAllSiblingsBeforeNodeClick()
+               : doc.view().miDeleteAllSiblingsAfterNodeClick();
+    });
+    run.note = std::to_string(doc.Items()) + " items left";
+    return run;
+}
+
+Run deleteSiblingsBefore() { return deleteSiblings(true); }
+Run deleteSiblingsAfter() { return deleteSiblings(false); }
+
+/// "Clone node N times" with the count 1000 on the middle item.
+Run cloneItem() {
+    ArrayDocument doc(kCloneArrayItems);
+    doc.SelectItem(kCloneArrayItems / 2);
+    doc.ports().editorDialogs.cloneCountAnswers = {std::to_string(kCloneCopies)};
+    Run run;
+    run.seconds = timed([&] { doc.view().miCloneNodeNTimesClick(); });
+    run.note = std::to_string(doc.Items()) + " items after";
+    return run;
+}
+
+struct ArrayCommand {
+    const char* name;
+    const char* what;
+    double goalSeconds;
+    Run (*run)();
+};
+
+const ArrayCommand kArrayCommands[] = {
+    {"delete all siblings before node", "middle item of a 1,000,000-item array of objects", 0.2,
+     deleteSiblingsBefore},
+    {"delete all siblings after node", "middle item of a 1,000,000-item array of objects", 0.2,
+     deleteSiblingsAfter},
+    {"clone node N times", "1,000 copies of an item inside a 100,000-item array", 1.0,
+     cloneItem},
+};
+
+std::vector<Run> benchArrayCommands(int samples) {
+    std::vector<Run> best(std::size(kArrayCommands));
+    for (int s = 0; s < samples; ++s) {
+        std::fprintf(stderr, "generated arrays: sample %d of %d\n", s + 1, samples);
+        for (std::size_t c = 0; c < std::size(kArrayCommands); ++c) {
+            Run run = kArrayCommands[c].run();
+            if (run.seconds < best[c].seconds) {
+                best[c] = std::move(run);
+            }
+        }
+    }
+    return best;
+}
+
 // --- running and reporting ------------------------------------------------------------------
 
 struct DocumentResult {
@@ -182,7 +278,8 @@ DocumentResult benchDocument(const std::string& path, int samples) {
 
 std::string ms(double seconds) { return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0); }
 
-void printReport(const std::vector<DocumentResult>& docs, int samples) {
+void printReport(const std::vector<DocumentResult>& docs, const std::vector<Run>& arrays,
+                 int samples) {
     const std::time_t now = std::time(nullptr);
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
@@ -207,6 +304,17 @@ void printReport(const std::vector<DocumentResult>& docs, int samples) {
                         kCommands[c].name, ms(run.seconds).c_str(), ms(goal).c_str(),
                         run.seconds < goal ? "met" : "missed", run.note.c_str());
         }
+    }
+    std::printf("\n## Commands on generated arrays\n\n");
+    std::printf("Items are objects of two members (`{\"id\":N,\"v\":\"item\"}`), three "
+                "nodes each.\n\n");
+    std::printf("| command | document | ms | goal ms | | what it did |\n"
+                "|---|---|--:|--:|---|---|\n");
+    for (std::size_t c = 0; c < std::size(kArrayCommands); ++c) {
+        const double goal = kArrayCommands[c].goalSeconds;
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", kArrayCommands[c].name,
+                    kArrayCommands[c].what, ms(arrays[c].seconds).c_str(), ms(goal).c_str(),
+                    arrays[c].seconds < goal ? "met" : "missed", arrays[c].note.c_str());
     }
     std::printf("\n");
     for (const DocumentResult& d : docs) {
@@ -240,7 +348,8 @@ int main(int argc, char** argv) {
         for (const std::string& path : files) {
             docs.push_back(benchDocument(path, samples));
         }
-        printReport(docs, samples);
+        const std::vector<Run> arrays = benchArrayCommands(samples);
+        printReport(docs, arrays, samples);
         const bool failed = std::any_of(docs.begin(), docs.end(),
                                         [](const DocumentResult& d) { return !d.error.empty(); });
         return failed ? 1 : 0;
