@@ -407,32 +407,40 @@ void TfrmJsonEditor::ExpandUpTo(TNode node, int maxLevels, int maxNodes) {
 }
 
 void TfrmJsonEditor::miExpandAllClick() {
-    UpdateBracket bracket(tree);
-    tree.FullExpand(tree.GetFirstSelected());
+    runCommand([this] {
+        UpdateBracket bracket(tree);
+        tree.FullExpand(tree.GetFirstSelected());
+    });
 }
 
 void TfrmJsonEditor::miCollapseAllClick() {
-    UpdateBracket bracket(tree);
-    tree.FullCollapse(tree.GetFirstSelected());
+    runCommand([this] {
+        UpdateBracket bracket(tree);
+        tree.FullCollapse(tree.GetFirstSelected());
+    });
 }
 
 void TfrmJsonEditor::miExpandLevelsClick(int tag) {
-    const TNode node = tree.GetFirstSelected();
-    if (node != kNoNode) {
-        ExpandLevels(node, tag);
-    }
+    runCommand([this, tag] {
+        const TNode node = tree.GetFirstSelected();
+        if (node != kNoNode) {
+            ExpandLevels(node, tag);
+        }
+    });
 }
 
 void TfrmJsonEditor::miNodeExpandCustomUpToClick(std::optional<int> senderTag) {
-    if (!senderTag) {
-        m_ports.dialogs->MessageDlg(kJsonEditorCaption, "Error: invalid sender!",
-                                    TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK});
-        return;
-    }
-    const TNode node = tree.GetFirstSelected();
-    if (node != kNoNode) {
-        ExpandUpTo(node, kCustomUpToMaxLevels, *senderTag);
-    }
+    runCommand([this, senderTag] {
+        if (!senderTag) {
+            m_ports.dialogs->MessageDlg(kJsonEditorCaption, "Error: invalid sender!",
+                                        TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK});
+            return;
+        }
+        const TNode node = tree.GetFirstSelected();
+        if (node != kNoNode) {
+            ExpandUpTo(node, kCustomUpToMaxLevels, *senderTag);
+        }
+    });
 }
 
 // --- node paths ----------------------------------------------------------------------------
@@ -615,17 +623,20 @@ void TfrmJsonEditor::textEditChange() {
 }
 
 void TfrmJsonEditor::pageControlChange() {
-    if (textViewStale) {
-        try {
-            SetTextViewText(GetJsonText());
-        } catch (const std::exception& e) {
-            showWarning(kJsonEditorCaption, std::string("Failed to generate JSON. \n") + e.what());
-            m_ports.pages->SetActivePage(TEditorPage::tsTree);
+    runCommand([this] {
+        if (textViewStale) {
+            try {
+                SetTextViewText(GetJsonText());
+            } catch (const std::exception& e) {
+                showWarning(kJsonEditorCaption,
+                            std::string("Failed to generate JSON. \n") + e.what());
+                m_ports.pages->SetActivePage(TEditorPage::tsTree);
+            }
         }
-    }
-    if (treeStale) {
-        SetTreeFromText(m_ports.textView->GetText());
-    }
+        if (treeStale) {
+            SetTreeFromText(m_ports.textView->GetText());
+        }
+    });
 }
 
 } // namespace qn

@@ -78,10 +78,14 @@ struct TTreeEditorSetup {
 };
 
 /// One open document: its node tree and text view, with their synchronisation, loading,
-/// expansion and node paths. Toolkit-free: the Qt face draws `tree` and forwards events.
+/// in-place editing, node commands, filter, expansion, paths and statistics. Toolkit-free: the Qt face draws `tree` and forwards events.
 ///
 /// The ports and the settings are borrowed and must outlive the view. Constructing the
 /// view runs FormCreate.
+///
+/// The handlers the GUI calls (menu clicks, change and timer events, treeNewText) never
+/// throw: an error that ends one is shown in an error box, and the document stays
+/// consistent (update brackets closed, node counters right).
 class TfrmJsonEditor final : public ITreeEvents {
 public:
     TfrmJsonEditor(TEditorPorts ports, TAppSettings& settings);
