@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -71,6 +73,19 @@ void printMachineFacts() {
 void keepFreedMemory() {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+}
+
+SamplesAndFiles parseSamplesAndFiles(int argc, char** argv) {
+    SamplesAndFiles parsed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--samples" && i + 1 < argc) {
+            parsed.samples = std::max(1, std::atoi(argv[++i]));
+        } else {
+            parsed.files.push_back(arg);
+        }
+    }
+    return parsed;
 }
 
 } // namespace qn::bench

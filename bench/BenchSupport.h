@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qn::bench {
 
@@ -27,5 +28,12 @@ void printMachineFacts();
 /// Keeps freed heap memory in the process. On some virtual machines the first touch of a
 /// page costs several milliseconds per MB, which would otherwise decide every warm figure.
 void keepFreedMemory();
+
+/// The command line shared by the benchmarks: `[--samples N] FILE...`.
+struct SamplesAndFiles {
+    int samples = 5;
+    std::vector<std::string> files;
+};
+[[nodiscard]] SamplesAndFiles parseSamplesAndFiles(int argc, char** argv);
 
 } // namespace qn::bench

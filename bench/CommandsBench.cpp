@@ -328,16 +328,7 @@ void printReport(const std::vector<DocumentResult>& docs, const std::vector<Run>
 
 int main(int argc, char** argv) {
     try {
-        int samples = 5;
-        std::vector<std::string> files;
-        for (int i = 1; i < argc; ++i) {
-            const std::string arg = argv[i];
-            if (arg == "--samples" && i + 1 < argc) {
-                samples = std::max(1, std::atoi(argv[++i]));
-            } else {
-                files.push_back(arg);
-            }
-        }
+        const auto [samples, files] = parseSamplesAndFiles(argc, argv);
         if (files.empty()) {
             std::fprintf(stderr, "usage: commands_bench [--samples N] FILE...\n");
             return 2;

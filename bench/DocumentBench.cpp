@@ -538,16 +538,7 @@ void printGoals(const std::vector<DocumentResult>& docs) {
 }
 
 int runParent(int argc, char** argv) {
-    int samples = 5;
-    std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--samples" && i + 1 < argc) {
-            samples = std::max(1, std::atoi(argv[++i]));
-        } else {
-            files.push_back(arg);
-        }
-    }
+    const auto [samples, files] = parseSamplesAndFiles(argc, argv);
     if (files.empty()) {
         std::fprintf(stderr, "usage: document_bench [--samples N] FILE...\n"
                              "       document_bench --cold-load FILE | --cold-rapidjson FILE\n");

@@ -224,22 +224,31 @@ int writeOut(std::ostream& out, std::string_view text, std::ostream& err) {
     return exitCode(CliExit::Ok);
 }
 
-int runCheck(std::span<const std::string_view> args, std::ostream& err) {
-    CommandLine line;
-    if (const auto fault = parseCommandLine({.name = "check"}, args, line, err)) {
+/// Parses the command line and loads its file with the path notation it names: 0, or the
+/// exit code the command returns.
+int openDocument(const CommandSpec& spec, std::span<const std::string_view> args,
+                 CommandLine& line, HeadlessDocument& document, std::ostream& err) {
+    if (const auto fault = parseCommandLine(spec, args, line, err)) {
         return *fault;
     }
+    if (const int code = document.load(line.file(), err); code != 0) {
+        return code;
+    }
+    document.settings().json.jsonPathFormat = line.pathFormat;
+    return 0;
+}
+
+int runCheck(std::span<const std::string_view> args, std::ostream& err) {
+    CommandLine line;
     HeadlessDocument document;
-    return document.load(line.file(), err);
+    return openDocument({.name = "check"}, args, line, document, err);
 }
 
 int runFormat(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
-    if (const auto fault = parseCommandLine({.name = "format", .compact = true}, args, line, err)) {
-        return *fault;
-    }
     HeadlessDocument document;
-    if (const int code = document.load(line.file(), err); code != 0) {
+    if (const int code = openDocument({.name = "format", .compact = true}, args, line, document, err);
+        code != 0) {
         return code;
     }
     document.settings().json.generateFormatted = !line.compact;
@@ -272,14 +281,11 @@ void appendEscapedValue(std::string_view value, std::string& out) {
 
 int runPaths(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
-    if (const auto fault = parseCommandLine({.name = "paths", .format = true}, args, line, err)) {
-        return *fault;
-    }
     HeadlessDocument document;
-    if (const int code = document.load(line.file(), err); code != 0) {
+    if (const int code = openDocument({.name = "paths", .format = true}, args, line, document, err);
+        code != 0) {
         return code;
     }
-    document.settings().json.jsonPathFormat = line.pathFormat;
     TfrmJsonEditor& editor = document.editor();
     std::string text;
     std::string value;
@@ -299,15 +305,12 @@ int runPaths(std::span<const std::string_view> args, std::ostream& out, std::ost
 
 int runStats(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
-    if (const auto fault =
-            parseCommandLine({.name = "stats", .pathFormat = true}, args, line, err)) {
-        return *fault;
-    }
     HeadlessDocument document;
-    if (const int code = document.load(line.file(), err); code != 0) {
+    if (const int code =
+            openDocument({.name = "stats", .pathFormat = true}, args, line, document, err);
+        code != 0) {
         return code;
     }
-    document.settings().json.jsonPathFormat = line.pathFormat;
     TfrmJsonEditor& editor = document.editor();
     std::string text = editor.GetNodeStatisticsText(editor.tree.GetFirst());
     text += '\n';
@@ -321,14 +324,10 @@ int runFilter(std::span<const std::string_view> args, std::ostream& out, std::os
                            .operandCount = 2,
                            .pathFormat = true,
                            .filterOptions = true};
-    if (const auto fault = parseCommandLine(spec, args, line, err)) {
-        return *fault;
-    }
     HeadlessDocument document;
-    if (const int code = document.load(line.file(), err); code != 0) {
+    if (const int code = openDocument(spec, args, line, document, err); code != 0) {
         return code;
     }
-    document.settings().json.jsonPathFormat = line.pathFormat;
     RecordingEditorPorts& ports = document.ports();
     TfrmJsonEditor& editor = document.editor();
     line.filter.edFilter = line.operands[0];

@@ -89,13 +89,7 @@ void TfrmJsonEditor::AddNodeSibling() {
     if (!EnsureParentIsContainer(parent)) {
         return;
     }
-    const TNode added = tree.InsertNodeAfter(node);
-    TTreeData& data = tree.Data(added);
-    data.jsonType = JsonType::String;
-    data.name = newChildName(tree, parent);
-    hideIfFiltered(added);
-    modified = true;
-    textViewStale = true;
+    addedEmptyNode(tree.InsertNodeAfter(node), parent);
 }
 
 void TfrmJsonEditor::AddNodeChild() {
@@ -103,10 +97,13 @@ void TfrmJsonEditor::AddNodeChild() {
     if (node == kNoNode || !EnsureParentIsContainer(node)) {
         return;
     }
-    const TNode added = tree.AddChild(node);
+    addedEmptyNode(tree.AddChild(node), node);
+}
+
+void TfrmJsonEditor::addedEmptyNode(TNode added, TNode parent) {
     TTreeData& data = tree.Data(added);
     data.jsonType = JsonType::String;
-    data.name = newChildName(tree, node);
+    data.name = newChildName(tree, parent);
     hideIfFiltered(added);
     modified = true;
     textViewStale = true;

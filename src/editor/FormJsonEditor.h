@@ -262,6 +262,9 @@ private:
     void reportCommandError(const std::exception_ptr& error) noexcept;
     /// Marks `node` hidden when an active filter rejects it (new nodes of the commands).
     void hideIfFiltered(TNode node);
+    /// Makes `added`, just created under `parent`, an empty String node of "Add sibling"
+    /// or "Add child", and marks the document changed.
+    void addedEmptyNode(TNode added, TNode parent);
     /// Clipboard text of `node`: its JSON text, wrapped with its name when that is asked
     /// for. Throws as GetNodeJsonText.
     [[nodiscard]] std::string nodeClipboardText(TNode node) const;
