@@ -164,7 +164,7 @@ public:
     std::string nodesCountCaption = "Nodes: 0";
     std::string moreButtonCaption = "More...";
     bool moreButtonBold = false;
-    int panelHeight = 115; // as designed; the view makes it 30 when it is created
+    int panelHeight = 115; // all rows open; the view folds it to 30 when it is created
 };
 
 /// One of each recording port, wired into a TEditorPorts.
