@@ -66,7 +66,7 @@ int usageError(std::ostream& err, std::string_view problem) {
 }
 
 /// What a command accepts besides its operands.
-struct CommandSpec {
+struct CommandSyntax {
     std::string_view name;
     /// How the operands are named in the usage error, e.g. "exactly one FILE".
     std::string_view operandsText = "exactly one FILE";
@@ -121,10 +121,11 @@ bool readTypes(std::string_view list, TFilterControls& controls, std::string& un
     return true;
 }
 
-/// Reads `args` into `line`, taking the options `spec` allows; on a fault returns the
+/// Reads `args` into `line`, taking the options `syntax` allows; on a fault returns the
 /// usage exit code after reporting it.
-std::optional<int> parseCommandLine(const CommandSpec& spec, std::span<const std::string_view> args,
-                                    CommandLine& line, std::ostream& err) {
+std::optional<int> parseCommandLine(const CommandSyntax& syntax,
+                                    std::span<const std::string_view> args, CommandLine& line,
+                                    std::ostream& err) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -133,26 +134,26 @@ std::optional<int> parseCommandLine(const CommandSpec& spec, std::span<const std
             line.operands.emplace_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
-        } else if (spec.compact && arg == "--compact") {
+        } else if (syntax.compact && arg == "--compact") {
             line.compact = true;
-        } else if ((spec.format && arg == "--format") ||
-                   (spec.pathFormat && arg == "--path-format")) {
+        } else if ((syntax.format && arg == "--format") ||
+                   (syntax.pathFormat && arg == "--path-format")) {
             const std::optional<int> choice = readChoice(value());
             if (!choice) {
                 return usageError(err, std::string(arg) + " takes 0, 1 or 2");
             }
             line.pathFormat = *choice;
-        } else if (spec.filterOptions && arg == "--case-sensitive") {
+        } else if (syntax.filterOptions && arg == "--case-sensitive") {
             line.filter.chbFilterCaseSensitive = true;
-        } else if (spec.filterOptions && arg == "--whole-text") {
+        } else if (syntax.filterOptions && arg == "--whole-text") {
             line.filter.chbFilterWholeText = true;
-        } else if (spec.filterOptions && arg == "--search-for") {
+        } else if (syntax.filterOptions && arg == "--search-for") {
             const std::optional<int> choice = readChoice(value());
             if (!choice) {
                 return usageError(err, "--search-for takes 0, 1 or 2");
             }
             line.filter.cbFilterSearchFor = *choice;
-        } else if (spec.filterOptions && arg == "--types") {
+        } else if (syntax.filterOptions && arg == "--types") {
             if (i + 1 == args.size()) {
                 return usageError(err, "--types takes a list of node types");
             }
@@ -166,8 +167,9 @@ std::optional<int> parseCommandLine(const CommandSpec& spec, std::span<const std
             return usageError(err, "unknown option " + std::string(arg));
         }
     }
-    if (line.operands.size() != spec.operandCount) {
-        return usageError(err, std::string(spec.name) + " takes " + std::string(spec.operandsText));
+    if (line.operands.size() != syntax.operandCount) {
+        return usageError(err,
+                          std::string(syntax.name) + " takes " + std::string(syntax.operandsText));
     }
     return std::nullopt;
 }
@@ -226,9 +228,9 @@ int writeOut(std::ostream& out, std::string_view text, std::ostream& err) {
 
 /// Parses the command line and loads its file with the path notation it names: 0, or the
 /// exit code the command returns.
-int openDocument(const CommandSpec& spec, std::span<const std::string_view> args,
+int openDocument(const CommandSyntax& syntax, std::span<const std::string_view> args,
                  CommandLine& line, HeadlessDocument& document, std::ostream& err) {
-    if (const auto fault = parseCommandLine(spec, args, line, err)) {
+    if (const auto fault = parseCommandLine(syntax, args, line, err)) {
         return *fault;
     }
     if (const int code = document.load(line.file(), err); code != 0) {
@@ -247,7 +249,8 @@ int runCheck(std::span<const std::string_view> args, std::ostream& err) {
 int runFormat(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
     HeadlessDocument document;
-    if (const int code = openDocument({.name = "format", .compact = true}, args, line, document, err);
+    if (const int code =
+            openDocument({.name = "format", .compact = true}, args, line, document, err);
         code != 0) {
         return code;
     }
@@ -319,13 +322,13 @@ int runStats(std::span<const std::string_view> args, std::ostream& out, std::ost
 
 int runFilter(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
-    const CommandSpec spec{.name = "filter",
-                           .operandsText = "exactly one TEXT and one FILE",
-                           .operandCount = 2,
-                           .pathFormat = true,
-                           .filterOptions = true};
+    const CommandSyntax syntax{.name = "filter",
+                               .operandsText = "exactly one TEXT and one FILE",
+                               .operandCount = 2,
+                               .pathFormat = true,
+                               .filterOptions = true};
     HeadlessDocument document;
-    if (const int code = openDocument(spec, args, line, document, err); code != 0) {
+    if (const int code = openDocument(syntax, args, line, document, err); code != 0) {
         return code;
     }
     RecordingEditorPorts& ports = document.ports();
