@@ -45,16 +45,19 @@ private:
 } // namespace
 
 std::int64_t CloneCountFromText(std::string_view text) noexcept {
-    while (!text.empty() && text.front() == ' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == ' ') {
-        text.remove_suffix(1);
-    }
-    return ReadInt64(text).value_or(0);
+    return ReadInt64(TrimBlanks(text)).value_or(0);
 }
 
 // --- insertion and deletion ------------------------------------------------------------------
+
+TNode TfrmJsonEditor::selectedBelowRoot(std::string_view rootCaption, std::string_view rootText) {
+    const TNode node = tree.GetFirstSelected();
+    if (node != kNoNode && tree.Parent(node) == tree.RootNode()) {
+        showWarning(rootCaption, rootText);
+        return kNoNode;
+    }
+    return node;
+}
 
 bool TfrmJsonEditor::EnsureParentIsContainer(TNode node) {
     const JsonType type = tree.Data(node).jsonType;
@@ -126,12 +129,8 @@ constexpr std::string_view kRootNotDeletedText = "Deleting root node is not allo
 
 void TfrmJsonEditor::miDeleteNodeClick() {
     runCommand([this] {
-        const TNode node = tree.GetFirstSelected();
+        const TNode node = selectedBelowRoot(kRootNotDeletedCaption, kRootNotDeletedText);
         if (node == kNoNode) {
-            return;
-        }
-        if (tree.Parent(node) == tree.RootNode()) {
-            showWarning(kRootNotDeletedCaption, kRootNotDeletedText);
             return;
         }
         tree.DeleteNode(node);
@@ -140,12 +139,8 @@ void TfrmJsonEditor::miDeleteNodeClick() {
 
 void TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick() {
     runCommand([this] {
-        const TNode node = tree.GetFirstSelected();
+        const TNode node = selectedBelowRoot(kRootNotDeletedCaption, kRootNotDeletedText);
         if (node == kNoNode) {
-            return;
-        }
-        if (tree.Parent(node) == tree.RootNode()) {
-            showWarning(kRootNotDeletedCaption, kRootNotDeletedText);
             return;
         }
         UpdateBracket bracket(tree);
@@ -158,18 +153,11 @@ void TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick() {
 
 void TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick() {
     runCommand([this] {
-        const TNode node = tree.GetFirstSelected();
-        if (node == kNoNode) {
+        const TNode node = selectedBelowRoot(kRootNotDeletedCaption, kRootNotDeletedText);
+        if (node == kNoNode || tree.PrevSibling(node) == kNoNode) {
             return;
         }
         const TNode parent = tree.Parent(node);
-        if (parent == tree.RootNode()) {
-            showWarning(kRootNotDeletedCaption, kRootNotDeletedText);
-            return;
-        }
-        if (tree.PrevSibling(node) == kNoNode) {
-            return;
-        }
         UpdateBracket bracket(tree);
         for (TNode prev = tree.PrevSibling(node); prev != kNoNode; prev = tree.PrevSibling(node)) {
             tree.DeleteNode(prev, false);
@@ -241,12 +229,9 @@ void TfrmJsonEditor::miCopyNodeClick() {
 
 void TfrmJsonEditor::miCutNodeClick() {
     runCommand([this] {
-        const TNode node = tree.GetFirstSelected();
+        const TNode node = selectedBelowRoot("Root node cannot be cut/deleted",
+                                             "Cutting out root node is not allowed");
         if (node == kNoNode) {
-            return;
-        }
-        if (tree.Parent(node) == tree.RootNode()) {
-            showWarning("Root node cannot be cut/deleted", "Cutting out root node is not allowed");
             return;
         }
         const std::optional<std::string> text = clipboardTextOrWarn(node);
@@ -310,18 +295,15 @@ void TfrmJsonEditor::miPasteAsChildClick() {
 
 void TfrmJsonEditor::miPasteAsSiblingClick() {
     runCommand([this] {
-        const TNode node = tree.GetFirstSelected();
-        if (node == kNoNode) {
+        if (tree.GetFirstSelected() == kNoNode) {
             showInformation("Node must be selected", "Node to paste after must be selected first");
             return;
         }
-        const TNode parent = tree.Parent(node);
-        if (parent == tree.RootNode()) {
-            showWarning("Root node cannot have a sibling",
-                        "Pasting as a sibling of root node is not allowed");
-            return;
+        const TNode node = selectedBelowRoot("Root node cannot have a sibling",
+                                             "Pasting as a sibling of root node is not allowed");
+        if (node != kNoNode) {
+            pasteUnder(tree.Parent(node), node);
         }
-        pasteUnder(parent, node);
     });
 }
 
@@ -354,15 +336,18 @@ constexpr std::string_view kRootNotDuplicatedText = "Duplicating root node is no
 
 } // namespace
 
+TNode TfrmJsonEditor::selectedToDuplicate() {
+    if (tree.GetFirstSelected() == kNoNode) {
+        showInformation(kNoNodeToDuplicateCaption, kNoNodeToDuplicateText);
+        return kNoNode;
+    }
+    return selectedBelowRoot(kRootNotDuplicatedCaption, kRootNotDuplicatedText);
+}
+
 void TfrmJsonEditor::miDuplicateNodeClick() {
     runCommand([this] {
-        const TNode node = tree.GetFirstSelected();
+        const TNode node = selectedToDuplicate();
         if (node == kNoNode) {
-            showInformation(kNoNodeToDuplicateCaption, kNoNodeToDuplicateText);
-            return;
-        }
-        if (tree.Parent(node) == tree.RootNode()) {
-            showWarning(kRootNotDuplicatedCaption, kRootNotDuplicatedText);
             return;
         }
         duplicateNode(node, 1);
@@ -371,13 +356,8 @@ void TfrmJsonEditor::miDuplicateNodeClick() {
 
 void TfrmJsonEditor::miCloneNodeNTimesClick() {
     runCommand([this] {
-        const TNode node = tree.GetFirstSelected();
+        const TNode node = selectedToDuplicate();
         if (node == kNoNode) {
-            showInformation(kNoNodeToDuplicateCaption, kNoNodeToDuplicateText);
-            return;
-        }
-        if (tree.Parent(node) == tree.RootNode()) {
-            showWarning(kRootNotDuplicatedCaption, kRootNotDuplicatedText);
             return;
         }
         const std::optional<std::string> countText = m_ports.editorDialogs->CloneCount();

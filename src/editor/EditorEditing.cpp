@@ -14,9 +14,6 @@
 namespace qn {
 namespace {
 
-constexpr int kNameColumn = 0;
-constexpr int kTypeColumn = 1;
-constexpr int kValueColumn = 2;
 
 bool isContainer(JsonType type) noexcept {
     return type == JsonType::Object || type == JsonType::Array;

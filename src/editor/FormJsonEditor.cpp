@@ -20,9 +20,6 @@
 namespace qn {
 namespace {
 
-constexpr int kNameColumn = 0;
-constexpr int kTypeColumn = 1;
-constexpr int kValueColumn = 2;
 constexpr int kValueColumnWidth = 300;
 constexpr int kNameColumnMinWidth = 80;
 constexpr int kTypeColumnMinWidth = 50;

@@ -25,6 +25,11 @@ inline constexpr std::size_t kTextViewMaxLength = 10485760;
 inline constexpr std::string_view kTextViewTooLargeText =
     "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]";
 
+/// The tree's columns.
+inline constexpr int kNameColumn = 0;
+inline constexpr int kTypeColumn = 1;
+inline constexpr int kValueColumn = 2;
+
 /// Name of a node added under an object, and default name of a pasted or copied node.
 inline constexpr std::string_view kAddName = "<add name>";
 
@@ -78,7 +83,8 @@ struct TTreeEditorSetup {
 };
 
 /// One open document: its node tree and text view, with their synchronisation, loading,
-/// in-place editing, node commands, filter, expansion, paths and statistics. Toolkit-free: the Qt face draws `tree` and forwards events.
+/// in-place editing, node commands, filter, expansion, paths and statistics. Toolkit-free:
+/// the Qt face draws `tree` and forwards events.
 ///
 /// The ports and the settings are borrowed and must outlive the view. Constructing the
 /// view runs FormCreate.
@@ -260,6 +266,11 @@ private:
         }
     }
     void reportCommandError(const std::exception_ptr& error) noexcept;
+    /// The selected node, or kNoNode when none is selected or it is the root node; for the
+    /// root node the warning `rootCaption` / `rootText` has been shown.
+    TNode selectedBelowRoot(std::string_view rootCaption, std::string_view rootText);
+    /// The node duplicate and clone copy, or kNoNode after their refusal has been shown.
+    TNode selectedToDuplicate();
     /// Marks `node` hidden when an active filter rejects it (new nodes of the commands).
     void hideIfFiltered(TNode node);
     /// Makes `added`, just created under `parent`, an empty String node of "Add sibling"

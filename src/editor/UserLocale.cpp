@@ -16,7 +16,9 @@ std::string& separatorStore() {
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-std::string_view trimBlanks(std::string_view text) noexcept {
+} // namespace
+
+std::string_view TrimBlanks(std::string_view text) noexcept {
     while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
     }
@@ -26,8 +28,6 @@ std::string_view trimBlanks(std::string_view text) noexcept {
     return text;
 }
 
-} // namespace
-
 const std::string& UserDecimalSeparator() noexcept { return separatorStore(); }
 
 void SetUserDecimalSeparator(std::string separator) {
@@ -35,7 +35,7 @@ void SetUserDecimalSeparator(std::string separator) {
 }
 
 std::optional<double> ReadLocaleFloat(std::string_view text) {
-    text = trimBlanks(text);
+    text = TrimBlanks(text);
     const std::string& separator = UserDecimalSeparator();
     // Rebuilt with "." so that the locale-free conversion can read it.
     std::string plain;

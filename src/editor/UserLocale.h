@@ -15,6 +15,9 @@ namespace qn {
 [[nodiscard]] const std::string& UserDecimalSeparator() noexcept;
 void SetUserDecimalSeparator(std::string separator);
 
+/// `text` without the blanks (" ") at either end.
+[[nodiscard]] std::string_view TrimBlanks(std::string_view text) noexcept;
+
 /// `text` read as a decimal number written with the user's decimal separator: optional
 /// sign, digits, optional separator and digits (at least one digit in all), optional
 /// exponent. Blanks around it are allowed; anything else, a "." where the separator is
