@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/QtPorts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "diagnostics/Log.h"
+
+namespace qn {
+namespace {
+
+QMessageBox::Icon boxIcon(TMsgDlgType icon) {
+    switch (icon) {
+    case TMsgDlgType::mtWarning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+        return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+        return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+        return QMessageBox::Question;
+    case TMsgDlgType::mtCustom:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton boxButton(TMsgDlgBtn button) {
+    switch (button) {
+    case TMsgDlgBtn::mbOK:
+        return QMessageBox::Ok;
+    case TMsgDlgBtn::mbCancel:
+        return QMessageBox::Cancel;
+    case TMsgDlgBtn::mbYes:
+        return QMessageBox::Yes;
+    case TMsgDlgBtn::mbNo:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+TMsgDlgBtn QtMessageDialogs::MessageDlg(std::string_view caption, std::string_view text,
+                                        TMsgDlgType icon, const TMsgDlgButtons& buttons) {
+    QMessageBox box(boxIcon(icon), ToQString(caption), ToQString(text), QMessageBox::NoButton,
+                    m_parent);
+    for (const TMsgDlgBtn button : buttons) {
+        box.addButton(boxButton(button));
+    }
+    if (buttons.empty()) {
+        box.addButton(QMessageBox::Ok);
+    }
+    const int chosen = box.exec();
+    for (const TMsgDlgBtn button : buttons) {
+        if (chosen == boxButton(button)) {
+            return button;
+        }
+    }
+    // Closed without a choice (Escape without a Cancel button, the window's close box).
+    return buttons.empty() ? TMsgDlgBtn::mbOK : buttons.back();
+}
+
+std::string QtClipboard::GetText() {
+    return ToStdString(QGuiApplication::clipboard()->text());
+}
+
+void QtClipboard::SetText(std::string_view text) {
+    QGuiApplication::clipboard()->setText(ToQString(text));
+}
+
+QtTimer::QtTimer() {
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+        // Timers are the core's own events; nothing may escape into the message loop.
+        try {
+            if (m_handler) {
+                m_handler();
+            }
+        } catch (...) {
+            Log("Timer handler failed");
+        }
+    });
+}
+
+} // namespace qn
