@@ -6,7 +6,6 @@
 
 namespace qn {
 
-
 TTreeControl::TTreeControl(ITreeEvents* events) : m_events(events) {
     // The state bits live in the record's tail padding (the Itanium C++ ABI reuses it).
     static_assert(sizeof(Node) == 72);
@@ -14,7 +13,9 @@ TTreeControl::TTreeControl(ITreeEvents* events) : m_events(events) {
     m_nodes[0].initialised = 1;
 }
 
-TTreeControl::~TTreeControl() { freeAll(); }
+TTreeControl::~TTreeControl() {
+    freeAll();
+}
 
 void TTreeControl::AddObserver(ITreeObserver* observer) {
     if (observer != nullptr &&
@@ -206,6 +207,10 @@ void TTreeControl::releaseSlot(TNode n) {
         m_focused = kNoNode;
     }
     node(n) = Node{};
+    if (m_slotFreedAt.size() < m_nodes.size()) {
+        m_slotFreedAt.resize(m_nodes.size(), m_clearedAt);
+    }
+    m_slotFreedAt[n] = ++m_freeCount;
     m_freeSlots.push_back(n);
     --m_liveCount;
 }
@@ -226,8 +231,7 @@ void TTreeControl::Reindex(TNode parent) {
     if (parent == kNoNode) {
         parent = RootNode();
     }
-    if (!inArena(parent) || node(parent).initialised == 0 ||
-        node(parent).firstChild == kNoNode) {
+    if (!inArena(parent) || node(parent).initialised == 0 || node(parent).firstChild == kNoNode) {
         return;
     }
     node(parent).childIndicesStale = 1;
@@ -257,6 +261,8 @@ void TTreeControl::freeAll() {
         }
     }
     m_nodes.resize(1);
+    m_slotFreedAt.clear();
+    m_clearedAt = ++m_freeCount;
     m_nodes[0].firstChild = kNoNode;
     m_nodes[0].childIndicesStale = 0;
     m_freeSlots.clear();
@@ -377,11 +383,29 @@ bool TTreeControl::IsValid(TNode n) const noexcept {
     return n != RootNode() && inArena(n) && node(n).initialised != 0;
 }
 
+// --- handles ------------------------------------------------------------------------
+
+std::uint64_t TTreeControl::FreedAt(TNode n) const noexcept {
+    return n < m_slotFreedAt.size() ? m_slotFreedAt[n] : m_clearedAt;
+}
+
+TNodeHandle TTreeControl::Handle(TNode n) const noexcept {
+    return IsValid(n) ? TNodeHandle{n, FreedAt(n)} : TNodeHandle{};
+}
+
+TNode TTreeControl::Resolve(TNodeHandle handle) const noexcept {
+    return IsValid(handle.node) && FreedAt(handle.node) == handle.freedAt ? handle.node : kNoNode;
+}
+
 // --- records ------------------------------------------------------------------------
 
-TTreeData& TTreeControl::Data(TNode n) noexcept { return node(n); }
+TTreeData& TTreeControl::Data(TNode n) noexcept {
+    return node(n);
+}
 
-const TTreeData& TTreeControl::Data(TNode n) const noexcept { return node(n); }
+const TTreeData& TTreeControl::Data(TNode n) const noexcept {
+    return node(n);
+}
 
 // --- states -------------------------------------------------------------------------
 
@@ -425,8 +449,7 @@ void TTreeControl::dropSelection(TNode n) {
     if (m_staleSelections > 16 && m_staleSelections * 2 > m_selection.size()) {
         std::erase_if(m_selection, [this](TNode x) { return !IsValid(x) || !Selected(x); });
         std::sort(m_selection.begin(), m_selection.end());
-        m_selection.erase(std::unique(m_selection.begin(), m_selection.end()),
-                          m_selection.end());
+        m_selection.erase(std::unique(m_selection.begin(), m_selection.end()), m_selection.end());
         m_staleSelections = 0;
     }
 }
@@ -532,9 +555,13 @@ void TTreeControl::SetFocusedNode(TNode n) {
     }
 }
 
-void TTreeControl::FullExpand(TNode n) { setSubtreeExpanded(n, true); }
+void TTreeControl::FullExpand(TNode n) {
+    setSubtreeExpanded(n, true);
+}
 
-void TTreeControl::FullCollapse(TNode n) { setSubtreeExpanded(n, false); }
+void TTreeControl::FullCollapse(TNode n) {
+    setSubtreeExpanded(n, false);
+}
 
 void TTreeControl::setSubtreeExpanded(TNode n, bool expanded) {
     const std::uint32_t flag = expanded ? 1 : 0;
@@ -621,9 +648,8 @@ int TTreeControl::RowOf(TNode n) {
     }
     // Entries of nodes that no longer show are stale; the row itself confirms a hit.
     const int row = m_rowOf[n];
-    return row >= 0 && static_cast<std::size_t>(row) < rows.size() && rows[row].node == n
-               ? row
-               : -1;
+    return row >= 0 && static_cast<std::size_t>(row) < rows.size() && rows[row].node == n ? row
+                                                                                          : -1;
 }
 
 void TTreeControl::rowsChanged() {

@@ -15,6 +15,15 @@ using TNode = std::uint32_t;
 /// No node.
 constexpr TNode kNoNode = 0xFFFFFFFFu;
 
+/// A node as a view keeps it across events. Slots are reused, so a bare TNode kept while
+/// nodes come and go may name another node later; TTreeControl::Resolve tells.
+struct TNodeHandle {
+    TNode node = kNoNode;
+    /// When the slot was last freed, in the control's count of freed slots.
+    std::uint64_t freedAt = 0;
+    friend bool operator==(const TNodeHandle&, const TNodeHandle&) = default;
+};
+
 /// The owner's handlers of the control's node events. Handlers must not throw and must not
 /// add, move or delete nodes.
 class ITreeEvents {
@@ -88,9 +97,9 @@ public:
     bool MoveTo(TNode node, TNode after);
     /// Deletes `node` and its subtree, running treeFreeNode for each (children before
     /// their parent). With `reindex` false the indices of later siblings are left stale
-    /// until Reindex(parent) or another change of that sibling list. A deleted focused node hands the
-    /// focus (and its selection) to its next sibling, else its previous one, else its
-    /// parent. Deleting the invisible root or a deleted node does nothing.
+    /// until Reindex(parent) or another change of that sibling list. A deleted focused node hands
+    /// the focus (and its selection) to its next sibling, else its previous one, else its parent.
+    /// Deleting the invisible root or a deleted node does nothing.
     void DeleteNode(TNode node, bool reindex = true);
     /// Recomputes the sibling indices of `parent`'s children.
     void Reindex(TNode parent);
@@ -127,6 +136,18 @@ public:
     /// True when `ancestor` is `node` or lies above it.
     [[nodiscard]] bool IsAncestorOf(TNode ancestor, TNode node) const noexcept;
     [[nodiscard]] bool IsValid(TNode node) const noexcept;
+
+    // --- handles --------------------------------------------------------------------
+    /// A handle on `node` (on no node for a deleted node or kNoNode).
+    [[nodiscard]] TNodeHandle Handle(TNode node) const noexcept;
+    /// The node `handle` was taken on, or kNoNode when that node has been deleted since
+    /// (its slot may hold another node by now).
+    [[nodiscard]] TNode Resolve(TNodeHandle handle) const noexcept;
+    /// When `node`'s slot was last freed: a node whose FreedAt is at most an earlier
+    /// FreeCount() has lived since then.
+    [[nodiscard]] std::uint64_t FreedAt(TNode node) const noexcept;
+    /// Slots freed so far (Clear counts as one step that frees every slot).
+    [[nodiscard]] std::uint64_t FreeCount() const noexcept { return m_freeCount; }
     /// Number of nodes, the invisible root not counted.
     [[nodiscard]] int TotalCount() const noexcept { return m_liveCount; }
 
@@ -217,6 +238,11 @@ private:
     std::vector<TNode> m_freeSlots;
     ITreeEvents* m_events;
     std::vector<ITreeObserver*> m_observers;
+    // When each slot was last freed; empty until the first deletion, so a document that
+    // only ever loads pays nothing. Slots beyond its end were last freed by Clear.
+    std::vector<std::uint64_t> m_slotFreedAt;
+    std::uint64_t m_freeCount = 0;
+    std::uint64_t m_clearedAt = 0;
     std::vector<TTreeRow> m_rows;
     std::vector<int> m_rowOf; // per slot, filled on demand from m_rows
     // Selected nodes in no order; entries whose node lost the state stay until compacted.

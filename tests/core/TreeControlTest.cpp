@@ -221,6 +221,33 @@ TEST(TreeControl, DeleteFreesChildrenFirstAndRenumbersOnRequest) {
     EXPECT_EQ(events.frees, 5);
 }
 
+TEST(TreeControl, HandlesTellAReusedSlotFromTheNodeTheyWereTakenOn) {
+    TTreeControl tree;
+    auto n = Build(tree, "r(a,b,c)");
+    const TNodeHandle a = tree.Handle(n["a"]);
+    const TNodeHandle c = tree.Handle(n["c"]);
+    const std::uint64_t before = tree.FreeCount();
+    EXPECT_EQ(tree.Resolve(a), n["a"]);
+
+    tree.DeleteNode(n["a"]);
+    const TNode reused = tree.AddChild(n["r"]); // takes the freed slot
+    ASSERT_EQ(reused, n["a"]);
+    EXPECT_EQ(tree.Resolve(a), kNoNode);
+    EXPECT_GT(tree.FreedAt(reused), before);
+    EXPECT_EQ(tree.Resolve(c), n["c"]); // untouched nodes keep their handles
+    EXPECT_LE(tree.FreedAt(n["c"]), before);
+    EXPECT_EQ(tree.Resolve(tree.Handle(reused)), reused);
+    EXPECT_EQ(tree.Handle(kNoNode), TNodeHandle{});
+    EXPECT_EQ(tree.Resolve(TNodeHandle{}), kNoNode);
+
+    // A rebuild frees every slot at once, and the new tree takes the same slots again.
+    const TNodeHandle fresh = tree.Handle(reused);
+    tree.Clear();
+    Build(tree, "r(a,b,c,d,e)");
+    EXPECT_EQ(tree.Resolve(c), kNoNode);
+    EXPECT_EQ(tree.Resolve(fresh), kNoNode);
+}
+
 TEST(TreeControl, BulkDeletionThenOneReindex) {
     TTreeControl tree;
     const TNode parent = tree.AddChild(kNoNode);
@@ -344,8 +371,8 @@ TEST(TreeControl, ObserversHearOnceWhenTheOutermostBracketCloses) {
 
     tree.SetText(b, 1, "t");
     tree.SetSelected(b, true);
-    EXPECT_EQ(events.newTexts, (std::vector<std::string>{std::to_string(b) + ":2:v",
-                                                           std::to_string(b) + ":1:t"}));
+    EXPECT_EQ(events.newTexts,
+              (std::vector<std::string>{std::to_string(b) + ":2:v", std::to_string(b) + ":1:t"}));
     EXPECT_EQ(observer.changedNodes, (std::vector<TNode>{b, b}));
     tree.SetHidden(b, true);
     EXPECT_EQ(observer.rowsChanged, 3);
