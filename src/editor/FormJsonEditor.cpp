@@ -3,8 +3,9 @@
 
 #include <exception>
 #include <functional>
-#include <new>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -71,10 +72,26 @@ std::unique_ptr<TJSONData> valueOfRecord(const TTreeData& data) {
     return std::make_unique<TJSONString>("[UNKNOWN VALUE]");
 }
 
+/// `ports` when every port is there; the view dereferences them without further checks.
+const TEditorPorts& checkedPorts(const TEditorPorts& ports) {
+    const std::pair<const void*, const char*> named[] = {
+        {ports.dialogs, "dialogs"},         {ports.clipboard, "clipboard"},
+        {ports.textView, "textView"},       {ports.pages, "pages"},
+        {ports.timers, "timers"},           {ports.editorDialogs, "editorDialogs"},
+        {ports.filterPanel, "filterPanel"},
+    };
+    for (const auto& [port, name] : named) {
+        if (port == nullptr) {
+            throw std::invalid_argument(std::string("Missing editor port: ") + name);
+        }
+    }
+    return ports;
+}
+
 } // namespace
 
 TfrmJsonEditor::TfrmJsonEditor(TEditorPorts ports, TAppSettings& settings)
-    : tree(this), m_ports(ports), m_settings(settings) {
+    : tree(this), m_ports(checkedPorts(ports)), m_settings(settings) {
     m_ports.textView->SetOnUserChange([this] { textEditChange(); });
     tmrDeleteNodeChildren = makeTimer(*m_ports.timers, kDeleteNodeChildrenInterval,
                                       [this] { tmrDeleteNodeChildrenTimer(); });

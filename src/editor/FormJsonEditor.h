@@ -87,7 +87,8 @@ struct TTreeEditorSetup {
 /// the Qt face draws `tree` and forwards events.
 ///
 /// The ports and the settings are borrowed and must outlive the view. Constructing the
-/// view runs FormCreate.
+/// view runs FormCreate; it throws std::invalid_argument, touching no port, when a port is
+/// null.
 ///
 /// The handlers the GUI calls (menu clicks, change and timer events, treeNewText) never
 /// throw: an error that ends one is shown in an error box, and the document stays

@@ -158,7 +158,9 @@ public:
     virtual void SetPanelHeight(int height) = 0;
 };
 
-/// Everything a document view asks of the outside, borrowed from its owner.
+/// Everything a document view asks of the outside, borrowed from its owner. Every port is
+/// required: TfrmJsonEditor's constructor throws std::invalid_argument naming the first
+/// null one ("Missing editor port: textView") before it uses any.
 struct TEditorPorts {
     IMessageDialogs* dialogs = nullptr;
     IClipboard* clipboard = nullptr;

@@ -48,6 +48,38 @@ TEST_F(JsonEditor, CreationSetsUpColumnsPageAndFloatClass) {
     EXPECT_FALSE(view.HasFile());
 }
 
+TEST(JsonEditorPorts, EveryMissingPortIsNamedBeforeAnyIsUsed) {
+    struct Case {
+        const char* name;
+        void (*clear)(TEditorPorts&);
+    };
+    const Case cases[] = {
+        {"dialogs", [](TEditorPorts& p) { p.dialogs = nullptr; }},
+        {"clipboard", [](TEditorPorts& p) { p.clipboard = nullptr; }},
+        {"textView", [](TEditorPorts& p) { p.textView = nullptr; }},
+        {"pages", [](TEditorPorts& p) { p.pages = nullptr; }},
+        {"timers", [](TEditorPorts& p) { p.timers = nullptr; }},
+        {"editorDialogs", [](TEditorPorts& p) { p.editorDialogs = nullptr; }},
+        {"filterPanel", [](TEditorPorts& p) { p.filterPanel = nullptr; }},
+    };
+    TAppSettings settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingEditorPorts recording;
+        recording.pages.page = TEditorPage::tsText;
+        TEditorPorts ports = recording.Ports();
+        c.clear(ports);
+        EXPECT_THAT([&] { TfrmJsonEditor view(ports, settings); },
+                    testing::ThrowsMessage<std::invalid_argument>(
+                        std::string("Missing editor port: ") + c.name));
+        // Nothing was wired or changed before the check.
+        EXPECT_TRUE(recording.timers.made.empty());
+        EXPECT_FALSE(recording.textView.onUserChange);
+        EXPECT_EQ(recording.pages.page, TEditorPage::tsText);
+        EXPECT_EQ(recording.filterPanel.panelHeight, 115);
+    }
+}
+
 TEST_F(JsonEditor, ApplySettingsLeavesColumnWidthsAlone) {
     settings.tree.defaultNameColumnWidth = 400;
     settings.tree.editDelay = 50;
