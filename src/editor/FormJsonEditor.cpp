@@ -93,6 +93,7 @@ const TEditorPorts& checkedPorts(const TEditorPorts& ports) {
 TfrmJsonEditor::TfrmJsonEditor(TEditorPorts ports, TAppSettings& settings)
     : tree(this), m_ports(checkedPorts(ports)), m_settings(settings) {
     m_ports.textView->SetOnUserChange([this] { textEditChange(); });
+    m_ports.filterPanel->SetOnChange([this] { controlFilterChange(); });
     tmrDeleteNodeChildren = makeTimer(*m_ports.timers, kDeleteNodeChildrenInterval,
                                       [this] { tmrDeleteNodeChildrenTimer(); });
     tmrUpdateFilter =
@@ -106,6 +107,7 @@ TfrmJsonEditor::~TfrmJsonEditor() {
     // The nodes go with the control; nothing is left to count or mark.
     tree.SetEvents(nullptr);
     m_ports.textView->SetOnUserChange({});
+    m_ports.filterPanel->SetOnChange({});
 }
 
 void TfrmJsonEditor::showInformation(std::string_view caption, std::string_view text) {

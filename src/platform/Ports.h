@@ -145,8 +145,12 @@ class IFilterPanel {
 public:
     virtual ~IFilterPanel() = default;
     [[nodiscard]] virtual TFilterControls Controls() const = 0;
-    /// Puts values into the controls; their change events fire as for a user's change.
+    /// Puts values into the controls. Raises the change handler once for each control whose
+    /// value actually changes; a control given its current value raises nothing.
     virtual void SetControls(const TFilterControls& controls) = 0;
+    /// Run for every change of a filter control's value, by the user or by SetControls:
+    /// once per control whose value changed. One handler; a new one replaces it.
+    virtual void SetOnChange(std::function<void()> handler) = 0;
     [[nodiscard]] virtual std::string FilterCaption() const = 0;
     /// Sets the caption of the "Filter" label and paints it at once.
     virtual void SetFilterCaption(std::string_view caption) = 0;

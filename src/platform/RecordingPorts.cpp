@@ -59,6 +59,29 @@ void RecordingTextView::TypeText(std::string_view value) {
     }
 }
 
+void RecordingFilterPanel::SetControls(const TFilterControls& value) {
+    const TFilterControls old = controls; // `value` may be `controls` itself
+    controls = value;
+    ++setControlsCalls;
+    const bool changed[] = {
+        old.edFilter != value.edFilter,
+        old.chbFilterCaseSensitive != value.chbFilterCaseSensitive,
+        old.chbFilterWholeText != value.chbFilterWholeText,
+        old.cbFilterSearchFor != value.cbFilterSearchFor,
+        old.chbFilterString != value.chbFilterString,
+        old.chbFilterNumbers != value.chbFilterNumbers,
+        old.chbFilterBool != value.chbFilterBool,
+        old.chbFilterObject != value.chbFilterObject,
+        old.chbFilterArray != value.chbFilterArray,
+        old.chbFilterNull != value.chbFilterNull,
+    };
+    for (const bool control : changed) {
+        if (control && onChange) {
+            onChange();
+        }
+    }
+}
+
 void ManualTimer::Fire() {
     if (enabled && onTimer) {
         onTimer();

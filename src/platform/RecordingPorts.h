@@ -134,14 +134,13 @@ public:
     std::vector<std::string> statistics;
 };
 
-/// Holds the panel's state like the real panel; SetControls does not raise change events.
+/// Holds the panel's state like the real panel. SetControls stores all the new values, then
+/// raises the change handler once per control whose value changed.
 class RecordingFilterPanel : public IFilterPanel {
 public:
     TFilterControls Controls() const override { return controls; }
-    void SetControls(const TFilterControls& value) override {
-        controls = value;
-        ++setControlsCalls;
-    }
+    void SetControls(const TFilterControls& value) override;
+    void SetOnChange(std::function<void()> handler) override { onChange = std::move(handler); }
     std::string FilterCaption() const override { return filterCaption; }
     void SetFilterCaption(std::string_view caption) override {
         filterCaption = caption;
@@ -158,6 +157,7 @@ public:
 
     TFilterControls controls;
     int setControlsCalls = 0;
+    std::function<void()> onChange;
     std::string filterCaption = "Filter";
     /// Every caption the label was given, oldest first.
     std::vector<std::string> filterCaptions;

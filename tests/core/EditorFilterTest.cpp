@@ -380,6 +380,47 @@ TEST_F(EditorFilter, ClearFiltersAndGoToNode) {
     EXPECT_TRUE(ports.dialogs.shown.empty());
 }
 
+TEST_F(EditorFilter, ClearedFilterRunsOnceMoreAndChangesNothing) {
+    settings.tree.autoExpandNodesCount = 1;
+    editor.SetJsonText(R"({"a":{"b":{"id":1}},"c":null})");
+    filterBy({.edFilter = "id", .chbFilterNull = false});
+    const TNode id = node({0, 0, 0});
+    editor.tree.SetSelected(id, true);
+    const int startsBefore = timer(kUpdateFilterTimer).starts;
+
+    editor.miClearFiltersGoToNodeClick();
+    // The text and "null" changed: their two change events, then ClearFilter's own update.
+    EXPECT_EQ(timer(kUpdateFilterTimer).starts - startsBefore, 3);
+    ASSERT_TRUE(timer(kUpdateFilterTimer).enabled);
+    const std::string cleared = Dump(editor.tree, true);
+    EXPECT_EQ(cleared, "root+{a:+{b:+{id:1}},c:null}");
+
+    timer(kUpdateFilterTimer).Fire();
+    EXPECT_FALSE(timer(kUpdateFilterTimer).enabled);
+    EXPECT_EQ(logCount("Filter clearing started"), 2); // the late pass ran
+    EXPECT_EQ(Dump(editor.tree, true), cleared);
+    EXPECT_EQ(editor.filter.hiddenNodeCount, 0);
+    EXPECT_EQ(editor.tree.GetFirstSelected(), id);
+    EXPECT_EQ(editor.tree.FocusedNode(), id);
+    EXPECT_FALSE(editor.GetModified());
+}
+
+TEST_F(EditorFilter, PanelChangesReachTheViewOncePerChangedControl) {
+    ports.filterPanel.SetControls({.edFilter = "x", .chbFilterNull = false});
+    EXPECT_EQ(timer(kUpdateFilterTimer).starts, 2);
+    EXPECT_TRUE(editor.filter.active);
+    EXPECT_EQ(editor.filter.filterText, "x");
+    ports.filterPanel.SetControls(ports.filterPanel.controls);
+    EXPECT_EQ(timer(kUpdateFilterTimer).starts, 2);
+
+    RecordingEditorPorts other;
+    {
+        TfrmJsonEditor view(other.Ports(), settings);
+        EXPECT_TRUE(other.filterPanel.onChange);
+    }
+    EXPECT_FALSE(other.filterPanel.onChange); // nothing left that would call a dead view
+}
+
 TEST_F(EditorFilter, DeepDocumentPassNeedsNoRecursion) {
     constexpr int kDepth = 200000;
     editor.SetJsonText(std::string(kDepth, '[') + "\"id\"" + std::string(kDepth, ']'));
