@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "diagnostics/Log.h"
 
@@ -68,6 +69,25 @@ std::string QtClipboard::GetText() {
 
 void QtClipboard::SetText(std::string_view text) {
     QGuiApplication::clipboard()->setText(ToQString(text));
+}
+
+namespace {
+
+TRect toRect(const QRect& r) { return TRect{r.left(), r.top(), r.width(), r.height()}; }
+
+} // namespace
+
+std::vector<TRect> QtMonitors::Monitors() const {
+    std::vector<TRect> monitors;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        monitors.push_back(toRect(screen->geometry()));
+    }
+    return monitors;
+}
+
+TRect QtMonitors::PrimaryScreen() const {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary != nullptr ? toRect(primary->geometry()) : TRect{};
 }
 
 QtTimer::QtTimer() {

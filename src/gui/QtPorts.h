@@ -55,6 +55,13 @@ public:
     }
 };
 
+/// The screens Qt knows, in desktop coordinates.
+class QtMonitors final : public IMonitors {
+public:
+    [[nodiscard]] std::vector<TRect> Monitors() const override;
+    [[nodiscard]] TRect PrimaryScreen() const override;
+};
+
 /// UTF-8 bytes as a QString, and back.
 [[nodiscard]] inline QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

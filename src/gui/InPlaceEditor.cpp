@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/InPlaceEditor.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "gui/JsonTreeView.h"
+#include "editor/UserLocale.h"
+#include "gui/QtPorts.h"
+
+namespace qn {
+namespace {
+
+TEditKey editKey(const QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return TEditKey::Enter;
+    case Qt::Key_Escape:
+        return TEditKey::Escape;
+    default:
+        return TEditKey::Other;
+    }
+}
+
+} // namespace
+
+InPlaceEditor::InPlaceEditor(TfrmJsonEditor& editor, TTreeSettings& settings,
+                             JsonTreeView& view)
+    : QObject(&view), m_editor(editor), m_settings(settings), m_view(view) {}
+
+InPlaceEditor::~InPlaceEditor() { close(); }
+
+TNode InPlaceEditor::Node() const noexcept {
+    return Editing() ? m_editor.tree.Resolve(m_node) : kNoNode;
+}
+
+bool InPlaceEditor::Begin(TNode node, int column) {
+    if (Editing()) {
+        Commit();
+    }
+    if (!m_editor.tree.IsValid(node) || !m_editor.treeEditing(node, column)) {
+        return false;
+    }
+    const TTreeEditorSetup setup = m_editor.treeCreateEditor(node, column);
+    m_node = m_editor.tree.Handle(node);
+    m_column = column;
+    m_kind = setup.kind;
+    m_control = createControl(setup);
+    auto* list = qobject_cast<QComboBox*>(m_control.data());
+    // The list makes its popup on first use; made here, before any event reaches the filter.
+    m_popup = list != nullptr ? list->view() : nullptr;
+    m_control->installEventFilter(this);
+    if (m_popup != nullptr) {
+        m_popup->installEventFilter(this);
+    }
+    Place();
+    m_control->show();
+    m_control->setFocus(Qt::OtherFocusReason);
+    if (list != nullptr) {
+        list->showPopup(); // the lists open at once
+    }
+    return true;
+}
+
+QWidget* InPlaceEditor::createControl(const TTreeEditorSetup& setup) {
+    QWidget* parent = m_view.viewport();
+    switch (setup.kind) {
+    case TTreeEditorKind::NodeType:
+    case TTreeEditorKind::NodeValueBool: {
+        auto* list = new QComboBox(parent);
+        list->setObjectName(setup.kind == TTreeEditorKind::NodeType ? "nodeTypeEditor"
+                                                                    : "nodeValueBoolEditor");
+        for (const std::string_view item : setup.items) {
+            list->addItem(ToQString(item));
+        }
+        list->setCurrentIndex(setup.itemIndex);
+        return list;
+    }
+    case TTreeEditorKind::NodeValueString: {
+        auto* box = new QPlainTextEdit(parent);
+        box->setObjectName("nodeValueStringEditor");
+        box->setPlainText(ToQString(setup.text));
+        // One row high like every cell editor: no frame or margin may push the text out.
+        box->setFrameShape(QFrame::NoFrame);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setTabChangesFocus(true);
+        box->document()->setDocumentMargin(0);
+        return box;
+    }
+    case TTreeEditorKind::NodeValueStringSingleLine:
+    case TTreeEditorKind::None: {
+        auto* box = new QLineEdit(parent);
+        box->setObjectName(setup.kind == TTreeEditorKind::None ? "defaultEditor"
+                                                                : "nodeValueStringSingleLineEditor");
+        if (setup.kind == TTreeEditorKind::None) {
+            // The view's own editor for a cell the core has none for starts from its text.
+            std::string text;
+            m_editor.treeGetText(m_node.node, m_column, text);
+            box->setText(ToQString(TrimBlanks(text)));
+        } else {
+            box->setText(ToQString(setup.text));
+        }
+        box->selectAll();
+        return box;
+    }
+    }
+    return nullptr;
+}
+
+QString InPlaceEditor::controlText() const {
+    if (auto* list = qobject_cast<QComboBox*>(m_control.data())) {
+        return list->currentText();
+    }
+    if (auto* box = qobject_cast<QPlainTextEdit*>(m_control.data())) {
+        return box->toPlainText();
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(m_control.data())) {
+        return line->text();
+    }
+    return {};
+}
+
+void InPlaceEditor::Place() {
+    if (!Editing()) {
+        return;
+    }
+    const TNode node = Node();
+    if (node == kNoNode) {
+        Cancel();
+        return;
+    }
+    const QRect cell = m_view.CellRect(node, m_column);
+    if (cell.isEmpty()) {
+        m_control->hide();
+        return;
+    }
+    m_control->setGeometry(cell);
+    if (!m_control->isVisible() && !m_closing) {
+        m_control->show();
+    }
+}
+
+void InPlaceEditor::Commit() {
+    if (!Editing() || m_closing) {
+        return;
+    }
+    const std::string text = ToStdString(controlText());
+    const TNode node = Node();
+    const int column = m_column;
+    const bool hadFocus = m_control->hasFocus() || m_control->isAncestorOf(QApplication::focusWidget());
+    close();
+    if (node != kNoNode) {
+        // Runs treeNewText, which guards itself, then repaints the node.
+        m_editor.tree.SetText(node, column, text);
+    }
+    if (hadFocus) {
+        m_view.setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void InPlaceEditor::Cancel() {
+    if (!Editing() || m_closing) {
+        return;
+    }
+    const bool hadFocus = m_control->hasFocus() || m_control->isAncestorOf(QApplication::focusWidget());
+    close();
+    if (hadFocus) {
+        m_view.setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void InPlaceEditor::close() {
+    if (m_control == nullptr) {
+        return;
+    }
+    m_closing = true;
+    QWidget* control = m_control;
+    m_control = nullptr;
+    control->removeEventFilter(this);
+    if (m_popup != nullptr) {
+        m_popup->removeEventFilter(this);
+        m_popup = nullptr;
+    }
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        list->hidePopup();
+    }
+    control->hide();
+    // Released once the event that ended the edit has finished with it.
+    control->deleteLater();
+    m_node = {};
+    m_column = -1;
+    m_closing = false;
+}
+
+bool InPlaceEditor::handleKey(QKeyEvent* key) {
+    const TEditKey which = editKey(*key);
+    const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+    TEditKeyAction action =
+        EditKeyAction(m_kind, which, ctrl, m_settings.multilineStringEnterHandling);
+    if (m_kind == TTreeEditorKind::None && which != TEditKey::Other) {
+        // The view's own line edit ends like any cell editor.
+        action = which == TEditKey::Enter ? TEditKeyAction::Commit : TEditKeyAction::Cancel;
+    }
+    switch (action) {
+    case TEditKeyAction::Commit:
+        Commit();
+        // Posted, so that the tree moves on once the commit has completed.
+        QCoreApplication::postEvent(&m_view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down,
+                                                           Qt::NoModifier));
+        return true;
+    case TEditKeyAction::Cancel:
+        Cancel();
+        return true;
+    case TEditKeyAction::PassToControl:
+        break;
+    }
+    return false;
+}
+
+bool InPlaceEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (!Editing()) {
+        return false;
+    }
+    auto* list = qobject_cast<QComboBox*>(m_control.data());
+    const bool inPopup = m_popup != nullptr && watched == m_popup;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (inPopup && editKey(*key) == TEditKey::Enter) {
+            // Enter in the open list takes the highlighted entry, then ends the edit.
+            list->setCurrentIndex(m_popup->currentIndex().row());
+            list->hidePopup();
+        }
+        if (watched == m_control || inPopup) {
+            return handleKey(key);
+        }
+        break;
+    }
+    case QEvent::ShortcutOverride:
+        // Enter and Escape belong to the editor, not to a shortcut of the window.
+        if (editKey(*static_cast<QKeyEvent*>(event)) != TEditKey::Other) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::FocusOut: {
+        if (watched != m_control) {
+            break;
+        }
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* next = QApplication::focusWidget();
+        const bool staysInEditor =
+            next != nullptr && (next == m_control || m_control->isAncestorOf(next) ||
+                                (m_popup != nullptr && m_popup->isAncestorOf(next)));
+        // Leaving for the list's popup or another window keeps the edit; anything else
+        // in the tree's window ends it, as a click on another cell does.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            !staysInEditor) {
+            Commit();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace qn

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/JsonEditorWidget.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "gui/FilterPanel.h"
+#include "gui/JsonTreeView.h"
+#include "gui/ScintillaTextView.h"
+
+namespace qn {
+
+/// The page control as the core sees it: only the user's page switches reach
+/// pageControlChange.
+class JsonEditorWidget::PageControl final : public IPageControl {
+public:
+    explicit PageControl(QTabWidget& tabs) : m_tabs(tabs) {}
+    void SetActivePage(TEditorPage page) override {
+        const bool wasSwitching = m_programSwitch;
+        m_programSwitch = true;
+        m_tabs.setCurrentIndex(page == TEditorPage::tsTree ? 0 : 1);
+        m_programSwitch = wasSwitching;
+    }
+    [[nodiscard]] TEditorPage ActivePage() const override {
+        return m_tabs.currentIndex() == 1 ? TEditorPage::tsText : TEditorPage::tsTree;
+    }
+    [[nodiscard]] bool ProgramSwitch() const noexcept { return m_programSwitch; }
+
+private:
+    QTabWidget& m_tabs;
+    bool m_programSwitch = false;
+};
+
+JsonEditorWidget::JsonEditorWidget(TAppSettings& settings, IEditorDialogs& editorDialogs,
+                                   QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_dialogs(this) {
+    setObjectName("frmJsonEditor");
+    setWindowTitle(ToQString(kJsonEditorCaption));
+    buildPages();
+    m_pages = std::make_unique<PageControl>(*m_pageControl);
+    m_editor = std::make_unique<TfrmJsonEditor>(
+        TEditorPorts{&m_dialogs, &m_clipboard, m_textView, m_pages.get(), &m_timers,
+                     &editorDialogs, m_filterPanel},
+        settings);
+
+    m_tree = new JsonTreeView(*m_editor, settings.tree, m_tsTree);
+    static_cast<QVBoxLayout*>(m_tsTree->layout())->insertWidget(0, m_tree, 1);
+    setFocusProxy(m_tree);
+    connect(m_tree, &JsonTreeView::contextMenuRequested, this, &JsonEditorWidget::showPopupTree);
+    buildPopupTree();
+    applyPasteShortcut();
+
+    m_filterPanel->SetOnMoreClick([this] { m_editor->btnFilterMoreClick(); });
+    connect(m_pageControl, &QTabWidget::currentChanged, this, [this](int page) {
+        if (m_editor == nullptr || m_pages->ProgramSwitch()) {
+            return;
+        }
+        m_editor->pageControlChange(); // guards itself
+        // The page that stays active after the switch gets the keyboard.
+        if (m_pageControl->currentIndex() == page) {
+            if (page == 0) {
+                m_tree->setFocus(Qt::OtherFocusReason);
+            } else {
+                m_textView->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    });
+}
+
+JsonEditorWidget::~JsonEditorWidget() {
+    disconnect(m_pageControl, nullptr, this, nullptr);
+    m_filterPanel->SetOnMoreClick({});
+    // The tree view observes the core's tree, and the core borrows the widgets below.
+    delete m_tree;
+    m_tree = nullptr;
+    m_editor.reset();
+}
+
+void JsonEditorWidget::buildPages() {
+    m_pageControl = new QTabWidget(this);
+    m_pageControl->setObjectName("pageControl");
+    m_pageControl->setTabPosition(QTabWidget::West);
+    m_pageControl->setDocumentMode(true);
+
+    m_tsTree = new QWidget(m_pageControl);
+    m_tsTree->setObjectName("tsTree");
+    auto* treeLayout = new QVBoxLayout(m_tsTree);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(0);
+    m_filterPanel = new FilterPanel(m_tsTree);
+    treeLayout->addWidget(m_filterPanel);
+    m_pageControl->addTab(m_tsTree, "Tree");
+
+    auto* tsText = new QWidget(m_pageControl);
+    tsText->setObjectName("tsText");
+    auto* textLayout = new QVBoxLayout(tsText);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    m_textView = new ScintillaTextView(tsText);
+    textLayout->addWidget(m_textView);
+    m_pageControl->addTab(tsText, "Text");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pageControl);
+}
+
+QAction* JsonEditorWidget::addCommand(QMenu& menu, const char* name, const char* caption,
+                                      void (TfrmJsonEditor::*handler)()) {
+    QAction* action = menu.addAction(QString::fromUtf8(caption));
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, [this, handler] { ((*m_editor).*handler)(); });
+    return action;
+}
+
+void JsonEditorWidget::buildPopupTree() {
+    m_popupTree = new QMenu(this);
+    m_popupTree->setObjectName("popupTree");
+    QMenu& menu = *m_popupTree;
+    const auto separator = [](QMenu& in, const char* name) {
+        in.addSeparator()->setObjectName(name);
+    };
+    addCommand(menu, "miAddNodeSibling", "Add sibling", &TfrmJsonEditor::miAddNodeSiblingClick);
+    addCommand(menu, "micAddChild", "Add child", &TfrmJsonEditor::micAddChildClick);
+    separator(menu, "Separator2");
+
+    QMenu* expand = menu.addMenu("Expand");
+    expand->setObjectName("miExpand");
+    expand->menuAction()->setObjectName("miExpand");
+    addCommand(*expand, "miExpandAll", "All", &TfrmJsonEditor::miExpandAllClick);
+    separator(*expand, "Separator7");
+    static constexpr struct {
+        const char* name;
+        const char* caption;
+        int tag;
+    } kLevels[] = {{"miExpand1Level", "1 level", 1},   {"miExpand2Levels", "2 levels", 2},
+                   {"miExpand3Levels", "3 levels", 3}, {"miExpand4Levels", "4 levels", 4},
+                   {"miExpand5Levels", "5 levels", 5}};
+    for (const auto& level : kLevels) {
+        QAction* action = expand->addAction(level.caption);
+        action->setObjectName(level.name);
+        action->setData(level.tag);
+        connect(action, &QAction::triggered, this,
+                [this, tag = level.tag] { m_editor->miExpandLevelsClick(tag); });
+    }
+    separator(*expand, "Separator8");
+    static constexpr struct {
+        const char* name;
+        const char* caption;
+        int tag;
+    } kBudgets[] = {{"miNodeExpandCustomUpTo20", "up to 20 nodes visible", 20},
+                    {"miNodeExpandCustomUpTo50", "up to 50 nodes visible", 50},
+                    {"miNodeExpandCustomUpTo100", "up to 100 nodes visible", 100},
+                    {"miNodeExpandCustomUpTo200", "up to 200 nodes visible", 200}};
+    for (const auto& budget : kBudgets) {
+        QAction* action = expand->addAction(budget.caption);
+        action->setObjectName(budget.name);
+        action->setData(budget.tag);
+        connect(action, &QAction::triggered, this, [this, action] {
+            m_editor->miNodeExpandCustomUpToClick(action->data().toInt());
+        });
+    }
+    addCommand(menu, "miCollapseAll", "Collapse all", &TfrmJsonEditor::miCollapseAllClick);
+    separator(menu, "Separator1");
+
+    // The clipboard and delete keys act while the tree has the keyboard focus; the text
+    // page and the editors keep their own.
+    const auto treeShortcut = [this](QAction* action, const QKeySequence& keys) {
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        m_tree->addAction(action);
+    };
+    treeShortcut(addCommand(menu, "miCutNode", "Cut node", &TfrmJsonEditor::miCutNodeClick),
+                 QKeySequence(Qt::CTRL | Qt::Key_X));
+    treeShortcut(addCommand(menu, "miCopyNode", "Copy node", &TfrmJsonEditor::miCopyNodeClick),
+                 QKeySequence(Qt::CTRL | Qt::Key_C));
+    treeShortcut(addCommand(menu, "miPasteAsChild", "Paste as child",
+                            &TfrmJsonEditor::miPasteAsChildClick),
+                 {});
+    treeShortcut(addCommand(menu, "miPasteAsSibling", "Paste as sibling",
+                            &TfrmJsonEditor::miPasteAsSiblingClick),
+                 {});
+    addCommand(menu, "miPasteAsRoot", "Paste as root", &TfrmJsonEditor::miPasteAsRootClick);
+    separator(menu, "Separator6");
+    addCommand(menu, "miDuplicateNode", "Duplicate node", &TfrmJsonEditor::miDuplicateNodeClick);
+    addCommand(menu, "miCloneNodeNTimes", "Clone node N times",
+               &TfrmJsonEditor::miCloneNodeNTimesClick);
+    separator(menu, "Separator3");
+    addCommand(menu, "miCopyNodePath", "Copy node path", &TfrmJsonEditor::miCopyNodePathClick);
+    separator(menu, "Separator4");
+    addCommand(menu, "miClearFiltersGoToNode", "Clear filters and go to node",
+               &TfrmJsonEditor::miClearFiltersGoToNodeClick);
+    separator(menu, "Separator5");
+    treeShortcut(
+        addCommand(menu, "miDeleteNode", "Delete node", &TfrmJsonEditor::miDeleteNodeClick),
+        QKeySequence(Qt::Key_Delete));
+    QMenu* siblings = menu.addMenu("Delete all siblings");
+    siblings->setObjectName("miDeleteAllSiblings");
+    siblings->menuAction()->setObjectName("miDeleteAllSiblings");
+    addCommand(*siblings, "miDeleteAllSiblingsBeforeNode", "before node",
+               &TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick);
+    addCommand(*siblings, "miDeleteAllSiblingsAfterNode", "after node",
+               &TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick);
+}
+
+QAction* JsonEditorWidget::MenuAction(const QString& objectName) const {
+    return m_popupTree->findChild<QAction*>(objectName);
+}
+
+void JsonEditorWidget::applyPasteShortcut() {
+    const bool sibling = m_editor->ctrlVTarget == TCtrlVTarget::miPasteAsSibling;
+    const QKeySequence ctrlV(Qt::CTRL | Qt::Key_V);
+    MenuAction("miPasteAsChild")->setShortcut(sibling ? QKeySequence() : ctrlV);
+    MenuAction("miPasteAsSibling")->setShortcut(sibling ? ctrlV : QKeySequence());
+}
+
+void JsonEditorWidget::ApplySettings() {
+    m_editor->ApplySettings();
+    applyPasteShortcut();
+    m_tree->ApplyColumns();
+}
+
+void JsonEditorWidget::showPopupTree(const QPoint& globalPos) {
+    m_popupTree->popup(globalPos);
+}
+
+} // namespace qn

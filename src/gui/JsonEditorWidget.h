@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+#include "editor/FormJsonEditor.h"
+#include "gui/QtPorts.h"
+
+class QAction;
+class QMenu;
+class QTabWidget;
+
+namespace qn {
+
+class FilterPanel;
+class JsonTreeView;
+class ScintillaTextView;
+
+/// One document in Qt: the page control with the Tree page (tree view and filter panel)
+/// and the Text page (source editor), the tree's context menu, and the ports that the
+/// document's core (TfrmJsonEditor) talks through. Every user action goes to the core's
+/// handlers; the widgets only draw what the core holds.
+class JsonEditorWidget final : public QWidget {
+    Q_OBJECT
+
+public:
+    /// Borrows the settings and the program's node dialogs, which must outlive the widget.
+    JsonEditorWidget(TAppSettings& settings, IEditorDialogs& editorDialogs,
+                     QWidget* parent = nullptr);
+    ~JsonEditorWidget() override;
+
+    [[nodiscard]] TfrmJsonEditor& Editor() noexcept { return *m_editor; }
+    [[nodiscard]] JsonTreeView& Tree() noexcept { return *m_tree; }
+    [[nodiscard]] FilterPanel& Filter() noexcept { return *m_filterPanel; }
+    [[nodiscard]] ScintillaTextView& Text() noexcept { return *m_textView; }
+    [[nodiscard]] QTabWidget& Pages() noexcept { return *m_pageControl; }
+    [[nodiscard]] QMenu& PopupTree() noexcept { return *m_popupTree; }
+    /// The context-menu command named `objectName` (e.g. "miCopyNode"), or null.
+    [[nodiscard]] QAction* MenuAction(const QString& objectName) const;
+
+    /// The core's ApplySettings, then what it decided: the value column's auto-size and
+    /// which paste command carries Ctrl+V.
+    void ApplySettings();
+
+private:
+    class PageControl;
+
+    void buildPages();
+    void buildPopupTree();
+    QAction* addCommand(QMenu& menu, const char* name, const char* caption,
+                        void (TfrmJsonEditor::*handler)());
+    void applyPasteShortcut();
+    void showPopupTree(const QPoint& globalPos);
+
+    TAppSettings& m_settings;
+    QTabWidget* m_pageControl = nullptr;
+    QWidget* m_tsTree = nullptr;
+    ScintillaTextView* m_textView = nullptr;
+    FilterPanel* m_filterPanel = nullptr;
+    QMenu* m_popupTree = nullptr;
+    QtMessageDialogs m_dialogs;
+    QtClipboard m_clipboard;
+    QtTimerFactory m_timers;
+    std::unique_ptr<PageControl> m_pages;
+    std::unique_ptr<TfrmJsonEditor> m_editor;
+    JsonTreeView* m_tree = nullptr;
+};
+
+} // namespace qn

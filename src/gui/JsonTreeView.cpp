@@ -1,0 +1,463 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/JsonTreeView.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+#include "diagnostics/Log.h"
+#include "gui/TreeRowDelegate.h"
+
+namespace qn {
+namespace {
+
+/// Runs a view action that calls into the core outside its guarded handlers: nothing may
+/// escape into Qt's event loop.
+template <class Action> void guarded(Action action) noexcept {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        Log("Tree view action failed: ", e.what());
+    } catch (...) {
+        Log("Tree view action failed");
+    }
+}
+
+} // namespace
+
+JsonTreeView::JsonTreeView(TfrmJsonEditor& editor, TTreeSettings& settings, QWidget* parent)
+    : QTreeView(parent), m_editor(editor), m_settings(settings),
+      m_model(new TreeRowModel(editor, this)), m_delegate(new TreeRowDelegate(this)),
+      m_inPlace(new InPlaceEditor(editor, settings, *this)) {
+    setObjectName("tree");
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    // A flat model: the delegate paints the hierarchy, so millions of rows stay cheap.
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    QHeaderView* columns = header();
+    columns->setSectionsMovable(true);
+    columns->setStretchLastSection(false);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setMinimumSectionSize(std::min(
+        {editor.tree.columns[0].minWidth, editor.tree.columns[1].minWidth,
+         editor.tree.columns[2].minWidth}));
+
+    m_editDelay.setSingleShot(true);
+    connect(&m_editDelay, &QTimer::timeout, this, &JsonTreeView::onEditDelayTimeout);
+    connect(m_model, &TreeRowModel::rowsSynchronized, this, &JsonTreeView::afterRowsChanged);
+    connect(m_model, &TreeRowModel::nodeChanged, this, [this] { syncFromCore(true); });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            &JsonTreeView::rememberTopRow);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            &JsonTreeView::rememberTopRow);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            &JsonTreeView::rememberTopRow);
+    connect(columns, &QHeaderView::sectionResized, this, &JsonTreeView::onSectionResized);
+    connect(columns, &QHeaderView::sectionMoved, this, [this] { m_inPlace->Place(); });
+    ApplyColumns();
+    syncFromCore(false);
+}
+
+JsonTreeView::~JsonTreeView() {
+    m_inPlace->Cancel();
+    // The model observes the document's tree; it goes before the view's children do.
+    setModel(nullptr);
+    delete m_model;
+}
+
+// --- columns ---------------------------------------------------------------------------
+
+void JsonTreeView::ApplyColumns() {
+    const auto& columns = m_editor.tree.columns;
+    m_resizingColumns = true;
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        setColumnWidth(i, columns[i].width);
+    }
+    m_resizingColumns = false;
+    autosizeValueColumn();
+}
+
+void JsonTreeView::autosizeValueColumn() {
+    const TTreeControl& tree = m_editor.tree;
+    const int column = tree.autoSizeColumn;
+    if (!tree.autoSizeEnabled || column < 0 || column >= m_model->columnCount()) {
+        return;
+    }
+    int others = 0;
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        others += i == column ? 0 : columnWidth(i);
+    }
+    const int width = std::max(tree.columns[column].minWidth, viewport()->width() - others);
+    if (width != columnWidth(column)) {
+        m_resizingColumns = true;
+        setColumnWidth(column, width);
+        m_resizingColumns = false;
+    }
+}
+
+void JsonTreeView::onSectionResized(int section, int /*oldSize*/, int newSize) {
+    auto& columns = m_editor.tree.columns;
+    if (section >= 0 && section < static_cast<int>(columns.size())) {
+        if (newSize < columns[section].minWidth) {
+            m_resizingColumns = true;
+            setColumnWidth(section, columns[section].minWidth);
+            m_resizingColumns = false;
+            newSize = columns[section].minWidth;
+        }
+        columns[section].width = newSize;
+    }
+    if (!m_resizingColumns && section != m_editor.tree.autoSizeColumn) {
+        autosizeValueColumn();
+    }
+    m_inPlace->Place();
+}
+
+void JsonTreeView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    autosizeValueColumn();
+    m_inPlace->Place();
+}
+
+void JsonTreeView::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    m_inPlace->Place();
+}
+
+// --- cells, focus and selection ----------------------------------------------------------
+
+QRect JsonTreeView::CellRect(TNode node, int column) {
+    const QModelIndex index = m_model->IndexOf(node, column);
+    if (!index.isValid()) {
+        return {};
+    }
+    QRect cell = visualRect(index);
+    if (column == 0) {
+        cell = TreeRowDelegate::TextRect(cell, m_editor.tree.Level(node));
+    }
+    return cell.intersects(viewport()->rect()) ? cell : QRect();
+}
+
+TNode JsonTreeView::CurrentNode() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? m_model->NodeAt(current.row()) : kNoNode;
+}
+
+void JsonTreeView::SetCurrentCell(TNode node, int column) {
+    const QModelIndex index = m_model->IndexOf(node, column);
+    if (index.isValid()) {
+        setCurrentIndex(index);
+        scrollTo(index);
+    }
+}
+
+bool JsonTreeView::EditCurrent() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        return false;
+    }
+    scrollTo(current);
+    bool opened = false;
+    guarded([&] { opened = m_inPlace->Begin(m_model->NodeAt(current.row()), current.column()); });
+    return opened;
+}
+
+void JsonTreeView::focusInCore(TNode node) {
+    TTreeControl& tree = m_editor.tree;
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    guarded([&] {
+        if (tree.GetFirstSelected() != node || tree.FocusedNode() != node) {
+            tree.ClearSelection();
+            if (node != kNoNode) {
+                tree.SetSelected(node, true);
+            }
+            tree.SetFocusedNode(node);
+        }
+    });
+    m_syncing = wasSyncing;
+}
+
+void JsonTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid()) {
+        return;
+    }
+    m_focusColumn = current.column();
+    focusInCore(m_model->NodeAt(current.row()));
+}
+
+void JsonTreeView::syncFromCore(bool scrollToFocus) {
+    if (m_syncing) {
+        return;
+    }
+    m_syncing = true;
+    guarded([&] {
+        TTreeControl& tree = m_editor.tree;
+        TNode focused = tree.FocusedNode();
+        if (focused != kNoNode && m_model->RowOf(focused) < 0) {
+            // Collapsed or filtered away: the nearest shown ancestor takes the focus, so that
+            // the commands never act on a node the user cannot see.
+            TNode heir = tree.Parent(focused);
+            while (heir != tree.RootNode() && heir != kNoNode && m_model->RowOf(heir) < 0) {
+                heir = tree.Parent(heir);
+            }
+            heir = heir == tree.RootNode() ? kNoNode : heir;
+            const bool wasSelected = tree.Selected(focused);
+            tree.ClearSelection();
+            if (heir != kNoNode && wasSelected) {
+                tree.SetSelected(heir, true);
+            }
+            tree.SetFocusedNode(heir);
+            focused = heir;
+        }
+        const QModelIndex current =
+            focused == kNoNode ? QModelIndex() : m_model->IndexOf(focused, m_focusColumn);
+        const bool moved = current != currentIndex();
+        if (moved) {
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        }
+        const TNode selected = tree.GetFirstSelected();
+        const QModelIndex selectedIndex =
+            selected == kNoNode ? QModelIndex() : m_model->IndexOf(selected, 0);
+        if (selectedIndex.isValid()) {
+            if (!selectionModel()->isRowSelected(selectedIndex.row(), {}) ||
+                selectionModel()->selectedRows().size() != 1) {
+                selectionModel()->select(selectedIndex, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+            }
+        } else if (selectionModel()->hasSelection()) {
+            selectionModel()->clearSelection();
+        }
+        if (moved && scrollToFocus && current.isValid()) {
+            scrollTo(current);
+            m_topRemembered = false; // the command's node wins over the old top row
+        }
+    });
+    m_syncing = false;
+}
+
+void JsonTreeView::rememberTopRow() {
+    if (m_topRemembered) {
+        return;
+    }
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    m_topNode = top.isValid() ? m_editor.tree.Handle(m_model->NodeAt(top.row())) : TNodeHandle{};
+    m_topRemembered = true;
+}
+
+void JsonTreeView::afterRowsChanged() {
+    syncFromCore(true);
+    if (m_topRemembered) {
+        m_topRemembered = false;
+        const QModelIndex top = m_model->IndexOf(m_editor.tree.Resolve(m_topNode), 0);
+        if (top.isValid() && indexAt(QPoint(0, 0)) != top) {
+            scrollTo(top, QAbstractItemView::PositionAtTop);
+        }
+    }
+    viewport()->update();
+    // After Qt's delayed layout has placed the rows.
+    QMetaObject::invokeMethod(this, [this] { m_inPlace->Place(); }, Qt::QueuedConnection);
+}
+
+// --- expansion -------------------------------------------------------------------------
+
+void JsonTreeView::toggleExpanded(TNode node) {
+    TTreeControl& tree = m_editor.tree;
+    if (tree.FirstChild(node) == kNoNode) {
+        return;
+    }
+    guarded([&] { tree.SetExpanded(node, !tree.Expanded(node)); });
+}
+
+bool JsonTreeView::moveInHierarchy(bool right) {
+    TTreeControl& tree = m_editor.tree;
+    const TNode node = CurrentNode();
+    if (node == kNoNode) {
+        return false;
+    }
+    const bool hasChildren = tree.FirstChild(node) != kNoNode;
+    if (right) {
+        if (hasChildren && !tree.Expanded(node)) {
+            toggleExpanded(node);
+            return true;
+        }
+        const TNode next = m_model->NodeAt(currentIndex().row() + 1);
+        if (hasChildren && next != kNoNode && tree.IsAncestorOf(node, next)) {
+            SetCurrentCell(next, m_focusColumn);
+        }
+        return true;
+    }
+    if (hasChildren && tree.Expanded(node)) {
+        toggleExpanded(node);
+        return true;
+    }
+    TNode parent = tree.Parent(node);
+    while (parent != tree.RootNode() && parent != kNoNode && m_model->RowOf(parent) < 0) {
+        parent = tree.Parent(parent);
+    }
+    if (parent != tree.RootNode() && parent != kNoNode) {
+        SetCurrentCell(parent, m_focusColumn);
+    }
+    return true;
+}
+
+bool JsonTreeView::overSign(const QModelIndex& index, const QPoint& pos) const {
+    if (!index.isValid() || index.column() != 0 ||
+        !index.data(TreeRowModel::HasChildrenRole).toBool()) {
+        return false;
+    }
+    const int depth = index.data(TreeRowModel::DepthRole).toInt();
+    return TreeRowDelegate::SignRect(visualRect(index), depth).contains(pos);
+}
+
+// --- input -----------------------------------------------------------------------------
+
+void JsonTreeView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_F2:
+        if (mods == Qt::NoModifier) {
+            EditCurrent();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const bool right = event->key() == Qt::Key_Right;
+        if (mods == Qt::NoModifier) {
+            moveInHierarchy(right);
+            event->accept();
+            return;
+        }
+        if (mods == Qt::ControlModifier) {
+            // Ctrl+Left/Right move the focused cell along the row, in display order.
+            const QModelIndex current = currentIndex();
+            if (current.isValid()) {
+                const int visual = header()->visualIndex(current.column()) + (right ? 1 : -1);
+                const int column = header()->logicalIndex(visual);
+                if (column >= 0) {
+                    setCurrentIndex(current.siblingAtColumn(column));
+                }
+            }
+            event->accept();
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void JsonTreeView::keyboardSearch(const QString& /*search*/) {
+    // Typing does not search: a pass over millions of rows per key would stall the tree.
+}
+
+void JsonTreeView::mousePressEvent(QMouseEvent* event) {
+    m_editDelay.stop();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && overSign(index, event->position().toPoint())) {
+        toggleExpanded(m_model->NodeAt(index.row()));
+        event->accept();
+        return;
+    }
+    m_pressOnFocusedCell = event->button() == Qt::LeftButton && index.isValid() &&
+                           index == currentIndex() && hasFocus() && !m_inPlace->Editing();
+    QTreeView::mousePressEvent(event);
+}
+
+void JsonTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (m_pressOnFocusedCell && index.isValid() && index == currentIndex()) {
+        m_clickedNode = m_editor.tree.Handle(m_model->NodeAt(index.row()));
+        m_clickedColumn = index.column();
+        m_editDelay.start(std::max(0, m_editor.tree.editDelay));
+    }
+    m_pressOnFocusedCell = false;
+}
+
+void JsonTreeView::onEditDelayTimeout() {
+    // The clicked node may have gone, and its slot may hold another node by now.
+    const TNode node = m_editor.tree.Resolve(m_clickedNode);
+    const QModelIndex current = currentIndex();
+    if (node == kNoNode || node != CurrentNode() || current.column() != m_clickedColumn ||
+        m_inPlace->Editing()) {
+        return;
+    }
+    guarded([&] { m_inPlace->Begin(node, m_clickedColumn); });
+}
+
+void JsonTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_editDelay.stop();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        QTreeView::mouseDoubleClickEvent(event);
+        return;
+    }
+    const TNode node = m_model->NodeAt(index.row());
+    toggleExpanded(node);
+    if (!overSign(index, event->position().toPoint())) {
+        setCurrentIndex(m_model->IndexOf(node, index.column()));
+        guarded([&] { m_inPlace->Begin(node, index.column()); });
+    }
+    event->accept();
+}
+
+void JsonTreeView::contextMenuEvent(QContextMenuEvent* event) {
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = indexAt(event->pos());
+        if (index.isValid() && index.row() != currentIndex().row()) {
+            setCurrentIndex(index); // the menu acts on the row clicked
+        }
+    } else if (currentIndex().isValid()) {
+        const QRect cell = visualRect(currentIndex());
+        at = viewport()->mapToGlobal(cell.bottomLeft());
+    }
+    event->accept();
+    emit contextMenuRequested(at);
+}
+
+bool JsonTreeView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // Only a cell whose text does not fit gets a tooltip with the whole text.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid()) {
+            QRect cell = visualRect(index);
+            if (index.column() == 0) {
+                cell = TreeRowDelegate::TextRect(cell, index.data(TreeRowModel::DepthRole).toInt());
+            }
+            const QString text = index.data(Qt::DisplayRole).toString();
+            constexpr int kTextMargins = 8;
+            if (fontMetrics().horizontalAdvance(text) + kTextMargins > cell.width()) {
+                QToolTip::showText(help->globalPos(), text.trimmed(), viewport(), cell);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+} // namespace qn
