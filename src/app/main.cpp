@@ -23,7 +23,8 @@ namespace {
 class DocumentWindow final : public QMainWindow {
 public:
     DocumentWindow(qn::TAppSettings& settings, qn::IEditorDialogs& dialogs)
-        : m_document(new qn::JsonEditorWidget(settings, dialogs, this)) {
+        : m_messages(this),
+          m_document(new qn::JsonEditorWidget(settings, dialogs, m_messages, this)) {
         setObjectName("frmMain");
         setCentralWidget(m_document);
         QMenu* tools = menuBar()->addMenu("&Tools");
@@ -41,6 +42,7 @@ protected:
     }
 
 private:
+    qn::QtMessageDialogs m_messages;
     qn::JsonEditorWidget* m_document;
 };
 

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "gui/JsonTreeView.h"
 #include "editor/UserLocale.h"
+#include "gui/JsonTreeView.h"
 #include "gui/QtPorts.h"
 
 namespace qn {
@@ -30,11 +30,12 @@ TEditKey editKey(const QKeyEvent& key) {
 
 } // namespace
 
-InPlaceEditor::InPlaceEditor(TfrmJsonEditor& editor, TTreeSettings& settings,
-                             JsonTreeView& view)
+InPlaceEditor::InPlaceEditor(TfrmJsonEditor& editor, TTreeSettings& settings, JsonTreeView& view)
     : QObject(&view), m_editor(editor), m_settings(settings), m_view(view) {}
 
-InPlaceEditor::~InPlaceEditor() { close(); }
+InPlaceEditor::~InPlaceEditor() {
+    close();
+}
 
 TNode InPlaceEditor::Node() const noexcept {
     return Editing() ? m_editor.tree.Resolve(m_node) : kNoNode;
@@ -98,7 +99,7 @@ QWidget* InPlaceEditor::createControl(const TTreeEditorSetup& setup) {
     case TTreeEditorKind::None: {
         auto* box = new QLineEdit(parent);
         box->setObjectName(setup.kind == TTreeEditorKind::None ? "defaultEditor"
-                                                                : "nodeValueStringSingleLineEditor");
+                                                               : "nodeValueStringSingleLineEditor");
         if (setup.kind == TTreeEditorKind::None) {
             // The view's own editor for a cell the core has none for starts from its text.
             std::string text;
@@ -148,32 +149,38 @@ void InPlaceEditor::Place() {
 }
 
 void InPlaceEditor::Commit() {
+    finish(true, hasFocus());
+}
+
+void InPlaceEditor::Cancel() {
+    finish(false, hasFocus());
+}
+
+void InPlaceEditor::finish(bool commit, bool focusTree) {
     if (!Editing() || m_closing) {
         return;
     }
-    const std::string text = ToStdString(controlText());
+    const std::string text = commit ? ToStdString(controlText()) : std::string();
     const TNode node = Node();
     const int column = m_column;
-    const bool hadFocus = m_control->hasFocus() || m_control->isAncestorOf(QApplication::focusWidget());
     close();
-    if (node != kNoNode) {
+    if (commit && node != kNoNode) {
         // Runs treeNewText, which guards itself, then repaints the node.
         m_editor.tree.SetText(node, column, text);
     }
-    if (hadFocus) {
+    if (focusTree) {
+        // A list's popup was the active window; the keyboard goes back to the tree's.
+        m_view.activateWindow();
         m_view.setFocus(Qt::OtherFocusReason);
     }
 }
 
-void InPlaceEditor::Cancel() {
-    if (!Editing() || m_closing) {
-        return;
-    }
-    const bool hadFocus = m_control->hasFocus() || m_control->isAncestorOf(QApplication::focusWidget());
-    close();
-    if (hadFocus) {
-        m_view.setFocus(Qt::OtherFocusReason);
-    }
+bool InPlaceEditor::hasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    const auto holds = [focus](const QWidget* widget) {
+        return widget != nullptr && (widget == focus || widget->isAncestorOf(focus));
+    };
+    return focus == nullptr || holds(m_control) || holds(m_popup);
 }
 
 void InPlaceEditor::close() {
@@ -210,13 +217,13 @@ bool InPlaceEditor::handleKey(QKeyEvent* key) {
     }
     switch (action) {
     case TEditKeyAction::Commit:
-        Commit();
+        finish(true, true);
         // Posted, so that the tree moves on once the commit has completed.
-        QCoreApplication::postEvent(&m_view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down,
-                                                           Qt::NoModifier));
+        QCoreApplication::postEvent(&m_view,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
         return true;
     case TEditKeyAction::Cancel:
-        Cancel();
+        finish(false, true);
         return true;
     case TEditKeyAction::PassToControl:
         break;
@@ -263,7 +270,7 @@ bool InPlaceEditor::eventFilter(QObject* watched, QEvent* event) {
         // in the tree's window ends it, as a click on another cell does.
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
             !staysInEditor) {
-            Commit();
+            finish(true, false); // the focus has gone where the user sent it
         }
         break;
     }

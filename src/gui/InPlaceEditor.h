@@ -49,7 +49,11 @@ protected:
 private:
     [[nodiscard]] QWidget* createControl(const TTreeEditorSetup& setup);
     [[nodiscard]] QString controlText() const;
+    /// Ends the edit, applying the text when `commit`; `focusTree` gives the keyboard back.
+    void finish(bool commit, bool focusTree);
     void close();
+    /// The keyboard focus is in the editor or its list (or nowhere).
+    [[nodiscard]] bool hasFocus() const;
     bool handleKey(QKeyEvent* key);
 
     TfrmJsonEditor& m_editor;

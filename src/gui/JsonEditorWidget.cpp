@@ -35,16 +35,16 @@ private:
 };
 
 JsonEditorWidget::JsonEditorWidget(TAppSettings& settings, IEditorDialogs& editorDialogs,
-                                   QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_dialogs(this) {
+                                   IMessageDialogs& messages, QWidget* parent)
+    : QWidget(parent) {
     setObjectName("frmJsonEditor");
     setWindowTitle(ToQString(kJsonEditorCaption));
     buildPages();
     m_pages = std::make_unique<PageControl>(*m_pageControl);
-    m_editor = std::make_unique<TfrmJsonEditor>(
-        TEditorPorts{&m_dialogs, &m_clipboard, m_textView, m_pages.get(), &m_timers,
-                     &editorDialogs, m_filterPanel},
-        settings);
+    m_editor = std::make_unique<TfrmJsonEditor>(TEditorPorts{&messages, &m_clipboard, m_textView,
+                                                             m_pages.get(), &m_timers,
+                                                             &editorDialogs, m_filterPanel},
+                                                settings);
 
     m_tree = new JsonTreeView(*m_editor, settings.tree, m_tsTree);
     static_cast<QVBoxLayout*>(m_tsTree->layout())->insertWidget(0, m_tree, 1);
@@ -135,8 +135,10 @@ void JsonEditorWidget::buildPopupTree() {
         const char* name;
         const char* caption;
         int tag;
-    } kLevels[] = {{"miExpand1Level", "1 level", 1},   {"miExpand2Levels", "2 levels", 2},
-                   {"miExpand3Levels", "3 levels", 3}, {"miExpand4Levels", "4 levels", 4},
+    } kLevels[] = {{"miExpand1Level", "1 level", 1},
+                   {"miExpand2Levels", "2 levels", 2},
+                   {"miExpand3Levels", "3 levels", 3},
+                   {"miExpand4Levels", "4 levels", 4},
                    {"miExpand5Levels", "5 levels", 5}};
     for (const auto& level : kLevels) {
         QAction* action = expand->addAction(level.caption);
@@ -158,9 +160,8 @@ void JsonEditorWidget::buildPopupTree() {
         QAction* action = expand->addAction(budget.caption);
         action->setObjectName(budget.name);
         action->setData(budget.tag);
-        connect(action, &QAction::triggered, this, [this, action] {
-            m_editor->miNodeExpandCustomUpToClick(action->data().toInt());
-        });
+        connect(action, &QAction::triggered, this,
+                [this, action] { m_editor->miNodeExpandCustomUpToClick(action->data().toInt()); });
     }
     addCommand(menu, "miCollapseAll", "Collapse all", &TfrmJsonEditor::miCollapseAllClick);
     separator(menu, "Separator1");
@@ -176,9 +177,9 @@ void JsonEditorWidget::buildPopupTree() {
                  QKeySequence(Qt::CTRL | Qt::Key_X));
     treeShortcut(addCommand(menu, "miCopyNode", "Copy node", &TfrmJsonEditor::miCopyNodeClick),
                  QKeySequence(Qt::CTRL | Qt::Key_C));
-    treeShortcut(addCommand(menu, "miPasteAsChild", "Paste as child",
-                            &TfrmJsonEditor::miPasteAsChildClick),
-                 {});
+    treeShortcut(
+        addCommand(menu, "miPasteAsChild", "Paste as child", &TfrmJsonEditor::miPasteAsChildClick),
+        {});
     treeShortcut(addCommand(menu, "miPasteAsSibling", "Paste as sibling",
                             &TfrmJsonEditor::miPasteAsSiblingClick),
                  {});

@@ -26,9 +26,10 @@ class JsonEditorWidget final : public QWidget {
     Q_OBJECT
 
 public:
-    /// Borrows the settings and the program's node dialogs, which must outlive the widget.
+    /// Borrows the settings, the program's node dialogs and its message boxes, which must
+    /// outlive the widget.
     JsonEditorWidget(TAppSettings& settings, IEditorDialogs& editorDialogs,
-                     QWidget* parent = nullptr);
+                     IMessageDialogs& messages, QWidget* parent = nullptr);
     ~JsonEditorWidget() override;
 
     [[nodiscard]] TfrmJsonEditor& Editor() noexcept { return *m_editor; }
@@ -54,13 +55,11 @@ private:
     void applyPasteShortcut();
     void showPopupTree(const QPoint& globalPos);
 
-    TAppSettings& m_settings;
     QTabWidget* m_pageControl = nullptr;
     QWidget* m_tsTree = nullptr;
     ScintillaTextView* m_textView = nullptr;
     FilterPanel* m_filterPanel = nullptr;
     QMenu* m_popupTree = nullptr;
-    QtMessageDialogs m_dialogs;
     QtClipboard m_clipboard;
     QtTimerFactory m_timers;
     std::unique_ptr<PageControl> m_pages;

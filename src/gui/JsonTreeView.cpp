@@ -53,16 +53,15 @@ JsonTreeView::JsonTreeView(TfrmJsonEditor& editor, TTreeSettings& settings, QWid
     columns->setSectionsMovable(true);
     columns->setStretchLastSection(false);
     columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->setMinimumSectionSize(std::min(
-        {editor.tree.columns[0].minWidth, editor.tree.columns[1].minWidth,
-         editor.tree.columns[2].minWidth}));
+    columns->setMinimumSectionSize(
+        std::min({editor.tree.columns[0].minWidth, editor.tree.columns[1].minWidth,
+                  editor.tree.columns[2].minWidth}));
 
     m_editDelay.setSingleShot(true);
     connect(&m_editDelay, &QTimer::timeout, this, &JsonTreeView::onEditDelayTimeout);
     connect(m_model, &TreeRowModel::rowsSynchronized, this, &JsonTreeView::afterRowsChanged);
     connect(m_model, &TreeRowModel::nodeChanged, this, [this] { syncFromCore(true); });
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
-            &JsonTreeView::rememberTopRow);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &JsonTreeView::rememberTopRow);
     connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this,
             &JsonTreeView::rememberTopRow);
     connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
@@ -271,7 +270,8 @@ void JsonTreeView::afterRowsChanged() {
     }
     viewport()->update();
     // After Qt's delayed layout has placed the rows.
-    QMetaObject::invokeMethod(this, [this] { m_inPlace->Place(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_inPlace->Place(); }, Qt::QueuedConnection);
 }
 
 // --- expansion -------------------------------------------------------------------------

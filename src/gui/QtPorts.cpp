@@ -73,7 +73,9 @@ void QtClipboard::SetText(std::string_view text) {
 
 namespace {
 
-TRect toRect(const QRect& r) { return TRect{r.left(), r.top(), r.width(), r.height()}; }
+TRect toRect(const QRect& r) {
+    return TRect{r.left(), r.top(), r.width(), r.height()};
+}
 
 } // namespace
 

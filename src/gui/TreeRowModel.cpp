@@ -39,7 +39,9 @@ TreeRowModel::TreeRowModel(TfrmJsonEditor& editor, QObject* parent)
     m_tree.AddObserver(this);
 }
 
-TreeRowModel::~TreeRowModel() { m_tree.RemoveObserver(this); }
+TreeRowModel::~TreeRowModel() {
+    m_tree.RemoveObserver(this);
+}
 
 TNode TreeRowModel::NodeAt(int row) const noexcept {
     return row >= 0 && static_cast<std::size_t>(row) < m_rows.size() ? m_rows[row] : kNoNode;
@@ -64,7 +66,9 @@ QModelIndex TreeRowModel::index(int row, int column, const QModelIndex& parent) 
     return createIndex(row, column);
 }
 
-QModelIndex TreeRowModel::parent(const QModelIndex& /*child*/) const { return {}; }
+QModelIndex TreeRowModel::parent(const QModelIndex& /*child*/) const {
+    return {};
+}
 
 int TreeRowModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -134,7 +138,7 @@ Qt::ItemFlags TreeRowModel::flags(const QModelIndex& index) const {
 bool TreeRowModel::diffRows(std::vector<Range>& removed, std::vector<Range>& inserted) {
     const std::size_t newCount = m_tree.VisibleRows().size();
     const auto tooMany = [&] {
-        return removed.size() + inserted.size() > static_cast<std::size_t>(kMaxRangeNotifications);
+        return removed.size() + inserted.size() > static_cast<std::size_t>(m_rangeLimit);
     };
     int nextNew = 0; // first new row no survivor has claimed yet
     int removeFrom = -1;
@@ -142,9 +146,8 @@ bool TreeRowModel::diffRows(std::vector<Range>& removed, std::vector<Range>& ins
     for (int i = 0; i < oldCount; ++i) {
         const TNode node = m_rows[i];
         // A slot freed since the rows were taken holds another node, if any.
-        const int row = m_tree.IsValid(node) && m_tree.FreedAt(node) <= m_rowsTakenAt
-                            ? m_tree.RowOf(node)
-                            : -1;
+        const int row =
+            m_tree.IsValid(node) && m_tree.FreedAt(node) <= m_rowsTakenAt ? m_tree.RowOf(node) : -1;
         if (row < 0) {
             removeFrom = removeFrom < 0 ? i : removeFrom;
             continue;

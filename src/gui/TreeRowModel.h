@@ -30,6 +30,8 @@ public:
     };
     /// Above this many removed and inserted ranges one change becomes a reset.
     static constexpr int kMaxRangeNotifications = 16;
+    /// Changes the limit above (0: every change is a reset), for measuring both ways.
+    void SetRangeNotificationLimit(int limit) noexcept { m_rangeLimit = limit; }
     /// Longest cell text handed to the view, in UTF-8 bytes; no column shows more.
     static constexpr std::size_t kMaxCellTextBytes = 4096;
 
@@ -78,6 +80,7 @@ private:
     std::vector<TNode> m_rows;
     std::uint64_t m_rowsTakenAt = 0;
     int m_resets = 0;
+    int m_rangeLimit = kMaxRangeNotifications;
 };
 
 } // namespace qn

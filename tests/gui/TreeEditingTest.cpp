@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include "DocumentViewFixture.h"
+
+namespace qn::test {
+namespace {
+
+using TreeEditingTest = DocumentViewTest;
+
+constexpr std::string_view kDocument = R"({"a": 1, "s": "text", "b": true, "o": {"x": 1}})";
+
+// Keys go where the user's keyboard would send them: the editor, or its open list.
+QWidget* keyTarget(InPlaceEditor& editor) {
+    if (auto* list = qobject_cast<QComboBox*>(editor.Control())) {
+        return list->view()->isVisible() ? static_cast<QWidget*>(list->view()) : list;
+    }
+    return editor.Control();
+}
+
+TEST_F(TreeEditingTest, TypeListValueBoxAndEscapeWithTheKeyboard) {
+    Open(kDocument);
+    InPlaceEditor& editor = Tree().Editor();
+
+    // The type list opens at once; Down and Enter pick the next type and move down a row.
+    Tree().SetCurrentCell(Node("$.a"), kTypeColumn);
+    QTest::keyClick(&Tree(), Qt::Key_F2);
+    ASSERT_TRUE(editor.Editing());
+    auto* list = qobject_cast<QComboBox*>(editor.Control());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText(), "Integer");
+    EXPECT_TRUE(list->view()->isVisible());
+    QTest::keyClick(keyTarget(editor), Qt::Key_Down);
+    QTest::keyClick(keyTarget(editor), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(editor.Editing());
+    EXPECT_EQ(Dump(), R"(root{a:1,s:"text",b:true,o:{x:1}})");
+    EXPECT_TRUE(Core().tree.Data(Node("$.a")).isFloat);
+    EXPECT_EQ(Current(), "$.s@1");
+
+    // A value in the multi-line box: Enter commits and moves on.
+    Tree().SetCurrentCell(Node("$.s"), kValueColumn);
+    QTest::keyClick(&Tree(), Qt::Key_F2);
+    ASSERT_NE(qobject_cast<QPlainTextEdit*>(editor.Control()), nullptr);
+    QTest::keyClick(editor.Control(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor.Control(), "new ");
+    // QTest types ASCII only; the rest of the text arrives as an input method would.
+    qobject_cast<QPlainTextEdit*>(editor.Control())->insertPlainText(QString::fromUtf8("\xC3\xA9"));
+    QTest::keyClick(editor.Control(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Dump(), "root{a:1,s:\"new \xC3\xA9\",b:true,o:{x:1}}");
+    EXPECT_EQ(Current(), "$.b@2");
+    EXPECT_TRUE(Core().modified);
+
+    // Escape leaves the Boolean as it was.
+    Core().modified = false;
+    QTest::keyClick(&Tree(), Qt::Key_F2);
+    ASSERT_TRUE(editor.Editing());
+    QTest::keyClick(keyTarget(editor), Qt::Key_Down);
+    QTest::keyClick(keyTarget(editor), Qt::Key_Escape);
+    EXPECT_FALSE(editor.Editing());
+    EXPECT_FALSE(Core().modified);
+    EXPECT_EQ(Current(), "$.b@2");
+    EXPECT_TRUE(Tree().hasFocus());
+}
+
+TEST_F(TreeEditingTest, EnterHandlingSettingAndCellsWithoutEditor) {
+    settings.tree.multilineStringEnterHandling = 1; // Enter for a new line, Ctrl+Enter ends
+    Open(R"({"s": "x", "arr": [null], "n": 5})");
+    InPlaceEditor& editor = Tree().Editor();
+    Tree().SetCurrentCell(Node("$.s"), kValueColumn);
+    QTest::keyClick(&Tree(), Qt::Key_F2);
+    QTest::keyClick(editor.Control(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor.Control(), Qt::Key_Return);
+    QTest::keyClicks(editor.Control(), "y");
+    ASSERT_TRUE(editor.Editing());
+    QTest::keyClick(editor.Control(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Dump(), "root{s:\"x\ny\",arr:[null],n:5}");
+
+    // Names of root and array items and values of containers and nulls open nothing.
+    for (const auto& [path, column] :
+         {std::pair{"$", 0}, {"$.arr[0]", 0}, {"$.arr[0]", 2}, {"$.arr", 2}}) {
+        SCOPED_TRACE(path);
+        Tree().SetCurrentCell(Node(path), column);
+        EXPECT_FALSE(Tree().EditCurrent());
+    }
+    // A number gets the single-line box with its display text.
+    Tree().SetCurrentCell(Node("$.n"), kValueColumn);
+    ASSERT_TRUE(Tree().EditCurrent());
+    auto* line = qobject_cast<QLineEdit*>(editor.Control());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "5");
+    // The box covers its cell up to the column's right edge.
+    const QRect cell = Tree().visualRect(Model().IndexOf(Node("$.n"), kValueColumn));
+    EXPECT_EQ(editor.Control()->geometry(), cell);
+    editor.Cancel();
+}
+
+TEST_F(TreeEditingTest, ClickOnTheFocusedCellEditsAfterTheDelayDoubleClickAtOnce) {
+    Open(kDocument);
+    InPlaceEditor& editor = Tree().Editor();
+    const TNode s = Node("$.s");
+    Click(s, kNameColumn); // focuses the cell
+    EXPECT_EQ(Current(), "$.s@0");
+    QTest::qWait(settings.tree.editDelay + 50);
+    EXPECT_FALSE(editor.Editing());
+
+    Click(s, kNameColumn); // the focused cell: editing starts after the delay
+    EXPECT_FALSE(editor.Editing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.Editing(); }, 2000));
+    EXPECT_EQ(editor.Node(), s);
+    EXPECT_EQ(editor.Column(), kNameColumn);
+    // A click elsewhere ends the edit with the typed text.
+    QTest::keyClicks(editor.Control(), "t2");
+    Click(Node("$.a"), kValueColumn);
+    EXPECT_FALSE(editor.Editing());
+    EXPECT_EQ(Dump(), R"(root{a:1,t2:"text",b:true,o:{x:1}})");
+
+    // A double click toggles the node and edits at once.
+    const TNode o = Node("$.o");
+    ASSERT_TRUE(Core().tree.Expanded(o));
+    QTest::mouseDClick(Tree().viewport(), Qt::LeftButton, {}, CellCentre(o, kTypeColumn));
+    EXPECT_FALSE(Core().tree.Expanded(o));
+    EXPECT_TRUE(editor.Editing());
+    EXPECT_EQ(editor.Node(), o);
+    editor.Cancel();
+}
+
+// The node under an edit-delay click is deleted and its slot reused before the timer
+// runs: the new node in the old slot must not be edited by mistake.
+TEST_F(TreeEditingTest, AReusedSlotIsNeverEditedForADeletedNode) {
+    Open(kDocument);
+    InPlaceEditor& editor = Tree().Editor();
+    const TNode s = Node("$.s");
+    Click(s, kValueColumn);
+    Click(s, kValueColumn); // timer armed
+    Core().miDeleteNodeClick();
+    Tree().SetCurrentCell(Node("$.o"), kValueColumn);
+    Core().micAddChildClick();
+    const TNode added = Node("$.o.<add name>");
+    ASSERT_EQ(added, s); // the freed slot came back
+    Tree().SetCurrentCell(added, kValueColumn);
+    QTest::qWait(settings.tree.editDelay + 100);
+    EXPECT_FALSE(editor.Editing());
+
+    // An open editor whose node goes the same way writes nowhere.
+    Tree().SetCurrentCell(Node("$.b"), kNameColumn);
+    ASSERT_TRUE(Tree().EditCurrent());
+    QTest::keyClicks(editor.Control(), "renamed");
+    const TNode b = Node("$.b");
+    Core().tree.DeleteNode(b);
+    const TNode again = Core().tree.AddChild(Node("$"));
+    ASSERT_EQ(again, b);
+    editor.Commit();
+    EXPECT_EQ(Core().tree.Data(again).name, "");
+}
+
+TEST_F(TreeEditingTest, CurrentRowScrollAndEditorSurviveAnExpandAbove) {
+    std::string items;
+    for (int i = 0; i < 300; ++i) {
+        items += (i == 0 ? "" : ",") + std::string(R"({"k":)") + std::to_string(i) + R"(,"s":"v"})";
+    }
+    settings.tree.autoExpandNodesCount = 400; // the items show, collapsed
+    Open("[" + items + "]", 600, 300);
+    Tree().SetCurrentCell(Node("$[150]"), kTypeColumn);
+    Tree().scrollTo(Model().IndexOf(Node("$[140]"), 0), QAbstractItemView::PositionAtTop);
+    QApplication::processEvents();
+    const TNode top = Model().NodeAt(Tree().indexAt(QPoint(0, 0)).row());
+    ASSERT_EQ(Core().GetNodePath(top), "$[140]");
+    ASSERT_TRUE(Tree().EditCurrent());
+    const int value = Tree().verticalScrollBar()->value();
+
+    Core().tree.SetExpanded(Node("$[10]"), true);  // two rows more, above the screen
+    Core().tree.SetExpanded(Node("$[145]"), true); // and two on it
+    QApplication::processEvents();
+    EXPECT_TRUE(RowsAgree());
+    EXPECT_EQ(Current(), "$[150]@1");
+    EXPECT_EQ(Model().NodeAt(Tree().indexAt(QPoint(0, 0)).row()), top);
+    EXPECT_EQ(Tree().verticalScrollBar()->value(), value + 2);
+    EXPECT_TRUE(Tree().Editor().Editing());
+    EXPECT_EQ(Tree().Editor().Node(), Node("$[150]"));
+    EXPECT_EQ(Tree().Editor().Control()->geometry(),
+              Tree().visualRect(Model().IndexOf(Node("$[150]"), kTypeColumn)));
+}
+
+TEST_F(TreeEditingTest, LeftAndRightWalkTheHierarchy) {
+    Open(R"({"o": {"p": {"q": 1}}, "z": 2})");
+    Core().tree.FullCollapse(Node("$.o"));
+    Tree().SetCurrentCell(Node("$.o"), kNameColumn);
+    QTest::keyClick(&Tree(), Qt::Key_Right);
+    EXPECT_TRUE(Core().tree.Expanded(Node("$.o")));
+    QTest::keyClick(&Tree(), Qt::Key_Right);
+    EXPECT_EQ(Current(), "$.o.p@0");
+    QTest::keyClick(&Tree(), Qt::Key_Left); // a collapsed node: to its parent
+    EXPECT_EQ(Current(), "$.o@0");
+    QTest::keyClick(&Tree(), Qt::Key_Left);
+    EXPECT_FALSE(Core().tree.Expanded(Node("$.o")));
+    QTest::keyClick(&Tree(), Qt::Key_End);
+    EXPECT_EQ(Current(), "$.z@0");
+    QTest::keyClick(&Tree(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(Current(), "$.z@1");
+    // The core follows the view's focus, and the commands act on it.
+    EXPECT_EQ(Core().tree.FocusedNode(), Node("$.z"));
+    EXPECT_EQ(Core().tree.GetFirstSelected(), Node("$.z"));
+}
+
+} // namespace
+} // namespace qn::test
