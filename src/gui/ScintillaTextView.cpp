@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/ScintillaTextView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+
+#include <QColor>
+#include <QFont>
+#include <QFontInfo>
+#include <QScopeGuard>
+#include <Qsci/qscilexerjson.h>
+
+#include "diagnostics/Log.h"
+
+namespace qn {
+namespace {
+
+const QColor kGutterGrey(240, 240, 240);
+const QColor kSeparatorGrey(160, 160, 160);
+const QColor kFoldGrey(128, 128, 128);
+// The change-bar colour is the colour value 59900, which stores blue, green, red: 0x00E9FC.
+const QColor kChangedLineColour(252, 233, 0);
+constexpr int kMarksMarginWidth = 24;
+constexpr int kChangeBarWidth = 4;
+constexpr int kSeparatorWidth = 2;
+constexpr int kFoldMarginWidth = 14;
+constexpr int kLineNumberPadding = 6;
+
+constexpr int kFontPixels = 13;
+
+/// Courier New, or the system's fixed-pitch face where it is missing, 13 pixels, drawn
+/// without anti-aliasing.
+QFont editorFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(kFontPixels);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+/// The editor font as Scintilla's styles can hold it: one resolved family and a size in
+/// points (a pixel size would reach them as -1 points).
+QFont styleFont(const QWidget& widget) {
+    const QFont pixelFont = editorFont();
+    QFont font(QFontInfo(pixelFont).family());
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSizeF(kFontPixels * 72.0 / widget.logicalDpiY());
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+int decimalDigits(long number) {
+    int digits = 1;
+    while (number >= 10) {
+        number /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+} // namespace
+
+ScintillaTextView::ScintillaTextView(QWidget* parent) : QsciScintilla(parent) {
+    setObjectName(QStringLiteral("textEdit"));
+    setUtf8(true);
+    setUpLook();
+    setUpMargins();
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &ScintillaTextView::onModified);
+    fitLineNumberMargin();
+}
+
+void ScintillaTextView::setUpLook() {
+    setFont(editorFont());
+    const QFont font = styleFont(*this);
+    SendScintilla(SCI_SETFONTQUALITY, static_cast<long>(SC_EFF_QUALITY_NON_ANTIALIASED));
+    // The lexer styles only what is about to be painted, so a large SetText stays cheap.
+    auto* lexer = new QsciLexerJSON(this);
+    lexer->setDefaultFont(font);
+    lexer->setFont(font); // every style
+    // A fold ends at its closing bracket, not at the blank lines after it.
+    lexer->setFoldCompact(false);
+    setLexer(lexer);
+
+    // Matched braces are drawn bold in the text's font; the lexer leaves these styles alone.
+    setBraceMatching(SloppyBraceMatch);
+    const QByteArray family = font.family().toUtf8();
+    for (const int style : {STYLE_BRACELIGHT, STYLE_BRACEBAD}) {
+        const auto number = static_cast<unsigned long>(style);
+        SendScintilla(SCI_STYLESETFONT, number, family.constData());
+        SendScintilla(SCI_STYLESETSIZEFRACTIONAL, number,
+                      std::lround(font.pointSizeF() * static_cast<int>(SC_FONT_SIZE_MULTIPLIER)));
+        SendScintilla(SCI_STYLESETBOLD, number, 1L);
+    }
+
+    setEdgeMode(EdgeNone);
+    // Horizontal scrolling follows the widest line shown rather than a fixed width.
+    setScrollWidth(1);
+    setScrollWidthTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void ScintillaTextView::setUpMargins() {
+    setMargins(kFoldMargin + 1);
+    setMarginsBackgroundColor(kGutterGrey);
+    setMarginsFont(styleFont(*this));
+
+    markerDefine(FullRectangle, kChangedLineMarker);
+    setMarkerBackgroundColor(kChangedLineColour, kChangedLineMarker);
+    setMarkerForegroundColor(kChangedLineColour, kChangedLineMarker);
+
+    constexpr int kFoldMarkers = static_cast<int>(SC_MASK_FOLDERS);
+    constexpr int kChangeMask = 1 << kChangedLineMarker;
+    setMarginType(kMarksMargin, SymbolMargin);
+    setMarginWidth(kMarksMargin, kMarksMarginWidth);
+    setMarginMarkerMask(kMarksMargin, ~kFoldMarkers & ~kChangeMask);
+
+    setMarginType(kLineNumberMargin, NumberMargin);
+    setMarginMarkerMask(kLineNumberMargin, 0);
+
+    setMarginType(kChangeBarMargin, SymbolMargin);
+    setMarginWidth(kChangeBarMargin, kChangeBarWidth);
+    setMarginMarkerMask(kChangeBarMargin, kChangeMask);
+
+    setMarginType(kSeparatorMargin, SymbolMarginColor);
+    setMarginBackgroundColor(kSeparatorMargin, kSeparatorGrey);
+    setMarginWidth(kSeparatorMargin, kSeparatorWidth);
+    setMarginMarkerMask(kSeparatorMargin, 0);
+
+    setFolding(BoxedTreeFoldStyle, kFoldMargin);
+    setMarginWidth(kFoldMargin, kFoldMarginWidth);
+    setFoldMarginColors(kGutterGrey, kGutterGrey);
+    for (int marker = SC_MARKNUM_FOLDEREND; marker <= static_cast<int>(SC_MARKNUM_FOLDEROPEN);
+         ++marker) {
+        // QScintilla's colour setters only reach the markers it handed out itself.
+        const auto number = static_cast<unsigned long>(marker);
+        SendScintilla(SCI_MARKERSETFORE, number, QColor(Qt::white));
+        SendScintilla(SCI_MARKERSETBACK, number, kFoldGrey);
+    }
+}
+
+void ScintillaTextView::SetText(std::string_view text) {
+    const long wasReadOnly = SendScintilla(SCI_GETREADONLY);
+    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    const auto restore = qScopeGuard([&] {
+        SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+        SendScintilla(SCI_SETMODEVENTMASK, eventMask);
+        SendScintilla(SCI_SETREADONLY, wasReadOnly);
+    });
+    // Without modification notices the program's change is not taken for the user's, and
+    // QScintilla does not copy the whole text into a QString for its accessibility notice.
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    SendScintilla(SCI_SETREADONLY, 0L);
+    // Nothing of the old text is kept for undo, and copying it there would cost time.
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_CLEARALL);
+    // A length-counted append takes every byte, NUL included.
+    SendScintilla(SCI_APPENDTEXT, static_cast<std::uintptr_t>(text.size()), text.data());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    // The old text's marks would all pile up on the first line.
+    SendScintilla(SCI_MARKERDELETEALL, -1L);
+    SendScintilla(SCI_SETXOFFSET, 0L);
+    fitLineNumberMargin();
+}
+
+std::string ScintillaTextView::GetText() const {
+    const long length = SendScintilla(SCI_GETLENGTH);
+    // Scintilla writes a terminating NUL after the text.
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(length) + 1,
+                  static_cast<void*>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+void ScintillaTextView::SetReadOnly(bool readOnly) {
+    setReadOnly(readOnly);
+}
+
+bool ScintillaTextView::ReadOnly() const {
+    return isReadOnly();
+}
+
+void ScintillaTextView::SetOnUserChange(std::function<void()> handler) {
+    m_onUserChange = std::move(handler);
+}
+
+void ScintillaTextView::onModified(int position, int modificationType, const char* /*text*/,
+                                   int /*length*/, int linesAdded) {
+    if ((modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) == 0) {
+        return;
+    }
+    markChangedLines(position, (modificationType & SC_MOD_INSERTTEXT) != 0 ? linesAdded : 0);
+    if (linesAdded != 0) {
+        fitLineNumberMargin();
+    }
+    // The core's handler runs inside Qt's event delivery: nothing may escape.
+    try {
+        if (m_onUserChange) {
+            m_onUserChange();
+        }
+    } catch (const std::exception& error) {
+        Log("textEdit: change handler failed: ", error.what());
+    } catch (...) {
+        Log("textEdit: change handler failed");
+    }
+}
+
+void ScintillaTextView::markChangedLines(int position, int linesAdded) {
+    const long first =
+        SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(position, 0)));
+    for (long line = first; line <= first + std::max(linesAdded, 0); ++line) {
+        if ((SendScintilla(SCI_MARKERGET, static_cast<unsigned long>(line)) &
+             (1L << kChangedLineMarker)) == 0) {
+            SendScintilla(SCI_MARKERADD, static_cast<unsigned long>(line),
+                          static_cast<long>(kChangedLineMarker));
+        }
+    }
+}
+
+void ScintillaTextView::fitLineNumberMargin() {
+    const int digits = std::max(2, decimalDigits(SendScintilla(SCI_GETLINECOUNT)));
+    if (digits == m_lineNumberDigits) {
+        return;
+    }
+    m_lineNumberDigits = digits;
+    const QByteArray sample(digits, '9');
+    const long width = SendScintilla(SCI_TEXTWIDTH, static_cast<std::uintptr_t>(STYLE_LINENUMBER),
+                                     sample.constData());
+    setMarginWidth(kLineNumberMargin, static_cast<int>(width) + kLineNumberPadding);
+}
+
+} // namespace qn

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/Ports.h"
+
+namespace qn {
+
+/// The Text page's editor: a QScintilla view with JSON colouring, line numbers, folding,
+/// brace matching and change bars. The text goes in and out as UTF-8 bytes without any
+/// conversion (NUL bytes and CR LF line ends included). Owned by its Qt parent.
+class ScintillaTextView final : public QsciScintilla, public ITextView {
+    Q_OBJECT
+
+public:
+    /// Margins from left to right.
+    static constexpr int kMarksMargin = 0;
+    static constexpr int kLineNumberMargin = 1;
+    static constexpr int kChangeBarMargin = 2;
+    static constexpr int kSeparatorMargin = 3;
+    static constexpr int kFoldMargin = 4;
+    /// Marker drawn in the change-bar margin on lines the user changed since the last SetText.
+    static constexpr int kChangedLineMarker = 0;
+
+    explicit ScintillaTextView(QWidget* parent = nullptr);
+
+    /// Replaces the whole text, silently: no user-change handler, no undo step back to the
+    /// old text, no change bars. Keeps the read-only state.
+    void SetText(std::string_view text) override;
+    /// The whole text as the bytes the view holds.
+    [[nodiscard]] std::string GetText() const override;
+    void SetReadOnly(bool readOnly) override;
+    [[nodiscard]] bool ReadOnly() const override;
+    /// Runs after every change the user makes (typing, paste, delete, undo, redo).
+    void SetOnUserChange(std::function<void()> handler) override;
+
+private:
+    void setUpLook();
+    void setUpMargins();
+    void onModified(int position, int modificationType, const char* text, int length,
+                    int linesAdded);
+    void markChangedLines(int position, int linesAdded);
+    void fitLineNumberMargin();
+
+    std::function<void()> m_onUserChange;
+    int m_lineNumberDigits = 0;
+};
+
+} // namespace qn
