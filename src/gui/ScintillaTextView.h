@@ -36,7 +36,8 @@ public:
     [[nodiscard]] std::string GetText() const override;
     void SetReadOnly(bool readOnly) override;
     [[nodiscard]] bool ReadOnly() const override;
-    /// Runs after every change the user makes (typing, paste, delete, undo, redo).
+    /// Runs for every change the user makes (typing, paste, delete, undo, redo), from inside
+    /// the editor's change notice: the handler must not change the text itself.
     void SetOnUserChange(std::function<void()> handler) override;
 
 private:
