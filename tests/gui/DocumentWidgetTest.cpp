@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "DocumentViewFixture.h"
+#include "gui/ScintillaTextView.h"
+
+namespace qn::test {
+namespace {
+
+using DocumentWidgetTest = DocumentViewTest;
+
+/// The menu's entries, top to bottom: "name:caption[:shortcut]", submenus in [ ].
+std::string menuLayout(const QMenu& menu) {
+    std::string out;
+    for (const QAction* action : menu.actions()) {
+        out += out.empty() || out.back() == '[' ? "" : " ";
+        if (action->isSeparator()) {
+            out += "-";
+            continue;
+        }
+        out += action->objectName().toStdString() + ":" + action->text().toStdString();
+        if (!action->shortcut().isEmpty()) {
+            out += ":" + action->shortcut().toString().toStdString();
+        }
+        if (action->menu() != nullptr) {
+            out += "[" + menuLayout(*action->menu()) + "]";
+        }
+    }
+    return out;
+}
+
+TEST_F(DocumentWidgetTest, PagesAndTheTreesContextMenuAsDesigned) {
+    Open("{}");
+    QTabWidget& pages = widget->Pages();
+    EXPECT_EQ(pages.tabPosition(), QTabWidget::West);
+    ASSERT_EQ(pages.count(), 2);
+    EXPECT_EQ(pages.tabText(0), "Tree");
+    EXPECT_EQ(pages.tabText(1), "Text");
+    EXPECT_EQ(pages.currentWidget()->objectName(), "tsTree");
+    EXPECT_EQ(menuLayout(widget->PopupTree()),
+              "miAddNodeSibling:Add sibling micAddChild:Add child - miExpand:Expand["
+              "miExpandAll:All - miExpand1Level:1 level miExpand2Levels:2 levels "
+              "miExpand3Levels:3 levels miExpand4Levels:4 levels miExpand5Levels:5 levels - "
+              "miNodeExpandCustomUpTo20:up to 20 nodes visible miNodeExpandCustomUpTo50:up to "
+              "50 nodes visible miNodeExpandCustomUpTo100:up to 100 nodes visible "
+              "miNodeExpandCustomUpTo200:up to 200 nodes visible] miCollapseAll:Collapse all - "
+              "miCutNode:Cut node:Ctrl+X miCopyNode:Copy node:Ctrl+C miPasteAsChild:Paste as "
+              "child:Ctrl+V miPasteAsSibling:Paste as sibling miPasteAsRoot:Paste as root - "
+              "miDuplicateNode:Duplicate node miCloneNodeNTimes:Clone node N times - "
+              "miCopyNodePath:Copy node path - miClearFiltersGoToNode:Clear filters and go to "
+              "node - miDeleteNode:Delete node:Del miDeleteAllSiblings:Delete all siblings["
+              "miDeleteAllSiblingsBeforeNode:before node miDeleteAllSiblingsAfterNode:after "
+              "node]");
+}
+
+TEST_F(DocumentWidgetTest, MenuCommandsAndTheTreesKeysActOnTheCurrentRow) {
+    Open(R"({"port": 8080, "list": [1]})");
+    QApplication::clipboard()->clear();
+    Tree().SetCurrentCell(Node("$.port"), kNameColumn);
+    widget->MenuAction("miCopyNode")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "8080");
+    widget->MenuAction("miCopyNodePath")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "$.port");
+
+    // Ctrl+V pastes as child, or as sibling once the setting says so, in an open view.
+    QApplication::clipboard()->setText("[true]");
+    Tree().SetCurrentCell(Node("$.list"), kNameColumn);
+    QTest::keyClick(&Tree(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Dump(), "root{port:8080,list:[1,[true]]}");
+    settings.tree.ctrlVAction = 1;
+    widget->ApplySettings();
+    QTest::keyClick(&Tree(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Dump(), "root{port:8080,list:[1,[true]],<add name>:[true]}");
+
+    // Ctrl+X and Delete; on the root, Delete shows the warning and changes nothing.
+    Tree().SetCurrentCell(Node("$.port"), kNameColumn);
+    QTest::keyClick(&Tree(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "8080");
+    EXPECT_EQ(Current(), "$.list@0"); // the next sibling takes the focus
+    QTest::keyClick(&Tree(), Qt::Key_Delete);
+    EXPECT_EQ(Dump(), "root{<add name>:[true]}");
+    Tree().SetCurrentCell(Node("$"), kNameColumn);
+    QTest::keyClick(&Tree(), Qt::Key_Delete);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Root node cannot be deleted");
+    EXPECT_EQ(Dump(), "root{<add name>:[true]}");
+}
+
+TEST_F(DocumentWidgetTest, TypedFilterHidesRowsAfterTheDelayAndTheCountFollows) {
+    Open(R"({"id": 1, "deep": {"x": {"id": 2}}, "other": "y"})");
+    auto* count = widget->findChild<QLabel*>("lblNodesCount");
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == "Nodes: 6"; }, 2000));
+    const int rows = Model().rowCount();
+    QTest::keyClicks(widget->Filter().FilterEdit(), "id");
+    EXPECT_EQ(Model().rowCount(), rows); // not before the delay
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Model().rowCount() == 2; }, 2000));
+    EXPECT_TRUE(RowsAgree());
+    EXPECT_EQ(Model().index(1, 0).data().toString(), "$.deep.x.id");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == "Nodes: 2 of 6"; }, 2000));
+
+    // "Clear filters and go to node" brings the node back among its ancestors.
+    Tree().SetCurrentCell(Node("$.deep.x.id"), kValueColumn);
+    widget->MenuAction("miClearFiltersGoToNode")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(widget->Filter().FilterEdit()->text(), "");
+    EXPECT_EQ(Model().rowCount(), 6);
+    EXPECT_EQ(Current(), "$.deep.x.id@2");
+}
+
+TEST_F(DocumentWidgetTest, InvalidTextStaysOnTheTextPageWithTheWarning) {
+    Open(R"({"a": 1})");
+    QTabWidget& pages = widget->Pages();
+    QTabBar* tabs = pages.tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(pages.currentIndex(), 1);
+    ScintillaTextView& text = widget->Text();
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(&text, ",");
+    EXPECT_TRUE(Core().treeStale);
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Text parsing failed");
+    EXPECT_EQ(pages.currentIndex(), 1);
+    EXPECT_EQ(Dump(), "root{a:1}");
+
+    // Fixed, the switch rebuilds the tree.
+    QTest::keyClick(&text, Qt::Key_Backspace);
+    QTest::keyClicks(&text, "[1,");
+    QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&text, "]");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(pages.currentIndex(), 0);
+    EXPECT_EQ(Dump(), "root[1,{a:1}]");
+    EXPECT_TRUE(RowsAgree());
+}
+
+TEST_F(DocumentWidgetTest, TypeChangeOfABigObjectRemovesItsMembersOnTheTimer) {
+    std::string members;
+    for (int i = 0; i < 5000; ++i) {
+        members += (i == 0 ? "\"m" : ",\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    settings.tree.autoExpandNodesCount = 10000;
+    Open("{\"o\": {" + members + "}, \"z\": 0}");
+    ASSERT_EQ(Model().rowCount(), 5003);
+    Tree().SetCurrentCell(Node("$.o"), kTypeColumn);
+    QTest::keyClick(&Tree(), Qt::Key_F2);
+    auto* list = Tree().Editor().Control();
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Return); // "Null"
+    EXPECT_EQ(Model().rowCount(), 5003);   // the members stay until the timer runs
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Model().rowCount() == 3; }, 2000));
+    EXPECT_EQ(Dump(), "root{o:null,z:0}");
+    EXPECT_TRUE(RowsAgree());
+    QApplication::processEvents();
+    EXPECT_EQ(Current(), "$.z@1"); // Enter moved on after the commit
+}
+
+} // namespace
+} // namespace qn::test
