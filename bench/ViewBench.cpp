@@ -1,0 +1,503 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Times the document view in Qt (JsonEditorWidget) on large documents, offscreen, in a
+// window of 1280 x 800: "Expand / All" and "Collapse all" with the repaint that follows,
+// a keystroke in the filter box and the filter pass it starts, scrolling one page at the
+// bottom of the expanded tree, filling the text page, and the heap the view holds per
+// visible row. Then the same changes once with ranged row notifications (the model's
+// default) and once with a model reset after every change. Prints markdown tables.
+//
+// Usage: view_bench [--samples N] FILE...
+//
+// Every time is the median of the samples. A change is timed up to the moment the user
+// sees it: the call, then the event loop's pending work (Qt's delayed layout) and a paint
+// of the tree's viewport.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "HeapProbe.h"
+#include "diagnostics/Log.h"
+#include "gui/FilterPanel.h"
+#include "gui/JsonEditorWidget.h"
+#include "gui/JsonTreeView.h"
+#include "gui/ScintillaTextView.h"
+#include "gui/TreeRowModel.h"
+#include "platform/RecordingPorts.h"
+#include "settings/Settings.h"
+
+namespace {
+
+using namespace qn::bench; // NOLINT(google-build-using-namespace)
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <class Action> double timed(Action action) {
+    const Clock::time_point start = Clock::now();
+    action();
+    return secondsSince(start);
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return kNever;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double megabytes(std::size_t bytes) {
+    return double(bytes) / kMB;
+}
+
+/// Keeps the view's log lines off standard error.
+class LogSilencer {
+public:
+    LogSilencer() {
+        qn::TLogger::Instance().SetLineHandler(
+            [](const std::string&, bool& handled) { handled = true; });
+    }
+    ~LogSilencer() { qn::TLogger::Instance().SetLineHandler({}); }
+    LogSilencer(const LogSilencer&) = delete;
+    LogSilencer& operator=(const LogSilencer&) = delete;
+};
+
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 800;
+
+/// One document in a shown JsonEditorWidget with default settings.
+class View {
+public:
+    explicit View(const std::string& path)
+        : m_widget(std::make_unique<qn::JsonEditorWidget>(m_settings, m_dialogs, m_messages)) {
+        m_widget->resize(kWindowWidth, kWindowHeight);
+        m_widget->show();
+        if (!QTest::qWaitForWindowExposed(m_widget.get())) {
+            throw std::runtime_error("the window was not exposed");
+        }
+        if (editor().LoadFile(path) != 0 || !m_messages.shown.empty() ||
+            editor().tree.TotalCount() == 0) {
+            throw std::runtime_error("LoadFile failed for " + path);
+        }
+        Settle();
+    }
+
+    qn::JsonEditorWidget& widget() { return *m_widget; }
+    qn::TfrmJsonEditor& editor() { return m_widget->Editor(); }
+    qn::JsonTreeView& tree() { return m_widget->Tree(); }
+    qn::TreeRowModel& model() { return m_widget->Tree().RowModel(); }
+    [[nodiscard]] int Rows() { return model().rowCount(); }
+
+    /// What follows a change before the user sees it: the event loop's pending work
+    /// (the view's delayed layout among it), then a paint of the tree.
+    void Settle() {
+        QCoreApplication::processEvents();
+        tree().viewport()->repaint();
+    }
+    /// "Expand / All" with no node selected, and the repaint.
+    double ExpandAll() {
+        editor().tree.ClearSelection();
+        return timed([&] {
+            editor().miExpandAllClick();
+            Settle();
+        });
+    }
+    /// "Collapse all" with no node selected, and the repaint.
+    double CollapseAll() {
+        editor().tree.ClearSelection();
+        return timed([&] {
+            editor().miCollapseAllClick();
+            Settle();
+        });
+    }
+    /// Expands or collapses one node through the tree control, as a click on its sign
+    /// does, and repaints.
+    double SetExpanded(qn::TNode node, bool expanded) {
+        return timed([&] {
+            editor().tree.SetExpanded(node, expanded);
+            Settle();
+        });
+    }
+
+private:
+    qn::TAppSettings m_settings; // defaults, no settings file
+    qn::RecordingEditorDialogs m_dialogs;
+    qn::RecordingDialogs m_messages; // a failure must not open a modal box
+    std::unique_ptr<qn::JsonEditorWidget> m_widget;
+};
+
+/// The middle child of the node with the most children: an item in the middle of the
+/// document's largest array or object, with its subtree.
+qn::TNode middleItem(qn::TTreeControl& tree) {
+    qn::TNode widest = tree.GetFirst();
+    int most = 0;
+    for (qn::TNode n = tree.GetFirst(); n != qn::kNoNode; n = tree.GetNext(n)) {
+        const int count = tree.ChildCount(n);
+        if (count > most) {
+            most = count;
+            widest = n;
+        }
+    }
+    qn::TNode item = tree.FirstChild(widest);
+    for (int i = 0; i < most / 2; ++i) {
+        item = tree.NextSibling(item);
+    }
+    return item;
+}
+
+/// Nodes below `node`, which show when it and all its descendants are expanded.
+int descendants(qn::TTreeControl& tree, qn::TNode node) {
+    int count = 0;
+    const qn::TNode end = tree.GetNextSkippingChildren(node);
+    for (qn::TNode n = tree.GetNext(node); n != end; n = tree.GetNext(n)) {
+        ++count;
+    }
+    return count;
+}
+
+/// A formatted text of `view`'s document cut at the last line end that keeps it within
+/// the text view's limit (10 MiB).
+std::string textPageText(View& view) {
+    std::string text = view.editor().GetNodeJsonText(view.editor().tree.GetFirst());
+    if (text.size() > qn::kTextViewMaxLength) {
+        text.resize(text.rfind('\n', qn::kTextViewMaxLength - 1) + 1);
+    }
+    return text;
+}
+
+// --- one document --------------------------------------------------------------------------
+
+/// The seconds of every sample of one measure.
+using Samples = std::vector<double>;
+
+struct SeamSamples {
+    Samples expandAll;
+    Samples collapseAll;
+    Samples collapseItem;
+    Samples expandItem;
+    int resets = 0; // model resets seen over the runs
+    int changes = 0;
+};
+
+struct DocumentResult {
+    std::string name;
+    double size = 0;
+    int nodes = 0;
+    double load = kNever;
+    // Rows and heap: collapsed, expanded and laid out, collapsed again.
+    int rowsCollapsed = 0;
+    int rowsExpanded = 0;
+    std::size_t heapCollapsed = 0;
+    std::size_t heapExpanded = 0;
+    std::size_t heapCollapsedAgain = 0;
+    std::size_t coreRowsBytes = 0; // the tree control's row list, its capacity
+    double firstExpand = kNever;
+    // The timed measures.
+    Samples expandAll;
+    Samples collapseAll;
+    Samples keystroke;
+    Samples filterPass;
+    Samples filterClear;
+    int rowsFiltered = 0;
+    Samples scrollPage;
+    int scrollValue = 0;
+    int pageStep = 0;
+    Samples setText;
+    Samples getText;
+    std::size_t textBytes = 0;
+    int textLines = 0;
+    // The seam, both ways.
+    int itemRows = 0;
+    SeamSamples ranges;
+    SeamSamples resets;
+    std::string error;
+};
+
+/// Heap per visible row: collapsed, then expanded and painted, then collapsed again.
+/// Runs first, on the freshly loaded view, so that no row list has grown before.
+void measureRowMemory(View& view, DocumentResult& r) {
+    view.CollapseAll();
+    r.rowsCollapsed = view.Rows();
+    r.heapCollapsed = heapNow().bytes;
+    r.firstExpand = view.ExpandAll();
+    r.rowsExpanded = view.Rows();
+    r.heapExpanded = heapNow().bytes;
+    r.coreRowsBytes = view.editor().tree.VisibleRows().capacity() * sizeof(qn::TTreeRow);
+    view.CollapseAll();
+    r.heapCollapsedAgain = heapNow().bytes;
+}
+
+/// One sample of the measures under the model's default notifications; leaves the tree
+/// fully collapsed.
+void sampleView(View& view, const std::string& text, DocumentResult& r) {
+    // Expand all, then one page up from the bottom of the expanded tree.
+    r.expandAll.push_back(view.ExpandAll());
+    QScrollBar& bar = *view.tree().verticalScrollBar();
+    view.tree().scrollToBottom();
+    view.Settle();
+    r.scrollValue = bar.value();
+    r.pageStep = bar.pageStep();
+    r.scrollPage.push_back(timed([&] {
+        bar.setValue(bar.value() - bar.pageStep());
+        view.tree().viewport()->repaint();
+    }));
+    r.collapseAll.push_back(view.CollapseAll());
+
+    // A keystroke in the filter box returns at once; the pass runs on the filter timer,
+    // called here directly.
+    QLineEdit& edit = *view.widget().Filter().FilterEdit();
+    r.keystroke.push_back(timed([&] { QTest::keyClick(&edit, 'a'); }));
+    r.filterPass.push_back(timed([&] {
+        view.editor().tmrUpdateFilterTimer();
+        view.Settle();
+    }));
+    r.rowsFiltered = view.Rows();
+    edit.clear();
+    r.filterClear.push_back(timed([&] {
+        view.editor().tmrUpdateFilterTimer();
+        view.Settle();
+    }));
+    view.CollapseAll(); // the filter pass expanded every node
+
+    // The text page.
+    r.setText.push_back(timed([&] { view.editor().SetTextViewText(text); }));
+    std::string back;
+    r.getText.push_back(timed([&] { back = view.widget().Text().GetText(); }));
+    if (back != text) {
+        throw std::runtime_error("the text page gave back another text");
+    }
+}
+
+/// One sample of the seam: expand all, collapse and expand the middle item, collapse all,
+/// with the model's notification limit at `limit`.
+void sampleSeam(View& view, int limit, qn::TNode item, SeamSamples& s) {
+    view.model().SetRangeNotificationLimit(limit);
+    const int resetsBefore = view.model().ResetCount();
+    s.expandAll.push_back(view.ExpandAll());
+    // The item at the top of the window, as when the user clicks its sign.
+    view.tree().scrollTo(view.model().IndexOf(item, 0), QAbstractItemView::PositionAtTop);
+    view.Settle();
+    s.collapseItem.push_back(view.SetExpanded(item, false));
+    s.expandItem.push_back(view.SetExpanded(item, true));
+    s.collapseAll.push_back(view.CollapseAll());
+    s.resets += view.model().ResetCount() - resetsBefore;
+    s.changes += 4;
+    view.model().SetRangeNotificationLimit(qn::TreeRowModel::kMaxRangeNotifications);
+}
+
+DocumentResult benchDocument(const std::string& path, int samples) {
+    DocumentResult r;
+    r.name = baseName(path);
+    try {
+        r.size = double(readFile(path).size()); // also brings the file into the page cache
+        std::fprintf(stderr, "%s (%.1f MB): loading\n", r.name.c_str(), r.size / kMB);
+        std::unique_ptr<View> view;
+        r.load = timed([&] { view = std::make_unique<View>(path); });
+        r.nodes = view->editor().tree.TotalCount();
+        measureRowMemory(*view, r);
+        const std::string text = textPageText(*view);
+        r.textBytes = text.size();
+        r.textLines = int(std::count(text.begin(), text.end(), '\n'));
+        const qn::TNode item = middleItem(view->editor().tree);
+        r.itemRows = descendants(view->editor().tree, item);
+        for (int s = 0; s < samples; ++s) {
+            std::fprintf(stderr, "  sample %d of %d\n", s + 1, samples);
+            sampleView(*view, text, r);
+            // The two ways take turns, so that a change in the machine's load falls on both.
+            sampleSeam(*view, qn::TreeRowModel::kMaxRangeNotifications, item, r.ranges);
+            sampleSeam(*view, 0, item, r.resets);
+        }
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+// --- reporting ------------------------------------------------------------------------------
+
+std::string ms(double seconds) {
+    return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0);
+}
+
+struct Measure {
+    const char* name;
+    const char* what;
+    double goalSeconds; // kNever: no goal
+    Samples DocumentResult::*samples;
+};
+
+const Measure kMeasures[] = {
+    {"expand all", "`ClearSelection`, `miExpandAllClick`, events, viewport repaint", 1.5,
+     &DocumentResult::expandAll},
+    {"collapse all", "`ClearSelection`, `miCollapseAllClick`, events, viewport repaint", 0.2,
+     &DocumentResult::collapseAll},
+    {"filter keystroke",
+     "`QTest::keyClick` of 'a' in the filter box (the pass waits for "
+     "the 500 ms timer)",
+     0.05, &DocumentResult::keystroke},
+    {"filter pass", "`tmrUpdateFilterTimer` with the text \"a\", events, viewport repaint", kNever,
+     &DocumentResult::filterPass},
+    {"filter clearing", "the box emptied, then `tmrUpdateFilterTimer`, events, repaint", kNever,
+     &DocumentResult::filterClear},
+    {"scroll one page",
+     "at the bottom of the expanded tree: scroll bar `setValue(value - "
+     "pageStep)`, viewport repaint",
+     0.016, &DocumentResult::scrollPage},
+    {"text page: set", "`SetTextViewText` of a 10 MiB formatted text", 0.5,
+     &DocumentResult::setText},
+    {"text page: get", "`Text().GetText()` of that text", kNever, &DocumentResult::getText},
+};
+
+std::string goalText(double goal) {
+    return goal == kNever ? "" : "< " + ms(goal);
+}
+
+std::string verdict(double seconds, double goal) {
+    if (goal == kNever) {
+        return "";
+    }
+    return seconds < goal ? "met" : "missed";
+}
+
+void printReport(const std::vector<DocumentResult>& docs, int samples) {
+    const std::time_t now = std::time(nullptr);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
+    std::printf("# Document view in Qt (view_bench, %s)\n\n", when);
+    printMachineFacts();
+    std::printf("- Qt %s, platform %s, window %d x %d\n", qVersion(),
+                QGuiApplication::platformName().toUtf8().constData(), kWindowWidth, kWindowHeight);
+    std::printf("- median of %d samples in one process that keeps freed memory; default "
+                "settings\n\n",
+                samples);
+    std::printf("| measure | what is timed |\n|---|---|\n");
+    for (const Measure& m : kMeasures) {
+        std::printf("| %s | %s |\n", m.name, m.what);
+    }
+
+    std::printf("\n## Results and goals\n\n");
+    std::printf("| document | MB | nodes | measure | ms | goal ms | |\n"
+                "|---|--:|--:|---|--:|--:|---|\n");
+    for (const DocumentResult& d : docs) {
+        for (const Measure& m : kMeasures) {
+            const double t = median(d.*m.samples);
+            std::printf("| %s | %s | %d | %s | %s | %s | %s |\n", d.name.c_str(),
+                        fixed(d.size / kMB, 1).c_str(), d.nodes, m.name, ms(t).c_str(),
+                        goalText(m.goalSeconds).c_str(), verdict(t, m.goalSeconds).c_str());
+        }
+    }
+    std::printf("\n| document | window, LoadFile, first paint ms | rows expanded | rows after the "
+                "filter pass | scroll bar value / page step | text page bytes | lines |\n"
+                "|---|--:|--:|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        std::printf("| %s | %s | %d | %d | %d / %d | %zu | %d |\n", d.name.c_str(),
+                    ms(d.load).c_str(), d.rowsExpanded, d.rowsFiltered, d.scrollValue, d.pageStep,
+                    d.textBytes, d.textLines);
+    }
+
+    std::printf("\n## Heap per visible row\n\n");
+    std::printf("Heap (`mallinfo2`) after \"Collapse all\" and after \"Expand / All\", each "
+                "with its events and one repaint, on the freshly loaded view; the growth "
+                "over the rows added. Goal < 64 bytes per row. The growth is split into the "
+                "tree control's row list (its capacity), the model's row list (4 bytes a "
+                "row, allocated to size) and the rest: Qt's view items and whatever else the "
+                "change left. The tree control's row index (4 bytes per node) exists in both "
+                "states and is not in the growth.\n\n");
+    std::printf("| document | rows collapsed | rows expanded | heap collapsed MB | heap "
+                "expanded MB | growth MB | bytes / row | | tree control rows B/row | model "
+                "rows B/row | Qt and the rest B/row | first expand all ms | heap collapsed "
+                "again MB |\n|---|--:|--:|--:|--:|--:|--:|---|--:|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        const double growth = double(d.heapExpanded) - double(d.heapCollapsed);
+        const double added = std::max(1, d.rowsExpanded - d.rowsCollapsed);
+        const double perRow = growth / added;
+        const double core = double(d.coreRowsBytes) / added;
+        const double model = double(sizeof(qn::TNode)) * d.rowsExpanded / added;
+        std::printf(
+            "| %s | %d | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+            d.rowsCollapsed, d.rowsExpanded, fixed(megabytes(d.heapCollapsed), 1).c_str(),
+            fixed(megabytes(d.heapExpanded), 1).c_str(), fixed(growth / kMB, 1).c_str(),
+            fixed(perRow, 1).c_str(), perRow < 64 ? "met" : "missed", fixed(core, 1).c_str(),
+            fixed(model, 1).c_str(), fixed(perRow - core - model, 1).c_str(),
+            ms(d.firstExpand).c_str(), fixed(megabytes(d.heapCollapsedAgain), 1).c_str());
+    }
+
+    std::printf("\n## Ranged row notifications against a reset after every change\n\n");
+    std::printf("Each change with its events and repaint; *ranges* is the model's default "
+                "(up to %d removed and inserted ranges per change), *resets* "
+                "`SetRangeNotificationLimit(0)`. The item is the middle child of the node "
+                "with the most children, scrolled to the top of the window first.\n\n",
+                qn::TreeRowModel::kMaxRangeNotifications);
+    std::printf("| document | change | rows | ranges ms | resets ms | resets / ranges |\n"
+                "|---|---|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        const struct {
+            const char* name;
+            int rows;
+            Samples SeamSamples::*samples;
+        } changes[] = {
+            {"expand all", d.rowsExpanded - d.rowsCollapsed, &SeamSamples::expandAll},
+            {"collapse the middle item", d.itemRows, &SeamSamples::collapseItem},
+            {"expand the middle item", d.itemRows, &SeamSamples::expandItem},
+            {"collapse all", d.rowsExpanded - d.rowsCollapsed, &SeamSamples::collapseAll},
+        };
+        for (const auto& c : changes) {
+            const double ranges = median(d.ranges.*c.samples);
+            const double resets = median(d.resets.*c.samples);
+            std::printf("| %s | %s | %d | %s | %s | %s |\n", d.name.c_str(), c.name, c.rows,
+                        ms(ranges).c_str(), ms(resets).c_str(), fixed(resets / ranges, 2).c_str());
+        }
+        std::printf("| %s | model resets seen | | %d of %d changes | %d of %d changes | |\n",
+                    d.name.c_str(), d.ranges.resets, d.ranges.changes, d.resets.resets,
+                    d.resets.changes);
+    }
+    std::printf("\n");
+    for (const DocumentResult& d : docs) {
+        if (!d.error.empty()) {
+            std::printf("**%s failed: %s**\n\n", d.name.c_str(), d.error.c_str());
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+        keepFreedMemory();
+        QApplication app(argc, argv);
+        const auto [samples, files] = parseSamplesAndFiles(argc, argv);
+        if (files.empty()) {
+            std::fprintf(stderr, "usage: view_bench [--samples N] FILE...\n");
+            return 2;
+        }
+        const LogSilencer silencer;
+        std::vector<DocumentResult> docs;
+        for (const std::string& path : files) {
+            docs.push_back(benchDocument(path, samples));
+        }
+        printReport(docs, samples);
+        const bool failed = std::any_of(docs.begin(), docs.end(),
+                                        [](const DocumentResult& d) { return !d.error.empty(); });
+        return failed ? 1 : 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "view_bench: %s\n", e.what());
+        return 1;
+    }
+}
