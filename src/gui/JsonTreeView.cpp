@@ -31,25 +31,31 @@ template <class Action> void guarded(Action action) noexcept {
 } // namespace
 
 JsonTreeView::JsonTreeView(TfrmJsonEditor& editor, TTreeSettings& settings, QWidget* parent)
-    : QTreeView(parent), m_editor(editor), m_settings(settings),
+    : QTableView(parent), m_editor(editor), m_settings(settings),
       m_model(new TreeRowModel(editor, this)), m_delegate(new TreeRowDelegate(this)),
       m_inPlace(new InPlaceEditor(editor, settings, *this)) {
     setObjectName("tree");
     setModel(m_model);
     setItemDelegate(m_delegate);
     // A flat model: the delegate paints the hierarchy, so millions of rows stay cheap.
-    setUniformRowHeights(true);
-    setRootIsDecorated(false);
-    setIndentation(0);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // Tab leaves the tree; moving between cells is Ctrl+Left and Ctrl+Right.
+    setTabKeyNavigation(false);
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 2);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAllColumnsShowFocus(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    QHeaderView* columns = header();
+    QHeaderView* columns = horizontalHeader();
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     columns->setSectionsMovable(true);
     columns->setStretchLastSection(false);
     columns->setSectionResizeMode(QHeaderView::Interactive);
@@ -127,13 +133,13 @@ void JsonTreeView::onSectionResized(int section, int /*oldSize*/, int newSize) {
 }
 
 void JsonTreeView::resizeEvent(QResizeEvent* event) {
-    QTreeView::resizeEvent(event);
+    QTableView::resizeEvent(event);
     autosizeValueColumn();
     m_inPlace->Place();
 }
 
 void JsonTreeView::scrollContentsBy(int dx, int dy) {
-    QTreeView::scrollContentsBy(dx, dy);
+    QTableView::scrollContentsBy(dx, dy);
     m_inPlace->Place();
 }
 
@@ -192,7 +198,7 @@ void JsonTreeView::focusInCore(TNode node) {
 }
 
 void JsonTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTreeView::currentChanged(current, previous);
+    QTableView::currentChanged(current, previous);
     if (m_syncing || !current.isValid()) {
         return;
     }
@@ -349,8 +355,9 @@ void JsonTreeView::keyPressEvent(QKeyEvent* event) {
             // Ctrl+Left/Right move the focused cell along the row, in display order.
             const QModelIndex current = currentIndex();
             if (current.isValid()) {
-                const int visual = header()->visualIndex(current.column()) + (right ? 1 : -1);
-                const int column = header()->logicalIndex(visual);
+                const int visual =
+                    horizontalHeader()->visualIndex(current.column()) + (right ? 1 : -1);
+                const int column = horizontalHeader()->logicalIndex(visual);
                 if (column >= 0) {
                     setCurrentIndex(current.siblingAtColumn(column));
                 }
@@ -363,7 +370,44 @@ void JsonTreeView::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex JsonTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    const int last = m_model->rowCount() - 1;
+    if (last < 0) {
+        return {};
+    }
+    // Rows move as in a tree: the focused column stays, Home and End go to the first and
+    // the last row.
+    const int column = current.isValid() ? current.column() : m_focusColumn;
+    const int row = current.isValid() ? current.row() : 0;
+    const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(row)) - 1);
+    int target = row;
+    switch (action) {
+    case MoveUp:
+        target = row - 1;
+        break;
+    case MoveDown:
+        target = current.isValid() ? row + 1 : 0;
+        break;
+    case MovePageUp:
+        target = row - page;
+        break;
+    case MovePageDown:
+        target = row + page;
+        break;
+    case MoveHome:
+        target = 0;
+        break;
+    case MoveEnd:
+        target = last;
+        break;
+    default:
+        return QTableView::moveCursor(action, modifiers);
+    }
+    return m_model->index(std::clamp(target, 0, last), column);
 }
 
 void JsonTreeView::keyboardSearch(const QString& /*search*/) {
@@ -380,11 +424,11 @@ void JsonTreeView::mousePressEvent(QMouseEvent* event) {
     }
     m_pressOnFocusedCell = event->button() == Qt::LeftButton && index.isValid() &&
                            index == currentIndex() && hasFocus() && !m_inPlace->Editing();
-    QTreeView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void JsonTreeView::mouseReleaseEvent(QMouseEvent* event) {
-    QTreeView::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
     if (m_pressOnFocusedCell && index.isValid() && index == currentIndex()) {
         m_clickedNode = m_editor.tree.Handle(m_model->NodeAt(index.row()));
@@ -409,7 +453,7 @@ void JsonTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     m_editDelay.stop();
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() != Qt::LeftButton || !index.isValid()) {
-        QTreeView::mouseDoubleClickEvent(event);
+        QTableView::mouseDoubleClickEvent(event);
         return;
     }
     const TNode node = m_model->NodeAt(index.row());
@@ -457,7 +501,7 @@ bool JsonTreeView::viewportEvent(QEvent* event) {
         event->ignore();
         return true;
     }
-    return QTreeView::viewportEvent(event);
+    return QTableView::viewportEvent(event);
 }
 
 } // namespace qn

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 
 #include "editor/FormJsonEditor.h"
 #include "gui/InPlaceEditor.h"
@@ -12,10 +12,12 @@ namespace qn {
 
 class TreeRowDelegate;
 
-/// The tree of a document: a QTreeView over the visible rows of the core's tree control.
+/// The tree of a document: a grid of the visible rows of the core's tree control, whose
+/// delegate paints the hierarchy. A table view keeps no item of its own per row (a tree
+/// view keeps 40 bytes, grown to the next power of two), which matters at millions of rows.
 /// It paints and forwards: selection and focus live in the core (the view mirrors them),
 /// expansion goes through the tree control, editing through the core's editing handlers.
-class JsonTreeView final : public QTreeView {
+class JsonTreeView final : public QTableView {
     Q_OBJECT
 
 public:
@@ -52,6 +54,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool viewportEvent(QEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     /// Brings Qt's current index and selection to the core's focused and selected node.

@@ -629,6 +629,11 @@ void TTreeControl::rebuildRows() {
         }
         n = node(n).next;
     }
+    // Rows are view memory: after a collapse, or the doubling of a big expand, give back
+    // what is not used.
+    if (m_rows.capacity() > m_rows.size() + m_rows.size() / 4 + 1024) {
+        m_rows.shrink_to_fit();
+    }
     m_rowsValid = true;
 }
 
