@@ -283,9 +283,9 @@ void sampleView(View& view, const std::string& text, DocumentResult& r) {
 }
 
 /// One sample of the seam: expand all, collapse and expand the middle item, collapse all,
-/// with the model's notification limit at `limit`.
-void sampleSeam(View& view, int limit, qn::TNode item, SeamSamples& s) {
-    view.model().SetRangeNotificationLimit(limit);
+/// with the model passing changes on as rows removed and inserted, or as resets.
+void sampleSeam(View& view, bool resets, qn::TNode item, SeamSamples& s) {
+    view.model().SetResetOnEveryChange(resets);
     const int resetsBefore = view.model().ResetCount();
     s.expandAll.push_back(view.ExpandAll());
     // The item at the top of the window, as when the user clicks its sign.
@@ -296,7 +296,7 @@ void sampleSeam(View& view, int limit, qn::TNode item, SeamSamples& s) {
     s.collapseAll.push_back(view.CollapseAll());
     s.resets += view.model().ResetCount() - resetsBefore;
     s.changes += 4;
-    view.model().SetRangeNotificationLimit(qn::TreeRowModel::kMaxRangeNotifications);
+    view.model().SetResetOnEveryChange(false);
 }
 
 DocumentResult benchDocument(const std::string& path, int samples) {
@@ -318,8 +318,8 @@ DocumentResult benchDocument(const std::string& path, int samples) {
             std::fprintf(stderr, "  sample %d of %d\n", s + 1, samples);
             sampleView(*view, text, r);
             // The two ways take turns, so that a change in the machine's load falls on both.
-            sampleSeam(*view, qn::TreeRowModel::kMaxRangeNotifications, item, r.ranges);
-            sampleSeam(*view, 0, item, r.resets);
+            sampleSeam(*view, false, item, r.ranges);
+            sampleSeam(*view, true, item, r.resets);
         }
     } catch (const std::exception& e) {
         r.error = e.what();
@@ -438,10 +438,9 @@ void printReport(const std::vector<DocumentResult>& docs, int samples) {
 
     std::printf("\n## Ranged row notifications against a reset after every change\n\n");
     std::printf("Each change with its events and repaint; *ranges* is the model's default "
-                "(up to %d removed and inserted ranges per change), *resets* "
-                "`SetRangeNotificationLimit(0)`. The item is the middle child of the node "
-                "with the most children, scrolled to the top of the window first.\n\n",
-                qn::TreeRowModel::kMaxRangeNotifications);
+                "(the rows removed and inserted between the unchanged rows at both ends), "
+                "*resets* `SetResetOnEveryChange(true)`. The item is the middle child of the "
+                "node with the most children, scrolled to the top of the window first.\n\n");
     std::printf("| document | change | rows | ranges ms | resets ms | resets / ranges |\n"
                 "|---|---|--:|--:|--:|--:|\n");
     for (const DocumentResult& d : docs) {

@@ -139,47 +139,6 @@ Qt::ItemFlags TreeRowModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-bool TreeRowModel::diffRows(std::vector<Range>& removed, std::vector<Range>& inserted) {
-    const std::size_t newCount = m_tree.VisibleRows().size();
-    const auto tooMany = [&] {
-        return removed.size() + inserted.size() > static_cast<std::size_t>(m_rangeLimit);
-    };
-    int nextNew = 0; // first new row no survivor has claimed yet
-    int removeFrom = -1;
-    const int oldCount = static_cast<int>(m_rows.size());
-    for (int i = 0; i < oldCount; ++i) {
-        const TNode node = m_rows[i];
-        // A slot freed since the rows were taken holds another node, if any.
-        const int row =
-            m_tree.IsValid(node) && m_tree.FreedAt(node) <= m_rowsTakenAt ? m_tree.RowOf(node) : -1;
-        if (row < 0) {
-            removeFrom = removeFrom < 0 ? i : removeFrom;
-            continue;
-        }
-        if (removeFrom >= 0) {
-            removed.push_back({removeFrom, i - removeFrom});
-            removeFrom = -1;
-        }
-        if (row < nextNew) {
-            return false; // survivors changed order
-        }
-        if (row > nextNew) {
-            inserted.push_back({nextNew, row - nextNew});
-        }
-        nextNew = row + 1;
-        if (tooMany()) {
-            return false;
-        }
-    }
-    if (removeFrom >= 0) {
-        removed.push_back({removeFrom, oldCount - removeFrom});
-    }
-    if (static_cast<std::size_t>(nextNew) < newCount) {
-        inserted.push_back({nextNew, static_cast<int>(newCount) - nextNew});
-    }
-    return !tooMany();
-}
-
 void TreeRowModel::resetRows() {
     beginResetModel();
     const std::vector<TTreeRow>& rows = m_tree.VisibleRows();
@@ -191,32 +150,53 @@ void TreeRowModel::resetRows() {
     endResetModel();
 }
 
+void TreeRowModel::trimRows() {
+    if (m_rows.capacity() > m_rows.size() + m_rows.size() / 4 + 1024) {
+        m_rows.shrink_to_fit();
+    }
+}
+
 void TreeRowModel::treeRowsChanged() {
-    std::vector<Range> removed;
-    std::vector<Range> inserted;
-    if (!diffRows(removed, inserted)) {
+    if (m_resetOnEveryChange) {
         resetRows();
+        trimRows();
         emit rowsSynchronized();
         return;
     }
-    // Back to front, so that the positions of the ranges still to come stay right.
-    for (auto range = removed.rbegin(); range != removed.rend(); ++range) {
-        beginRemoveRows({}, range->first, range->first + range->count - 1);
-        const auto first = m_rows.begin() + range->first;
-        m_rows.erase(first, first + range->count);
+    const std::vector<TTreeRow>& rows = m_tree.VisibleRows();
+    const std::size_t oldCount = m_rows.size();
+    const std::size_t newCount = rows.size();
+    // The same node, not a node that took the slot of one freed since.
+    const auto same = [&](std::size_t oldRow, std::size_t newRow) {
+        const TNode node = m_rows[oldRow];
+        return node == rows[newRow].node && m_tree.FreedAt(node) <= m_rowsTakenAt;
+    };
+    const std::size_t common = std::min(oldCount, newCount);
+    std::size_t head = 0;
+    while (head < common && same(head, head)) {
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < common - head && same(oldCount - 1 - tail, newCount - 1 - tail)) {
+        ++tail;
+    }
+    const auto first = static_cast<int>(head);
+    const auto removed = static_cast<int>(oldCount - head - tail);
+    const auto inserted = static_cast<int>(newCount - head - tail);
+    if (removed > 0) {
+        beginRemoveRows({}, first, first + removed - 1);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + first + removed);
         endRemoveRows();
     }
-    // Front to back: every row before an inserted range is in place by then.
-    const std::vector<TTreeRow>& rows = m_tree.VisibleRows();
-    for (const Range& range : inserted) {
-        beginInsertRows({}, range.first, range.first + range.count - 1);
-        std::vector<TNode> nodes(static_cast<std::size_t>(range.count));
-        std::transform(rows.begin() + range.first, rows.begin() + range.first + range.count,
-                       nodes.begin(), [](const TTreeRow& row) { return row.node; });
-        m_rows.insert(m_rows.begin() + range.first, nodes.begin(), nodes.end());
+    if (inserted > 0) {
+        beginInsertRows({}, first, first + inserted - 1);
+        m_rows.insert(m_rows.begin() + first, static_cast<std::size_t>(inserted), kNoNode);
+        std::transform(rows.begin() + first, rows.begin() + first + inserted,
+                       m_rows.begin() + first, [](const TTreeRow& row) { return row.node; });
         endInsertRows();
     }
     m_rowsTakenAt = m_tree.FreeCount();
+    trimRows();
     emit rowsSynchronized();
 }
 

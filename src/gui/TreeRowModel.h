@@ -16,9 +16,9 @@ namespace qn {
 /// children are data of column 0 that the delegate paints.
 ///
 /// It keeps its own list of the rows the view was last told about, so that a change of
-/// the tree is passed on as the row ranges that were removed and inserted: the view then
-/// keeps its current row, selection, scroll position and editors wherever their nodes
-/// survive. Changes too scattered for that (a filter pass) become one reset.
+/// the tree is passed on as the rows removed and inserted between the rows that stayed
+/// the same at the start and at the end: the view keeps what lies outside the change.
+/// (The core owns focus and selection, and the view restores them after any change.)
 class TreeRowModel final : public QAbstractItemModel, private ITreeObserver {
     Q_OBJECT
 
@@ -28,10 +28,9 @@ public:
         HasChildrenRole,              // bool
         ExpandedRole,                 // bool
     };
-    /// Above this many removed and inserted ranges one change becomes a reset.
-    static constexpr int kMaxRangeNotifications = 16;
-    /// Changes the limit above (0: every change is a reset), for measuring both ways.
-    void SetRangeNotificationLimit(int limit) noexcept { m_rangeLimit = limit; }
+    /// Makes every change a model reset instead of removed and inserted rows, for
+    /// measuring both ways.
+    void SetResetOnEveryChange(bool reset) noexcept { m_resetOnEveryChange = reset; }
     /// Longest cell text handed to the view, in UTF-8 bytes; no column shows more.
     static constexpr std::size_t kMaxCellTextBytes = 4096;
 
@@ -62,16 +61,11 @@ signals:
     void nodeChanged(TNode node);
 
 private:
-    struct Range {
-        int first;
-        int count;
-    };
     void treeRowsChanged() override;
     void treeNodeChanged(TNode node) override;
-    /// Computes the removed (old positions) and inserted (new positions) ranges; false
-    /// when the survivors changed order or there are too many ranges.
-    bool diffRows(std::vector<Range>& removed, std::vector<Range>& inserted);
     void resetRows();
+    /// Gives back what a list that shrank no longer needs.
+    void trimRows();
     [[nodiscard]] QString cellText(TNode node, int column) const;
 
     TfrmJsonEditor& m_editor;
@@ -80,7 +74,7 @@ private:
     std::vector<TNode> m_rows;
     std::uint64_t m_rowsTakenAt = 0;
     int m_resets = 0;
-    int m_rangeLimit = kMaxRangeNotifications;
+    bool m_resetOnEveryChange = false;
 };
 
 } // namespace qn

@@ -385,10 +385,6 @@ bool TTreeControl::IsValid(TNode n) const noexcept {
 
 // --- handles ------------------------------------------------------------------------
 
-std::uint64_t TTreeControl::FreedAt(TNode n) const noexcept {
-    return n < m_slotFreedAt.size() ? m_slotFreedAt[n] : m_clearedAt;
-}
-
 TNodeHandle TTreeControl::Handle(TNode n) const noexcept {
     return IsValid(n) ? TNodeHandle{n, FreedAt(n)} : TNodeHandle{};
 }

@@ -145,7 +145,9 @@ public:
     [[nodiscard]] TNode Resolve(TNodeHandle handle) const noexcept;
     /// When `node`'s slot was last freed: a node whose FreedAt is at most an earlier
     /// FreeCount() has lived since then.
-    [[nodiscard]] std::uint64_t FreedAt(TNode node) const noexcept;
+    [[nodiscard]] std::uint64_t FreedAt(TNode node) const noexcept {
+        return node < m_slotFreedAt.size() ? m_slotFreedAt[node] : m_clearedAt;
+    }
     /// Slots freed so far (Clear counts as one step that frees every slot).
     [[nodiscard]] std::uint64_t FreeCount() const noexcept { return m_freeCount; }
     /// Number of nodes, the invisible root not counted.

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>
+#include <QSignalSpy>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "DocumentViewFixture.h"
+#include "editor/UpdateBracket.h"
 
 namespace qn::test {
 namespace {
@@ -102,26 +104,40 @@ TEST_F(TreeRowModelTest, PassesTheModelTesterThroughEveryKindOfRowChange) {
     qInstallMessageHandler(previous);
 }
 
-TEST_F(TreeRowModelTest, SmallChangesAreRowRangesAndScatteredOnesOneReset) {
+TEST_F(TreeRowModelTest, ChangesArriveAsTheRowsRemovedAndInsertedBetweenUnchangedEnds) {
     std::string items;
     for (int i = 0; i < 100; ++i) {
         items += (i == 0 ? "" : ",") + std::string(R"({"k":)") + std::to_string(i) + "}";
     }
     settings.tree.autoExpandNodesCount = 200; // the items show, collapsed
     Open("[" + items + "]");
-    const int resets = Model().ResetCount();
-    Core().tree.SetExpanded(Node("$[50]"), true);
-    Core().tree.SetExpanded(Node("$[10]"), true);
+    QSignalSpy inserted(&Model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&Model(), &QAbstractItemModel::rowsRemoved);
+    const auto range = [](const QSignalSpy& spy, int i) {
+        return std::to_string(spy.at(i).at(1).toInt()) + ".." +
+               std::to_string(spy.at(i).at(2).toInt());
+    };
+    Core().tree.SetExpanded(Node("$[50]"), true); // row 51 is $[50]
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(range(inserted, 0), "52..52");
     Tree().SetCurrentCell(Node("$[20]"), 0);
     Core().miDeleteNodeClick();
-    EXPECT_EQ(Model().ResetCount(), resets);
-    EXPECT_TRUE(RowsAgree());
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(range(removed, 0), "21..21");
+    EXPECT_EQ(Current(), "$[20]@0"); // the next item took the focus, and its position
 
-    // Expanding every item inserts a range per item: too many to pass on one by one.
-    Core().tree.ClearSelection();
-    Core().miExpandAllClick();
-    EXPECT_EQ(Model().ResetCount(), resets + 1);
+    // A slot freed and taken again in one change is another node: its row is replaced.
+    {
+        UpdateBracket bracket(Core().tree);
+        const TNode last = Node("$[98]");
+        Core().tree.DeleteNode(last);
+        ASSERT_EQ(Core().tree.AddChild(Node("$")), last);
+    }
+    ASSERT_EQ(removed.size(), 2);
+    EXPECT_EQ(range(removed, 1), "100..100");
+    EXPECT_EQ(range(inserted, 1), "100..100");
     EXPECT_TRUE(RowsAgree());
+    EXPECT_EQ(Model().ResetCount(), 0);
 }
 
 TEST_F(TreeRowModelTest, CellTextsHeaderAndHierarchyData) {
