@@ -184,13 +184,10 @@ std::string textPageText(View& view) {
 /// The seconds of every sample of one measure.
 using Samples = std::vector<double>;
 
-struct SeamSamples {
-    Samples expandAll;
-    Samples collapseAll;
+/// One node in the middle of the expanded tree, as when the user clicks its sign.
+struct ItemSamples {
     Samples collapseItem;
     Samples expandItem;
-    int resets = 0; // model resets seen over the runs
-    int changes = 0;
 };
 
 struct DocumentResult {
@@ -220,10 +217,8 @@ struct DocumentResult {
     Samples getText;
     std::size_t textBytes = 0;
     int textLines = 0;
-    // The seam, both ways.
     int itemRows = 0;
-    SeamSamples ranges;
-    SeamSamples resets;
+    ItemSamples item;
     std::string error;
 };
 
@@ -282,21 +277,15 @@ void sampleView(View& view, const std::string& text, DocumentResult& r) {
     }
 }
 
-/// One sample of the seam: expand all, collapse and expand the middle item, collapse all,
-/// with the model passing changes on as rows removed and inserted, or as resets.
-void sampleSeam(View& view, bool resets, qn::TNode item, SeamSamples& s) {
-    view.model().SetResetOnEveryChange(resets);
-    const int resetsBefore = view.model().ResetCount();
-    s.expandAll.push_back(view.ExpandAll());
+/// One sample of collapsing and expanding `item` in the fully expanded tree.
+void sampleItem(View& view, qn::TNode item, ItemSamples& s) {
+    view.ExpandAll();
     // The item at the top of the window, as when the user clicks its sign.
     view.tree().scrollTo(view.model().IndexOf(item, 0), QAbstractItemView::PositionAtTop);
     view.Settle();
     s.collapseItem.push_back(view.SetExpanded(item, false));
     s.expandItem.push_back(view.SetExpanded(item, true));
-    s.collapseAll.push_back(view.CollapseAll());
-    s.resets += view.model().ResetCount() - resetsBefore;
-    s.changes += 4;
-    view.model().SetResetOnEveryChange(false);
+    view.CollapseAll();
 }
 
 DocumentResult benchDocument(const std::string& path, int samples) {
@@ -317,9 +306,7 @@ DocumentResult benchDocument(const std::string& path, int samples) {
         for (int s = 0; s < samples; ++s) {
             std::fprintf(stderr, "  sample %d of %d\n", s + 1, samples);
             sampleView(*view, text, r);
-            // The two ways take turns, so that a change in the machine's load falls on both.
-            sampleSeam(*view, false, item, r.ranges);
-            sampleSeam(*view, true, item, r.resets);
+            sampleItem(*view, item, r.item);
         }
     } catch (const std::exception& e) {
         r.error = e.what();
@@ -436,33 +423,15 @@ void printReport(const std::vector<DocumentResult>& docs, int samples) {
             ms(d.firstExpand).c_str(), fixed(megabytes(d.heapCollapsedAgain), 1).c_str());
     }
 
-    std::printf("\n## Ranged row notifications against a reset after every change\n\n");
-    std::printf("Each change with its events and repaint; *ranges* is the model's default "
-                "(the rows removed and inserted between the unchanged rows at both ends), "
-                "*resets* `SetResetOnEveryChange(true)`. The item is the middle child of the "
-                "node with the most children, scrolled to the top of the window first.\n\n");
-    std::printf("| document | change | rows | ranges ms | resets ms | resets / ranges |\n"
-                "|---|---|--:|--:|--:|--:|\n");
+    std::printf("\n## One node in the middle of the expanded tree\n\n");
+    std::printf("Collapsing and expanding the middle child of the node with the most "
+                "children, scrolled to the top of the window first, with the events and the "
+                "repaint: a click on its sign.\n\n");
+    std::printf("| document | rows below the node | collapse ms | expand ms |\n"
+                "|---|--:|--:|--:|\n");
     for (const DocumentResult& d : docs) {
-        const struct {
-            const char* name;
-            int rows;
-            Samples SeamSamples::*samples;
-        } changes[] = {
-            {"expand all", d.rowsExpanded - d.rowsCollapsed, &SeamSamples::expandAll},
-            {"collapse the middle item", d.itemRows, &SeamSamples::collapseItem},
-            {"expand the middle item", d.itemRows, &SeamSamples::expandItem},
-            {"collapse all", d.rowsExpanded - d.rowsCollapsed, &SeamSamples::collapseAll},
-        };
-        for (const auto& c : changes) {
-            const double ranges = median(d.ranges.*c.samples);
-            const double resets = median(d.resets.*c.samples);
-            std::printf("| %s | %s | %d | %s | %s | %s |\n", d.name.c_str(), c.name, c.rows,
-                        ms(ranges).c_str(), ms(resets).c_str(), fixed(resets / ranges, 2).c_str());
-        }
-        std::printf("| %s | model resets seen | | %d of %d changes | %d of %d changes | |\n",
-                    d.name.c_str(), d.ranges.resets, d.ranges.changes, d.resets.resets,
-                    d.resets.changes);
+        std::printf("| %s | %d | %s | %s |\n", d.name.c_str(), d.itemRows,
+                    ms(median(d.item.collapseItem)).c_str(), ms(median(d.item.expandItem)).c_str());
     }
     std::printf("\n");
     for (const DocumentResult& d : docs) {

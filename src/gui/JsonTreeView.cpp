@@ -193,6 +193,7 @@ void JsonTreeView::focusInCore(TNode node) {
             }
             tree.SetFocusedNode(node);
         }
+        m_shownFocus = tree.Handle(node);
     });
     m_syncing = wasSyncing;
 }
@@ -232,8 +233,11 @@ void JsonTreeView::syncFromCore(bool scrollToFocus) {
         }
         const QModelIndex current =
             focused == kNoNode ? QModelIndex() : m_model->IndexOf(focused, m_focusColumn);
-        const bool moved = current != currentIndex();
-        if (moved) {
+        // Only a focus the core moved itself (a command, a deletion) is scrolled to; after a
+        // model reset Qt has merely lost its current index.
+        const bool focusMoved = tree.Resolve(m_shownFocus) != focused;
+        m_shownFocus = tree.Handle(focused);
+        if (current != currentIndex()) {
             selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
         }
         const TNode selected = tree.GetFirstSelected();
@@ -248,7 +252,7 @@ void JsonTreeView::syncFromCore(bool scrollToFocus) {
         } else if (selectionModel()->hasSelection()) {
             selectionModel()->clearSelection();
         }
-        if (moved && scrollToFocus && current.isValid()) {
+        if (focusMoved && scrollToFocus && current.isValid()) {
             scrollTo(current);
             m_topRemembered = false; // the command's node wins over the old top row
         }

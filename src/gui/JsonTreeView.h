@@ -84,6 +84,8 @@ private:
     /// The row at the top before the rows changed, kept on screen if it survives.
     TNodeHandle m_topNode;
     bool m_topRemembered = false;
+    /// The core's focused node as the view last showed it.
+    TNodeHandle m_shownFocus;
     int m_focusColumn = 0;
     bool m_syncing = false;
     bool m_resizingColumns = false;

@@ -30,12 +30,7 @@ std::string_view cutUtf8(std::string_view text, std::size_t limit) {
 
 TreeRowModel::TreeRowModel(TfrmJsonEditor& editor, QObject* parent)
     : QAbstractItemModel(parent), m_editor(editor), m_tree(editor.tree) {
-    const std::vector<TTreeRow>& rows = m_tree.VisibleRows();
-    m_rows.reserve(rows.size());
-    for (const TTreeRow& row : rows) {
-        m_rows.push_back(row.node);
-    }
-    m_rowsTakenAt = m_tree.FreeCount();
+    copyRows();
     m_tree.AddObserver(this);
 }
 
@@ -139,64 +134,22 @@ Qt::ItemFlags TreeRowModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void TreeRowModel::resetRows() {
-    beginResetModel();
+void TreeRowModel::copyRows() {
     const std::vector<TTreeRow>& rows = m_tree.VisibleRows();
     m_rows.resize(rows.size());
     std::transform(rows.begin(), rows.end(), m_rows.begin(),
                    [](const TTreeRow& row) { return row.node; });
-    m_rowsTakenAt = m_tree.FreeCount();
-    ++m_resets;
-    endResetModel();
-}
-
-void TreeRowModel::trimRows() {
+    // After a collapse the list gives back what it no longer needs.
     if (m_rows.capacity() > m_rows.size() + m_rows.size() / 4 + 1024) {
         m_rows.shrink_to_fit();
     }
 }
 
 void TreeRowModel::treeRowsChanged() {
-    if (m_resetOnEveryChange) {
-        resetRows();
-        trimRows();
-        emit rowsSynchronized();
-        return;
-    }
-    const std::vector<TTreeRow>& rows = m_tree.VisibleRows();
-    const std::size_t oldCount = m_rows.size();
-    const std::size_t newCount = rows.size();
-    // The same node, not a node that took the slot of one freed since.
-    const auto same = [&](std::size_t oldRow, std::size_t newRow) {
-        const TNode node = m_rows[oldRow];
-        return node == rows[newRow].node && m_tree.FreedAt(node) <= m_rowsTakenAt;
-    };
-    const std::size_t common = std::min(oldCount, newCount);
-    std::size_t head = 0;
-    while (head < common && same(head, head)) {
-        ++head;
-    }
-    std::size_t tail = 0;
-    while (tail < common - head && same(oldCount - 1 - tail, newCount - 1 - tail)) {
-        ++tail;
-    }
-    const auto first = static_cast<int>(head);
-    const auto removed = static_cast<int>(oldCount - head - tail);
-    const auto inserted = static_cast<int>(newCount - head - tail);
-    if (removed > 0) {
-        beginRemoveRows({}, first, first + removed - 1);
-        m_rows.erase(m_rows.begin() + first, m_rows.begin() + first + removed);
-        endRemoveRows();
-    }
-    if (inserted > 0) {
-        beginInsertRows({}, first, first + inserted - 1);
-        m_rows.insert(m_rows.begin() + first, static_cast<std::size_t>(inserted), kNoNode);
-        std::transform(rows.begin() + first, rows.begin() + first + inserted,
-                       m_rows.begin() + first, [](const TTreeRow& row) { return row.node; });
-        endInsertRows();
-    }
-    m_rowsTakenAt = m_tree.FreeCount();
-    trimRows();
+    beginResetModel();
+    copyRows();
+    ++m_resets;
+    endResetModel();
     emit rowsSynchronized();
 }
 

@@ -3,7 +3,6 @@
 
 #include <QAbstractItemModel>
 
-#include <cstdint>
 #include <vector>
 
 #include "editor/FormJsonEditor.h"
@@ -15,10 +14,11 @@ namespace qn {
 /// control, three columns whose texts come from treeGetText. Depth, expansion and
 /// children are data of column 0 that the delegate paints.
 ///
-/// It keeps its own list of the rows the view was last told about, so that a change of
-/// the tree is passed on as the rows removed and inserted between the rows that stayed
-/// the same at the start and at the end: the view keeps what lies outside the change.
-/// (The core owns focus and selection, and the view restores them after any change.)
+/// A change of the rows reaches the view as a model reset: on three million rows that was
+/// measured faster than passing on the rows removed and inserted, and the view restores
+/// what it shows (focus and selection from the core, the top row, an open editor) after
+/// any change anyway. The model keeps its own list of the rows the view was last told
+/// about, so that it stays consistent while the tree changes inside an update bracket.
 class TreeRowModel final : public QAbstractItemModel, private ITreeObserver {
     Q_OBJECT
 
@@ -28,9 +28,6 @@ public:
         HasChildrenRole,              // bool
         ExpandedRole,                 // bool
     };
-    /// Makes every change a model reset instead of removed and inserted rows, for
-    /// measuring both ways.
-    void SetResetOnEveryChange(bool reset) noexcept { m_resetOnEveryChange = reset; }
     /// Longest cell text handed to the view, in UTF-8 bytes; no column shows more.
     static constexpr std::size_t kMaxCellTextBytes = 4096;
 
@@ -42,7 +39,7 @@ public:
     /// The row of `node`, or -1 when it does not show.
     [[nodiscard]] int RowOf(TNode node) const;
     [[nodiscard]] QModelIndex IndexOf(TNode node, int column) const;
-    /// Resets and change notifications seen so far (for tests and benchmarks).
+    /// Resets so far: one per change of the rows.
     [[nodiscard]] int ResetCount() const noexcept { return m_resets; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -63,18 +60,15 @@ signals:
 private:
     void treeRowsChanged() override;
     void treeNodeChanged(TNode node) override;
-    void resetRows();
-    /// Gives back what a list that shrank no longer needs.
-    void trimRows();
+    /// Takes the tree's visible rows as the model's.
+    void copyRows();
     [[nodiscard]] QString cellText(TNode node, int column) const;
 
     TfrmJsonEditor& m_editor;
     TTreeControl& m_tree;
-    /// The rows the view knows, and the tree's free count when they were taken.
+    /// The rows the view knows.
     std::vector<TNode> m_rows;
-    std::uint64_t m_rowsTakenAt = 0;
     int m_resets = 0;
-    bool m_resetOnEveryChange = false;
 };
 
 } // namespace qn

@@ -161,8 +161,7 @@ TEST_F(DocumentWidgetTest, TypeChangeOfABigObjectRemovesItsMembersOnTheTimer) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Model().rowCount() == 3; }, 2000));
     EXPECT_EQ(Dump(), "root{o:null,z:0}");
     EXPECT_TRUE(RowsAgree());
-    QApplication::processEvents();
-    EXPECT_EQ(Current(), "$.z@1"); // Enter moved on after the commit
+    EXPECT_EQ(Current(), "$.o@1"); // the focused member went: its parent took the focus
 }
 
 } // namespace

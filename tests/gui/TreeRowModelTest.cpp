@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>
-#include <QSignalSpy>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "DocumentViewFixture.h"
-#include "editor/UpdateBracket.h"
 
 namespace qn::test {
 namespace {
@@ -102,42 +100,6 @@ TEST_F(TreeRowModelTest, PassesTheModelTesterThroughEveryKindOfRowChange) {
         g_warnings.clear();
     }
     qInstallMessageHandler(previous);
-}
-
-TEST_F(TreeRowModelTest, ChangesArriveAsTheRowsRemovedAndInsertedBetweenUnchangedEnds) {
-    std::string items;
-    for (int i = 0; i < 100; ++i) {
-        items += (i == 0 ? "" : ",") + std::string(R"({"k":)") + std::to_string(i) + "}";
-    }
-    settings.tree.autoExpandNodesCount = 200; // the items show, collapsed
-    Open("[" + items + "]");
-    QSignalSpy inserted(&Model(), &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(&Model(), &QAbstractItemModel::rowsRemoved);
-    const auto range = [](const QSignalSpy& spy, int i) {
-        return std::to_string(spy.at(i).at(1).toInt()) + ".." +
-               std::to_string(spy.at(i).at(2).toInt());
-    };
-    Core().tree.SetExpanded(Node("$[50]"), true); // row 51 is $[50]
-    ASSERT_EQ(inserted.size(), 1);
-    EXPECT_EQ(range(inserted, 0), "52..52");
-    Tree().SetCurrentCell(Node("$[20]"), 0);
-    Core().miDeleteNodeClick();
-    ASSERT_EQ(removed.size(), 1);
-    EXPECT_EQ(range(removed, 0), "21..21");
-    EXPECT_EQ(Current(), "$[20]@0"); // the next item took the focus, and its position
-
-    // A slot freed and taken again in one change is another node: its row is replaced.
-    {
-        UpdateBracket bracket(Core().tree);
-        const TNode last = Node("$[98]");
-        Core().tree.DeleteNode(last);
-        ASSERT_EQ(Core().tree.AddChild(Node("$")), last);
-    }
-    ASSERT_EQ(removed.size(), 2);
-    EXPECT_EQ(range(removed, 1), "100..100");
-    EXPECT_EQ(range(inserted, 1), "100..100");
-    EXPECT_TRUE(RowsAgree());
-    EXPECT_EQ(Model().ResetCount(), 0);
 }
 
 TEST_F(TreeRowModelTest, CellTextsHeaderAndHierarchyData) {
