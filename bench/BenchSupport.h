@@ -14,6 +14,17 @@ inline constexpr double kMB = 1e6;
 /// A time that was never measured.
 inline constexpr double kNever = std::numeric_limits<double>::infinity();
 
+/// Seconds from `start` to now.
+[[nodiscard]] inline double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+/// Seconds `action` takes.
+template <class Action> [[nodiscard]] double timed(Action action) {
+    const Clock::time_point start = Clock::now();
+    action();
+    return secondsSince(start);
+}
+
 /// The file name of `path`, without its folder.
 [[nodiscard]] std::string baseName(const std::string& path);
 /// The whole file; throws std::runtime_error when it cannot be read.

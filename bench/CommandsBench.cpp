@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "LogSilencer.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
 #include "platform/RecordingPorts.h"
@@ -29,28 +30,6 @@
 namespace {
 
 using namespace qn::bench; // NOLINT(google-build-using-namespace)
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <class Action> double timed(Action action) {
-    const Clock::time_point start = Clock::now();
-    action();
-    return secondsSince(start);
-}
-
-/// Keeps the view's log lines off standard error.
-class LogSilencer {
-public:
-    LogSilencer() {
-        qn::TLogger::Instance().SetLineHandler(
-            [](const std::string&, bool& handled) { handled = true; });
-    }
-    ~LogSilencer() { qn::TLogger::Instance().SetLineHandler({}); }
-    LogSilencer(const LogSilencer&) = delete;
-    LogSilencer& operator=(const LogSilencer&) = delete;
-};
 
 /// One loaded document in a view on the recording ports, with default settings.
 class Document {
@@ -138,8 +117,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"filter pass", "`ApplyFilter`, text \"id\", every node expanded", 1.0, filterPass},
-    {"filter clearing", "`ApplyFilter` after the controls are back to inactive", 0.5,
-     filterClear},
+    {"filter clearing", "`ApplyFilter` after the controls are back to inactive", 0.5, filterClear},
     {"statistics", "`GetNodeStatisticsText` of the root node", 0.3, rootStatistics},
 };
 
@@ -195,8 +173,12 @@ Run deleteSiblings(bool before) {
     return run;
 }
 
-Run deleteSiblingsBefore() { return deleteSiblings(true); }
-Run deleteSiblingsAfter() { return deleteSiblings(false); }
+Run deleteSiblingsBefore() {
+    return deleteSiblings(true);
+}
+Run deleteSiblingsAfter() {
+    return deleteSiblings(false);
+}
 
 /// "Clone node N times" with the count 1000 on the middle item.
 Run cloneItem() {
@@ -221,8 +203,7 @@ const ArrayCommand kArrayCommands[] = {
      deleteSiblingsBefore},
     {"delete all siblings after node", "middle item of a 1,000,000-item array of objects", 0.2,
      deleteSiblingsAfter},
-    {"clone node N times", "1,000 copies of an item inside a 100,000-item array", 1.0,
-     cloneItem},
+    {"clone node N times", "1,000 copies of an item inside a 100,000-item array", 1.0, cloneItem},
 };
 
 std::vector<Run> benchArrayCommands(int samples) {
@@ -276,7 +257,9 @@ DocumentResult benchDocument(const std::string& path, int samples) {
     return r;
 }
 
-std::string ms(double seconds) { return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0); }
+std::string ms(double seconds) {
+    return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0);
+}
 
 void printReport(const std::vector<DocumentResult>& docs, const std::vector<Run>& arrays,
                  int samples) {

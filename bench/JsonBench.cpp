@@ -52,10 +52,6 @@ constexpr std::size_t kBytesPerSample = std::size_t{16} << 20;
 // size writing it measures only the allocator and the machine's memory.
 constexpr double kMaxFormattedIndentBytes = double(std::size_t{1} << 30);
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // --- The three libraries behind one face --------------------------------------------------
 
 struct Quillnode {

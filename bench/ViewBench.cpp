@@ -28,6 +28,7 @@
 
 #include "BenchSupport.h"
 #include "HeapProbe.h"
+#include "LogSilencer.h"
 #include "diagnostics/Log.h"
 #include "gui/FilterPanel.h"
 #include "gui/JsonEditorWidget.h"
@@ -41,16 +42,6 @@ namespace {
 
 using namespace qn::bench; // NOLINT(google-build-using-namespace)
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <class Action> double timed(Action action) {
-    const Clock::time_point start = Clock::now();
-    action();
-    return secondsSince(start);
-}
-
 double median(std::vector<double> values) {
     if (values.empty()) {
         return kNever;
@@ -63,18 +54,6 @@ double median(std::vector<double> values) {
 double megabytes(std::size_t bytes) {
     return double(bytes) / kMB;
 }
-
-/// Keeps the view's log lines off standard error.
-class LogSilencer {
-public:
-    LogSilencer() {
-        qn::TLogger::Instance().SetLineHandler(
-            [](const std::string&, bool& handled) { handled = true; });
-    }
-    ~LogSilencer() { qn::TLogger::Instance().SetLineHandler({}); }
-    LogSilencer(const LogSilencer&) = delete;
-    LogSilencer& operator=(const LogSilencer&) = delete;
-};
 
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 800;

@@ -64,12 +64,17 @@ int main(int argc, char** argv) {
     DocumentWindow window(settings, dialogs);
     qn::TfrmJsonEditor& document = window.Document().Editor();
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) {
-        const std::string path = qn::ToStdString(args.at(1));
-        document.LoadFile(path);
-    } else {
-        document.SetFileName("New1.json", false);
-        document.SetJsonText("{\n}");
+    try {
+        if (args.size() > 1) {
+            document.LoadFile(qn::ToStdString(args.at(1)));
+        } else {
+            document.SetFileName("New1.json", false);
+            document.SetJsonText("{\n}");
+        }
+    } catch (const std::exception& e) {
+        // Parse and read errors were shown by the document; this is anything else.
+        qn::QtMessageDialogs(&window).MessageDlg("Quillnode", e.what(), qn::TMsgDlgType::mtError,
+                                                 {qn::TMsgDlgBtn::mbOK});
     }
     window.setWindowTitle(qn::ToQString(document.GetFileName()) + " - Quillnode");
     window.resize(settings.frmMain.width, settings.frmMain.height);
