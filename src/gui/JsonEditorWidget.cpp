@@ -131,38 +131,22 @@ void JsonEditorWidget::buildPopupTree() {
     expand->menuAction()->setObjectName("miExpand");
     addCommand(*expand, "miExpandAll", "All", &TfrmJsonEditor::miExpandAllClick);
     separator(*expand, "Separator7");
-    static constexpr struct {
-        const char* name;
-        const char* caption;
-        int tag;
-    } kLevels[] = {{"miExpand1Level", "1 level", 1},
-                   {"miExpand2Levels", "2 levels", 2},
-                   {"miExpand3Levels", "3 levels", 3},
-                   {"miExpand4Levels", "4 levels", 4},
-                   {"miExpand5Levels", "5 levels", 5}};
-    for (const auto& level : kLevels) {
-        QAction* action = expand->addAction(level.caption);
-        action->setObjectName(level.name);
-        action->setData(level.tag);
-        connect(action, &QAction::triggered, this,
-                [this, tag = level.tag] { m_editor->miExpandLevelsClick(tag); });
-    }
+    // Items that share a handler, which reads the clicked item's tag.
+    addTaggedCommands(*expand,
+                      {{"miExpand1Level", "1 level", 1},
+                       {"miExpand2Levels", "2 levels", 2},
+                       {"miExpand3Levels", "3 levels", 3},
+                       {"miExpand4Levels", "4 levels", 4},
+                       {"miExpand5Levels", "5 levels", 5}},
+                      [](TfrmJsonEditor& editor, int tag) { editor.miExpandLevelsClick(tag); });
     separator(*expand, "Separator8");
-    static constexpr struct {
-        const char* name;
-        const char* caption;
-        int tag;
-    } kBudgets[] = {{"miNodeExpandCustomUpTo20", "up to 20 nodes visible", 20},
-                    {"miNodeExpandCustomUpTo50", "up to 50 nodes visible", 50},
-                    {"miNodeExpandCustomUpTo100", "up to 100 nodes visible", 100},
-                    {"miNodeExpandCustomUpTo200", "up to 200 nodes visible", 200}};
-    for (const auto& budget : kBudgets) {
-        QAction* action = expand->addAction(budget.caption);
-        action->setObjectName(budget.name);
-        action->setData(budget.tag);
-        connect(action, &QAction::triggered, this,
-                [this, action] { m_editor->miNodeExpandCustomUpToClick(action->data().toInt()); });
-    }
+    addTaggedCommands(
+        *expand,
+        {{"miNodeExpandCustomUpTo20", "up to 20 nodes visible", 20},
+         {"miNodeExpandCustomUpTo50", "up to 50 nodes visible", 50},
+         {"miNodeExpandCustomUpTo100", "up to 100 nodes visible", 100},
+         {"miNodeExpandCustomUpTo200", "up to 200 nodes visible", 200}},
+        [](TfrmJsonEditor& editor, int tag) { editor.miNodeExpandCustomUpToClick(tag); });
     addCommand(menu, "miCollapseAll", "Collapse all", &TfrmJsonEditor::miCollapseAllClick);
     separator(menu, "Separator1");
 
@@ -204,6 +188,17 @@ void JsonEditorWidget::buildPopupTree() {
                &TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick);
     addCommand(*siblings, "miDeleteAllSiblingsAfterNode", "after node",
                &TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick);
+}
+
+void JsonEditorWidget::addTaggedCommands(QMenu& menu, std::initializer_list<TaggedCommand> commands,
+                                         void (*handler)(TfrmJsonEditor&, int)) {
+    for (const TaggedCommand& command : commands) {
+        QAction* action = menu.addAction(QString::fromUtf8(command.caption));
+        action->setObjectName(command.name);
+        action->setData(command.tag);
+        connect(action, &QAction::triggered, this,
+                [this, action, handler] { handler(*m_editor, action->data().toInt()); });
+    }
 }
 
 QAction* JsonEditorWidget::MenuAction(const QString& objectName) const {

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 
 #include "editor/FormJsonEditor.h"
@@ -52,6 +53,14 @@ private:
     void buildPopupTree();
     QAction* addCommand(QMenu& menu, const char* name, const char* caption,
                         void (TfrmJsonEditor::*handler)());
+    struct TaggedCommand {
+        const char* name;
+        const char* caption;
+        int tag;
+    };
+    /// Menu items that share `handler`, which gets the clicked item's tag.
+    void addTaggedCommands(QMenu& menu, std::initializer_list<TaggedCommand> commands,
+                           void (*handler)(TfrmJsonEditor&, int));
     void applyPasteShortcut();
     void showPopupTree(const QPoint& globalPos);
 
