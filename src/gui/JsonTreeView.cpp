@@ -31,12 +31,11 @@ template <class Action> void guarded(Action action) noexcept {
 } // namespace
 
 JsonTreeView::JsonTreeView(TfrmJsonEditor& editor, TTreeSettings& settings, QWidget* parent)
-    : QTableView(parent), m_editor(editor), m_settings(settings),
-      m_model(new TreeRowModel(editor, this)), m_delegate(new TreeRowDelegate(this)),
+    : QTableView(parent), m_editor(editor), m_model(new TreeRowModel(editor, this)),
       m_inPlace(new InPlaceEditor(editor, settings, *this)) {
     setObjectName("tree");
     setModel(m_model);
-    setItemDelegate(m_delegate);
+    setItemDelegate(new TreeRowDelegate(this));
     // A flat model: the delegate paints the hierarchy, so millions of rows stay cheap.
     setShowGrid(false);
     setWordWrap(false);
@@ -68,10 +67,6 @@ JsonTreeView::JsonTreeView(TfrmJsonEditor& editor, TTreeSettings& settings, QWid
     connect(m_model, &TreeRowModel::rowsSynchronized, this, &JsonTreeView::afterRowsChanged);
     connect(m_model, &TreeRowModel::nodeChanged, this, [this] { syncFromCore(true); });
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &JsonTreeView::rememberTopRow);
-    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            &JsonTreeView::rememberTopRow);
-    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            &JsonTreeView::rememberTopRow);
     connect(columns, &QHeaderView::sectionResized, this, &JsonTreeView::onSectionResized);
     connect(columns, &QHeaderView::sectionMoved, this, [this] { m_inPlace->Place(); });
     ApplyColumns();

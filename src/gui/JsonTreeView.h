@@ -10,8 +10,6 @@
 
 namespace qn {
 
-class TreeRowDelegate;
-
 /// The tree of a document: a grid of the visible rows of the core's tree control, whose
 /// delegate paints the hierarchy. A table view keeps no item of its own per row (a tree
 /// view keeps 40 bytes, grown to the next power of two), which matters at millions of rows.
@@ -72,9 +70,7 @@ private:
     [[nodiscard]] bool overSign(const QModelIndex& index, const QPoint& pos) const;
 
     TfrmJsonEditor& m_editor;
-    TTreeSettings& m_settings;
     TreeRowModel* m_model;
-    TreeRowDelegate* m_delegate;
     InPlaceEditor* m_inPlace;
     /// A click on the focused cell starts editing once this runs out.
     QTimer m_editDelay;
