@@ -13,10 +13,10 @@
 #include "editor/EditorErrors.h"
 #include "editor/NodeTexts.h"
 #include "editor/UpdateBracket.h"
+#include "platform/FileBytes.h"
 #include "json/JsonPool.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
-#include "platform/FileBytes.h"
 
 namespace qn {
 namespace {
@@ -98,8 +98,8 @@ TfrmJsonEditor::TfrmJsonEditor(TEditorPorts ports, TAppSettings& settings)
                                       [this] { tmrDeleteNodeChildrenTimer(); });
     tmrUpdateFilter =
         makeTimer(*m_ports.timers, kUpdateFilterInterval, [this] { tmrUpdateFilterTimer(); });
-    tmrUpdateNodeCount = makeTimer(*m_ports.timers, kUpdateNodeCountInterval,
-                                   [this] { tmrUpdateNodeCountTimer(); });
+    tmrUpdateNodeCount =
+        makeTimer(*m_ports.timers, kUpdateNodeCountInterval, [this] { tmrUpdateNodeCountTimer(); });
     FormCreate();
 }
 
@@ -495,7 +495,9 @@ void TfrmJsonEditor::showWarning(std::string_view caption, std::string_view text
     m_ports.dialogs->MessageDlg(caption, text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
-void TfrmJsonEditor::SetTreeFromText(std::string_view text) { buildTreeFromText(text, nullptr); }
+void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
+    buildTreeFromText(text, nullptr);
+}
 
 void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropAfterParse) {
     Log("SetTreeFromText start, length = ", std::to_string(text.size()));

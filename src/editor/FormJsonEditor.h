@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "json/TJSONData.h"
 #include "platform/Ports.h"
 #include "platform/TTreeControl.h"
 #include "settings/Settings.h"
+#include "json/TJSONData.h"
 
 namespace qn {
 

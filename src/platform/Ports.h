@@ -26,8 +26,8 @@ public:
     virtual ~IMessageDialogs() = default;
     /// Shows `text` under `caption` with `icon` and `buttons`; returns the button chosen
     /// (the last button when the box was closed without a choice).
-    virtual TMsgDlgBtn MessageDlg(std::string_view caption, std::string_view text,
-                                  TMsgDlgType icon, const TMsgDlgButtons& buttons) = 0;
+    virtual TMsgDlgBtn MessageDlg(std::string_view caption, std::string_view text, TMsgDlgType icon,
+                                  const TMsgDlgButtons& buttons) = 0;
 };
 
 /// The standard file dialogs. Paths are UTF-8; none when the user cancelled.

@@ -178,7 +178,7 @@ struct RecordingEditorPorts {
     RecordingFilterPanel filterPanel;
 
     [[nodiscard]] TEditorPorts Ports() {
-        return TEditorPorts{&dialogs, &clipboard, &textView, &pages,
+        return TEditorPorts{&dialogs, &clipboard,     &textView,   &pages,
                             &timers,  &editorDialogs, &filterPanel};
     }
 };

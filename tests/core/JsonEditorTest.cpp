@@ -488,8 +488,8 @@ TEST_F(JsonEditor, LargeFilesLoadWithThePlaceholderWhetherOrNotTheyParse) {
     EXPECT_TRUE(editor.textViewTooLarge);
     EXPECT_FALSE(editor.modified);
     EXPECT_FALSE(editor.textViewStale);
-    EXPECT_EQ(log.back(), "JSON text too long to use in text view, length = " +
-                              std::to_string(large.size()));
+    EXPECT_EQ(log.back(),
+              "JSON text too long to use in text view, length = " + std::to_string(large.size()));
     EXPECT_TRUE(editor.GetJsonText() == large); // no 10 MB diff in a failure message
 
     const std::string broken = large.substr(0, large.size() - 1);
@@ -497,8 +497,8 @@ TEST_F(JsonEditor, LargeFilesLoadWithThePlaceholderWhetherOrNotTheyParse) {
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
     EXPECT_EQ(ports.dialogs.shown[0].caption, "Text parsing failed");
     EXPECT_EQ(ports.textView.text, kTextViewTooLargeText);
-    EXPECT_EQ(log.back(), "JSON text too long to use in text view, length = " +
-                              std::to_string(broken.size()));
+    EXPECT_EQ(log.back(),
+              "JSON text too long to use in text view, length = " + std::to_string(broken.size()));
     EXPECT_TRUE(editor.GetJsonText() == large); // the tree stayed as it was
 }
 
