@@ -449,7 +449,9 @@ void JsonTreeView::onEditDelayTimeout() {
 }
 
 void JsonTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The edit starts now; the release that ends the double click must not arm the delay.
     m_editDelay.stop();
+    m_pressOnFocusedCell = false;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() != Qt::LeftButton || !index.isValid()) {
         QTableView::mouseDoubleClickEvent(event);

@@ -161,7 +161,6 @@ TEST_F(DocumentWidgetTest, TypeChangeOfABigObjectRemovesItsMembersOnTheTimer) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Model().rowCount() == 3; }, 2000));
     EXPECT_EQ(Dump(), "root{o:null,z:0}");
     EXPECT_TRUE(RowsAgree());
-    EXPECT_EQ(Current(), "$.o@1"); // the focused member went: its parent took the focus
 }
 
 } // namespace

@@ -119,14 +119,17 @@ TEST_F(TreeEditingTest, ClickOnTheFocusedCellEditsAfterTheDelayDoubleClickAtOnce
     EXPECT_FALSE(editor.Editing());
     EXPECT_EQ(Dump(), R"(root{a:1,t2:"text",b:true,o:{x:1}})");
 
-    // A double click toggles the node and edits at once.
+    // A double click, here on the focused cell, toggles the node and edits at once.
     const TNode o = Node("$.o");
     ASSERT_TRUE(Core().tree.Expanded(o));
+    Tree().SetCurrentCell(o, kTypeColumn);
     QTest::mouseDClick(Tree().viewport(), Qt::LeftButton, {}, CellCentre(o, kTypeColumn));
     EXPECT_FALSE(Core().tree.Expanded(o));
     EXPECT_TRUE(editor.Editing());
     EXPECT_EQ(editor.Node(), o);
     editor.Cancel();
+    QTest::qWait(settings.tree.editDelay + 50); // nothing reopens it
+    EXPECT_FALSE(editor.Editing());
 }
 
 // The node under an edit-delay click is deleted and its slot reused before the timer
