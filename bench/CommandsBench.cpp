@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "LogSilencer.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
 #include "platform/RecordingPorts.h"
@@ -317,7 +316,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         keepFreedMemory();
-        const LogSilencer silencer;
+        const qn::LogSilencer silencer;
         std::vector<DocumentResult> docs;
         for (const std::string& path : files) {
             docs.push_back(benchDocument(path, samples));

@@ -28,7 +28,6 @@
 
 #include "BenchSupport.h"
 #include "HeapProbe.h"
-#include "LogSilencer.h"
 #include "diagnostics/Log.h"
 #include "gui/FilterPanel.h"
 #include "gui/JsonEditorWidget.h"
@@ -434,7 +433,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: view_bench [--samples N] FILE...\n");
             return 2;
         }
-        const LogSilencer silencer;
+        const qn::LogSilencer silencer;
         std::vector<DocumentResult> docs;
         for (const std::string& path : files) {
             docs.push_back(benchDocument(path, samples));

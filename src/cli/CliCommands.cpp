@@ -58,7 +58,9 @@ constexpr std::string_view kUsage =
     "Exit status: 0 done, 1 the text is not JSON, 2 the file cannot be read,\n"
     "3 the output cannot be written, 4 out of memory, 64 wrong usage.\n";
 
-int exitCode(CliExit code) { return static_cast<int>(code); }
+int exitCode(CliExit code) {
+    return static_cast<int>(code);
+}
 
 int usageError(std::ostream& err, std::string_view problem) {
     err << "quillnode-cli: " << problem << "\nTry 'quillnode-cli --help'.\n";
@@ -173,18 +175,6 @@ std::optional<int> parseCommandLine(const CommandSyntax& syntax,
     }
     return std::nullopt;
 }
-
-/// Keeps log lines off standard error while a command runs.
-class LogSilencer {
-public:
-    LogSilencer() {
-        TLogger::Instance().SetLineHandler(
-            [](const std::string&, bool& handled) { handled = true; });
-    }
-    ~LogSilencer() { TLogger::Instance().SetLineHandler({}); }
-    LogSilencer(const LogSilencer&) = delete;
-    LogSilencer& operator=(const LogSilencer&) = delete;
-};
 
 /// A document view run without a window: the recording ports stand in for the dialogs
 /// and the text view, and the settings are the defaults.

@@ -28,6 +28,19 @@ private:
     LineHandler m_handler;
 };
 
+/// Keeps every log line off standard error while it lives (headless runs: the command
+/// line tool, benchmarks), then detaches its handler.
+class LogSilencer {
+public:
+    LogSilencer() {
+        TLogger::Instance().SetLineHandler(
+            [](const std::string&, bool& handled) { handled = true; });
+    }
+    ~LogSilencer() { TLogger::Instance().SetLineHandler({}); }
+    LogSilencer(const LogSilencer&) = delete;
+    LogSilencer& operator=(const LogSilencer&) = delete;
+};
+
 /// Joins `parts` (texts) without a separator into one log line.
 template <class... Parts> void Log(const Parts&... parts) {
     std::string line;
