@@ -181,6 +181,12 @@ std::string ScintillaTextView::GetText() const {
 
 void ScintillaTextView::SetReadOnly(bool readOnly) {
     setReadOnly(readOnly);
+    // The view is read-only while it holds the too-large placeholder, which is no JSON:
+    // it is not drawn as one long syntax error.
+    auto* json = static_cast<QsciLexerJSON*>(lexer());
+    const int errorLook = readOnly ? QsciLexerJSON::Default : QsciLexerJSON::Error;
+    json->setColor(json->defaultColor(errorLook), QsciLexerJSON::Error);
+    json->setPaper(json->defaultPaper(errorLook), QsciLexerJSON::Error);
 }
 
 bool ScintillaTextView::ReadOnly() const {
