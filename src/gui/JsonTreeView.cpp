@@ -65,12 +65,12 @@ JsonTreeView::JsonTreeView(TfrmJsonEditor& editor, TTreeSettings& settings, QWid
     m_editDelay.setSingleShot(true);
     connect(&m_editDelay, &QTimer::timeout, this, &JsonTreeView::onEditDelayTimeout);
     connect(m_model, &TreeRowModel::rowsSynchronized, this, &JsonTreeView::afterRowsChanged);
-    connect(m_model, &TreeRowModel::nodeChanged, this, [this] { syncFromCore(true); });
+    connect(m_model, &TreeRowModel::nodeChanged, this, &JsonTreeView::syncFromCore);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &JsonTreeView::rememberTopRow);
     connect(columns, &QHeaderView::sectionResized, this, &JsonTreeView::onSectionResized);
     connect(columns, &QHeaderView::sectionMoved, this, [this] { m_inPlace->Place(); });
     ApplyColumns();
-    syncFromCore(false);
+    syncFromCore();
 }
 
 JsonTreeView::~JsonTreeView() {
@@ -202,7 +202,7 @@ void JsonTreeView::currentChanged(const QModelIndex& current, const QModelIndex&
     focusInCore(m_model->NodeAt(current.row()));
 }
 
-void JsonTreeView::syncFromCore(bool scrollToFocus) {
+void JsonTreeView::syncFromCore() {
     if (m_syncing) {
         return;
     }
@@ -247,7 +247,7 @@ void JsonTreeView::syncFromCore(bool scrollToFocus) {
         } else if (selectionModel()->hasSelection()) {
             selectionModel()->clearSelection();
         }
-        if (focusMoved && scrollToFocus && current.isValid()) {
+        if (focusMoved && current.isValid()) {
             scrollTo(current);
             m_topRemembered = false; // the command's node wins over the old top row
         }
@@ -265,11 +265,11 @@ void JsonTreeView::rememberTopRow() {
 }
 
 void JsonTreeView::afterRowsChanged() {
-    syncFromCore(true);
+    syncFromCore();
     if (m_topRemembered) {
         m_topRemembered = false;
         const QModelIndex top = m_model->IndexOf(m_editor.tree.Resolve(m_topNode), 0);
-        if (top.isValid() && indexAt(QPoint(0, 0)) != top) {
+        if (top.isValid() && indexAt(QPoint(0, 0)).row() != top.row()) {
             scrollTo(top, QAbstractItemView::PositionAtTop);
         }
     }

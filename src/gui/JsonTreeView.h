@@ -55,8 +55,9 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
-    /// Brings Qt's current index and selection to the core's focused and selected node.
-    void syncFromCore(bool scrollToFocus);
+    /// Brings Qt's current index and selection to the core's focused and selected node,
+    /// scrolling to a focus the core moved.
+    void syncFromCore();
     void rememberTopRow();
     void afterRowsChanged();
     /// Focus and selection of the core on `node` only.
