@@ -386,11 +386,11 @@ bool TTreeControl::IsValid(TNode n) const noexcept {
 // --- handles ------------------------------------------------------------------------
 
 TNodeHandle TTreeControl::Handle(TNode n) const noexcept {
-    return IsValid(n) ? TNodeHandle{n, FreedAt(n)} : TNodeHandle{};
+    return IsValid(n) ? TNodeHandle{n, freedAt(n)} : TNodeHandle{};
 }
 
 TNode TTreeControl::Resolve(TNodeHandle handle) const noexcept {
-    return IsValid(handle.node) && FreedAt(handle.node) == handle.freedAt ? handle.node : kNoNode;
+    return IsValid(handle.node) && freedAt(handle.node) == handle.freedAt ? handle.node : kNoNode;
 }
 
 // --- records ------------------------------------------------------------------------

@@ -143,13 +143,6 @@ public:
     /// The node `handle` was taken on, or kNoNode when that node has been deleted since
     /// (its slot may hold another node by now).
     [[nodiscard]] TNode Resolve(TNodeHandle handle) const noexcept;
-    /// When `node`'s slot was last freed: a node whose FreedAt is at most an earlier
-    /// FreeCount() has lived since then.
-    [[nodiscard]] std::uint64_t FreedAt(TNode node) const noexcept {
-        return node < m_slotFreedAt.size() ? m_slotFreedAt[node] : m_clearedAt;
-    }
-    /// Slots freed so far (Clear counts as one step that frees every slot).
-    [[nodiscard]] std::uint64_t FreeCount() const noexcept { return m_freeCount; }
     /// Number of nodes, the invisible root not counted.
     [[nodiscard]] int TotalCount() const noexcept { return m_liveCount; }
 
@@ -214,6 +207,11 @@ private:
     };
     static constexpr std::size_t kMaxNodes = (std::size_t{1} << 31) - 1;
 
+    /// When `n`'s slot was last freed, in freed slots counted from the start (a Clear
+    /// frees every slot at once).
+    [[nodiscard]] std::uint64_t freedAt(TNode n) const noexcept {
+        return n < m_slotFreedAt.size() ? m_slotFreedAt[n] : m_clearedAt;
+    }
     [[nodiscard]] Node& node(TNode n) noexcept { return m_nodes[n]; }
     [[nodiscard]] const Node& node(TNode n) const noexcept { return m_nodes[n]; }
     [[nodiscard]] bool inArena(TNode n) const noexcept { return n < m_nodes.size(); }

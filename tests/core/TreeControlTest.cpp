@@ -226,16 +226,13 @@ TEST(TreeControl, HandlesTellAReusedSlotFromTheNodeTheyWereTakenOn) {
     auto n = Build(tree, "r(a,b,c)");
     const TNodeHandle a = tree.Handle(n["a"]);
     const TNodeHandle c = tree.Handle(n["c"]);
-    const std::uint64_t before = tree.FreeCount();
     EXPECT_EQ(tree.Resolve(a), n["a"]);
 
     tree.DeleteNode(n["a"]);
     const TNode reused = tree.AddChild(n["r"]); // takes the freed slot
     ASSERT_EQ(reused, n["a"]);
     EXPECT_EQ(tree.Resolve(a), kNoNode);
-    EXPECT_GT(tree.FreedAt(reused), before);
     EXPECT_EQ(tree.Resolve(c), n["c"]); // untouched nodes keep their handles
-    EXPECT_LE(tree.FreedAt(n["c"]), before);
     EXPECT_EQ(tree.Resolve(tree.Handle(reused)), reused);
     EXPECT_EQ(tree.Handle(kNoNode), TNodeHandle{});
     EXPECT_EQ(tree.Resolve(TNodeHandle{}), kNoNode);
