@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -43,7 +44,6 @@ std::string firstLineWith(const std::string& path, std::string_view key) {
     return "?";
 }
 
-
 std::string fixed(double value, int decimals) {
     if (std::isnan(value) || std::isinf(value)) {
         return "-";
@@ -51,6 +51,13 @@ std::string fixed(double value, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+std::string nowStamp() {
+    const std::time_t now = std::time(nullptr);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
+    return when;
 }
 
 void printMachineFacts() {

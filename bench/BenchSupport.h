@@ -34,6 +34,8 @@ template <class Action> [[nodiscard]] double timed(Action action) {
 [[nodiscard]] std::string firstLineWith(const std::string& path, std::string_view key);
 /// `value` with `decimals` decimals; "-" for a value that is not finite.
 [[nodiscard]] std::string fixed(double value, int decimals);
+/// The local time now as "YYYY-MM-DD hh:mm", for the heading of a report.
+[[nodiscard]] std::string nowStamp();
 /// Prints the machine's CPU, memory, load, compiler, C library and kernel as list lines.
 void printMachineFacts();
 /// Keeps freed heap memory in the process. On some virtual machines the first touch of a

@@ -262,10 +262,7 @@ std::string ms(double seconds) {
 
 void printReport(const std::vector<DocumentResult>& docs, const std::vector<Run>& arrays,
                  int samples) {
-    const std::time_t now = std::time(nullptr);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
-    std::printf("# Node commands on large documents (commands_bench, %s)\n\n", when);
+    std::printf("# Node commands on large documents (commands_bench, %s)\n\n", nowStamp().c_str());
     printMachineFacts();
     std::printf("- best of %d samples in one process that keeps freed memory; default "
                 "settings\n\n",

@@ -50,9 +50,9 @@
 #include "HeapProbe.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
-#include "json/JsonPool.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
+#include "json/JsonPool.h"
 
 extern char** environ;
 
@@ -172,9 +172,8 @@ LoadTiming timedLoad(qn::TfrmJsonEditor& view, const qn::RecordingEditorPorts& p
     const int result = view.LoadFile(path);
     const Clock::time_point end = Clock::now();
     if (result != 0 || !ports.dialogs.shown.empty() || view.tree.TotalCount() == 0) {
-        const std::string why = ports.dialogs.shown.empty()
-                                    ? std::string("no nodes")
-                                    : ports.dialogs.shown.front().text;
+        const std::string why = ports.dialogs.shown.empty() ? std::string("no nodes")
+                                                            : ports.dialogs.shown.front().text;
         throw std::runtime_error("LoadFile failed: " + why);
     }
     LoadTiming t;
@@ -249,8 +248,8 @@ int runColdRapidJson(const std::string& path) {
     const double peakBefore = statusBytes("VmHWM");
     rapidjson::Document doc;
     const CpuUse cpuBefore = cpuNow();
-    const double seconds = timed(
-        [&] { doc.Parse<rapidjson::kParseDefaultFlags>(text.data(), text.size()); });
+    const double seconds =
+        timed([&] { doc.Parse<rapidjson::kParseDefaultFlags>(text.data(), text.size()); });
     printCpuUse("parse", cpuBefore, cpuNow());
     if (doc.HasParseError()) {
         throw std::runtime_error(rapidjson::GetParseError_En(doc.GetParseError()));
@@ -393,10 +392,7 @@ std::string mb(double bytes) {
 }
 
 void printMachine(int samples) {
-    const std::time_t now = std::time(nullptr);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
-    std::printf("# Opening and closing documents (document_bench, %s)\n\n", when);
+    std::printf("# Opening and closing documents (document_bench, %s)\n\n", nowStamp().c_str());
     printMachineFacts();
     std::printf("- RapidJSON %s (Document::Parse, default flags)\n", RAPIDJSON_VERSION_STRING);
     std::printf("- cold: the first operation of a fresh process, default heap; warm: best of "
@@ -438,11 +434,10 @@ void printOpening(const std::vector<DocumentResult>& docs) {
         auto pair = [&](const char* key, double warm) {
             return ms(valueOf(d.coldLoad, key)) + " / " + ms(warm);
         };
-        std::printf("| %s | %s | %s | %s | %s |\n", d.name.c_str(),
-                    pair("load_read", d.load.read).c_str(),
-                    pair("load_parse", d.load.parse).c_str(),
-                    pair("load_build", d.load.build).c_str(),
-                    pair("load_rest", d.load.rest).c_str());
+        std::printf(
+            "| %s | %s | %s | %s | %s |\n", d.name.c_str(), pair("load_read", d.load.read).c_str(),
+            pair("load_parse", d.load.parse).c_str(), pair("load_build", d.load.build).c_str(),
+            pair("load_rest", d.load.rest).c_str());
     }
     std::printf("\n");
 }
@@ -453,8 +448,8 @@ void printText(const std::vector<DocumentResult>& docs) {
                 "| free values ms |\n");
     std::printf("|---|---|--:|--:|--:|--:|--:|--:|\n");
     for (const DocumentResult& d : docs) {
-        for (const auto& [layout, t] : {std::pair{"formatted", &d.formatted},
-                                        std::pair{"compact", &d.compact}}) {
+        for (const auto& [layout, t] :
+             {std::pair{"formatted", &d.formatted}, std::pair{"compact", &d.compact}}) {
             std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(), layout,
                         ms(t->total).c_str(), mb(double(t->bytes)).c_str(),
                         fixed(double(t->bytes) / kMB / t->total, 0).c_str(),
@@ -491,9 +486,8 @@ void printMemory(const std::vector<DocumentResult>& docs) {
         const double resident = valueOf(d.coldLoad, "tree_resident");
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
                     d.name.c_str(), mb(size).c_str(), fixed(nodes, 0).c_str(), mb(peak).c_str(),
-                    fixed(peak / size, 2).c_str(),
-                    mb(valueOf(d.coldParse, "peak_after")).c_str(), mb(tree).c_str(),
-                    mb(valueOf(d.coldLoad, "tree_heap_mapped")).c_str(),
+                    fixed(peak / size, 2).c_str(), mb(valueOf(d.coldParse, "peak_after")).c_str(),
+                    mb(tree).c_str(), mb(valueOf(d.coldLoad, "tree_heap_mapped")).c_str(),
                     fixed(tree / size, 2).c_str(), fixed(tree / nodes, 1).c_str(),
                     mb(resident).c_str(), fixed(resident / size, 2).c_str(),
                     fixed(valueOf(d.coldLoad, "pool_blocks"), 0).c_str());

@@ -339,10 +339,7 @@ std::string verdict(double seconds, double goal) {
 }
 
 void printReport(const std::vector<DocumentResult>& docs, int samples) {
-    const std::time_t now = std::time(nullptr);
-    char when[32];
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
-    std::printf("# Document view in Qt (view_bench, %s)\n\n", when);
+    std::printf("# Document view in Qt (view_bench, %s)\n\n", nowStamp().c_str());
     printMachineFacts();
     std::printf("- Qt %s, platform %s, window %d x %d\n", qVersion(),
                 QGuiApplication::platformName().toUtf8().constData(), kWindowWidth, kWindowHeight);
