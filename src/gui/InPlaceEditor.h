@@ -34,7 +34,6 @@ public:
 
     [[nodiscard]] bool Editing() const noexcept { return m_control != nullptr; }
     [[nodiscard]] QWidget* Control() const noexcept { return m_control; }
-    [[nodiscard]] TTreeEditorKind Kind() const noexcept { return m_kind; }
     /// The edited node, or kNoNode when none is edited or it has been deleted.
     [[nodiscard]] TNode Node() const noexcept;
     [[nodiscard]] int Column() const noexcept { return m_column; }

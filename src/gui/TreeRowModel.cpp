@@ -148,7 +148,6 @@ void TreeRowModel::copyRows() {
 void TreeRowModel::treeRowsChanged() {
     beginResetModel();
     copyRows();
-    ++m_resets;
     endResetModel();
     emit rowsSynchronized();
 }

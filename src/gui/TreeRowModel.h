@@ -39,8 +39,6 @@ public:
     /// The row of `node`, or -1 when it does not show.
     [[nodiscard]] int RowOf(TNode node) const;
     [[nodiscard]] QModelIndex IndexOf(TNode node, int column) const;
-    /// Resets so far: one per change of the rows.
-    [[nodiscard]] int ResetCount() const noexcept { return m_resets; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -68,7 +66,6 @@ private:
     TTreeControl& m_tree;
     /// The rows the view knows.
     std::vector<TNode> m_rows;
-    int m_resets = 0;
 };
 
 } // namespace qn
