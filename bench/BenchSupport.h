@@ -34,6 +34,10 @@ template <class Action> [[nodiscard]] double timed(Action action) {
 [[nodiscard]] std::string firstLineWith(const std::string& path, std::string_view key);
 /// `value` with `decimals` decimals; "-" for a value that is not finite.
 [[nodiscard]] std::string fixed(double value, int decimals);
+/// `seconds` as milliseconds: two decimals below 10 ms, none above.
+[[nodiscard]] inline std::string ms(double seconds) {
+    return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0);
+}
 /// The local time now as "YYYY-MM-DD hh:mm", for the heading of a report.
 [[nodiscard]] std::string nowStamp();
 /// Prints the machine's CPU, memory, load, compiler, C library and kernel as list lines.

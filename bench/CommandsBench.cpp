@@ -256,10 +256,6 @@ DocumentResult benchDocument(const std::string& path, int samples) {
     return r;
 }
 
-std::string ms(double seconds) {
-    return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0);
-}
-
 void printReport(const std::vector<DocumentResult>& docs, const std::vector<Run>& arrays,
                  int samples) {
     std::printf("# Node commands on large documents (commands_bench, %s)\n\n", nowStamp().c_str());

@@ -383,10 +383,6 @@ double valueOf(const Values& values, const std::string& key) {
     return it == values.end() ? kMissing : it->second;
 }
 
-std::string ms(double seconds) {
-    return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0);
-}
-
 std::string mb(double bytes) {
     return fixed(bytes / kMB, 1);
 }

@@ -294,10 +294,6 @@ DocumentResult benchDocument(const std::string& path, int samples) {
 
 // --- reporting ------------------------------------------------------------------------------
 
-std::string ms(double seconds) {
-    return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0);
-}
-
 struct Measure {
     const char* name;
     const char* what;
