@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,20 @@ namespace qn {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: quillnode-cli COMMAND [OPTIONS] FILE\n"
+    "Usage: quillnode-cli COMMAND [OPTIONS] OPERANDS\n"
+    "       quillnode-cli --help | --version\n"
     "\n"
-    "Reads a JSON file the way the Quillnode editor opens it.\n"
+    "Reads a JSON file the way the Quillnode editor opens it. Options may come before or\n"
+    "after the operands.\n"
     "\n"
     "Commands:\n"
     "  check FILE                  parse FILE; print the reader's message if it is not JSON\n"
     "  format [--compact] FILE     print the JSON text the editor saves for FILE after a\n"
     "                              tree edit: TAB-indented, or without white space\n"
-    "  paths [--format N] FILE     print every node, in document order: its path, a TAB,\n"
+    "  paths [--path-format N] FILE\n"
+    "                              print every node, in document order: its path, a TAB,\n"
     "                              its type, a TAB and its value (backslash, LF, CR and\n"
-    "                              TAB written as \\\\, \\n, \\r and \\t); path notation N:\n"
-    "                              0 JSONPath dot (default), 1 JSONPath bracket,\n"
-    "                              2 JsonCpp expression\n"
+    "                              TAB written as \\\\, \\n, \\r and \\t)\n"
     "  stats [--path-format N] FILE\n"
     "                              print the node statistics of the whole document, as\n"
     "                              the editor's statistics window shows them\n"
@@ -41,6 +43,15 @@ constexpr std::string_view kUsage =
     "                              does; print the node count line, then the path of\n"
     "                              every node still shown, in document order\n"
     "\n"
+    "Options:\n"
+    "  --compact                   (format) no white space in the JSON text\n"
+    "  --path-format N             (paths, stats, filter) path notation N: 0 JSONPath dot\n"
+    "                              (default), 1 JSONPath bracket, 2 JsonCpp expression\n"
+    "  --format N                  alias of --path-format N\n"
+    "  --                          ends the options (for an operand that starts with --)\n"
+    "  --help, -h, help            show this text and exit\n"
+    "  --version                   show the version and exit\n"
+    "\n"
     "Filter options:\n"
     "  --case-sensitive            letter case counts in names and string values\n"
     "  --whole-text                a name or string must equal TEXT, not just contain it\n"
@@ -48,15 +59,22 @@ constexpr std::string_view kUsage =
     "                              2 node values only\n"
     "  --types LIST                node kinds that may match by value, comma-separated:\n"
     "                              string,numbers,bool,object,array,null (default: all)\n"
-    "  --                          ends the options (for a TEXT that starts with --)\n"
     "\n"
-    "Options:\n"
-    "  --path-format N             path notation of stats and filter, N as for paths\n"
-    "  --help                      show this text and exit\n"
-    "  --version                   show the version and exit\n"
-    "\n"
-    "Exit status: 0 done, 1 the text is not JSON, 2 the file cannot be read,\n"
-    "3 the output cannot be written, 4 out of memory, 64 wrong usage.\n";
+    "Exit status:\n"
+    "  0   done\n"
+    "  1   the text is not JSON, or no JSON text could be generated from it\n"
+    "  2   the file cannot be read: missing, empty, a folder, unreadable, or too large\n"
+    "      to hold in memory\n"
+    "  3   the output cannot be written\n"
+    "  4   out of memory while loading or working on the document, or more nodes than\n"
+    "      the tree can hold\n"
+    "  64  wrong usage: unknown command or option, bad option value, wrong operands\n"
+    "  70  internal error\n";
+
+/// The path notation option and its alias, both accepted by every command that prints paths
+/// (scripts written for `paths` use the short one).
+constexpr std::string_view kPathFormatOption = "--path-format";
+constexpr std::string_view kPathFormatAlias = "--format";
 
 int exitCode(CliExit code) {
     return static_cast<int>(code);
@@ -74,8 +92,7 @@ struct CommandSyntax {
     std::string_view operandsText = "exactly one FILE";
     std::size_t operandCount = 1;
     bool compact = false;       // --compact
-    bool format = false;        // --format N
-    bool pathFormat = false;    // --path-format N
+    bool pathFormat = false;    // --path-format N, or its alias --format N
     bool filterOptions = false; // --case-sensitive, --whole-text, --search-for N, --types LIST
 };
 
@@ -138,8 +155,7 @@ std::optional<int> parseCommandLine(const CommandSyntax& syntax,
             optionsEnded = true;
         } else if (syntax.compact && arg == "--compact") {
             line.compact = true;
-        } else if ((syntax.format && arg == "--format") ||
-                   (syntax.pathFormat && arg == "--path-format")) {
+        } else if (syntax.pathFormat && (arg == kPathFormatOption || arg == kPathFormatAlias)) {
             const std::optional<int> choice = readChoice(value());
             if (!choice) {
                 return usageError(err, std::string(arg) + " takes 0, 1 or 2");
@@ -275,7 +291,8 @@ void appendEscapedValue(std::string_view value, std::string& out) {
 int runPaths(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
     HeadlessDocument document;
-    if (const int code = openDocument({.name = "paths", .format = true}, args, line, document, err);
+    if (const int code =
+            openDocument({.name = "paths", .pathFormat = true}, args, line, document, err);
         code != 0) {
         return code;
     }
@@ -348,12 +365,10 @@ int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostre
     const std::string_view command = args[0];
     const auto rest = args.subspan(1);
     if (command == "--help" || command == "-h" || command == "help") {
-        out << kUsage;
-        return exitCode(CliExit::Ok);
+        return writeOut(out, kUsage, err);
     }
     if (command == "--version") {
-        out << "quillnode-cli " << QN_VERSION << '\n';
-        return exitCode(CliExit::Ok);
+        return writeOut(out, std::string("quillnode-cli ") + QN_VERSION + '\n', err);
     }
     try {
         if (command == "check") {
@@ -374,9 +389,18 @@ int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostre
     } catch (const std::bad_alloc&) {
         err << "Out of memory\n";
         return exitCode(CliExit::OutOfMemory);
+    } catch (const std::length_error& e) { // a tree or a text past its largest size
+        err << "The document is too large: " << e.what() << '\n';
+        return exitCode(CliExit::OutOfMemory);
     } catch (const EJSON& e) {
         err << "Failed to generate JSON. \n" << e.what() << '\n';
         return exitCode(CliExit::ParseFailed);
+    } catch (const std::exception& e) {
+        err << "Internal error: " << e.what() << '\n';
+        return exitCode(CliExit::Internal);
+    } catch (...) {
+        err << "Internal error\n";
+        return exitCode(CliExit::Internal);
     }
     return usageError(err, "unknown command " + std::string(command));
 }

@@ -10,11 +10,12 @@ namespace qn {
 /// Exit codes of quillnode-cli.
 enum class CliExit : int {
     Ok = 0,
-    ParseFailed = 1,   // the text is not a JSON value
-    ReadFailed = 2,    // missing, empty or unreadable file
-    WriteFailed = 3,   // standard output could not take the result
-    OutOfMemory = 4,   // the document does not fit in memory
-    Usage = 64,        // unknown command or option
+    ParseFailed = 1, // the text is not a JSON value, or no JSON text could be made from it
+    ReadFailed = 2,  // missing, empty or unreadable file, or too large to read into memory
+    WriteFailed = 3, // standard output could not take the result
+    OutOfMemory = 4, // the document does not fit in memory, or has too many nodes
+    Usage = 64,      // unknown command or option, bad option value, wrong operands
+    Internal = 70,   // a fault of the tool itself, reported with its message
 };
 
 /// Runs quillnode-cli with `args` (without the program name); texts go to `out` and

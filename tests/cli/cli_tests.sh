@@ -67,9 +67,9 @@ paths_of() {
 }
 expect "paths" 0 "$(paths_of '$' . '')"$'\n' "" -- paths "$work/paths.json"
 expect "paths bracket notation" 0 "$(paths_of '$' "['" "']")"$'\n' "" \
-    -- paths --format 1 "$work/paths.json"
-expect "paths JsonCpp notation" 0 "$(paths_of root '["' '"]')"$'\n' "" \
-    -- paths --format 2 "$work/paths.json"
+    -- paths --path-format 1 "$work/paths.json"
+expect "paths JsonCpp notation, option after FILE" 0 "$(paths_of root '["' '"]')"$'\n' "" \
+    -- paths "$work/paths.json" --path-format 2
 expect "paths bad notation" 64 "" $'quillnode-cli: --format takes 0, 1 or 2\nTry \'quillnode-cli --help\'.\n' \
     -- paths --format 3 "$work/paths.json"
 
@@ -138,8 +138,78 @@ expect "filter bad search-for" 64 "" "$(usage_of '--search-for takes 0, 1 or 2')
     -- filter --search-for 3 x "$work/filter.json"
 expect "filter unreadable" 2 "" "Failed to read $work/none.json"$'\n' -- filter x "$work/none.json"
 
+# check NAME STATUS: counts a test that passed when STATUS is 0.
+check() {
+    if [[ $2 == 0 ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED $1"
+        return 1
+    fi
+}
+
+# --format is the alias of --path-format: the same bytes and exit code in every command
+# that takes a path notation, in every notation.
+for n in 0 1 2; do
+    for command in paths stats "filter a"; do
+        read -ra words <<<"$command"
+        "$cli" "${words[@]}" --path-format "$n" "$work/paths.json" >"$work/long" 2>&1
+        longCode=$?
+        "$cli" "${words[@]}" --format "$n" "$work/paths.json" >"$work/short" 2>&1
+        shortCode=$?
+        [[ $longCode == 0 && $shortCode == 0 && -s $work/long ]] &&
+            cmp -s "$work/long" "$work/short"
+        check "--format $n is --path-format $n in $command" $?
+    done
+done
+expect "stats bad notation, alias spelling" 64 "" "$(usage_of '--format takes 0, 1 or 2')"$'\n' \
+    -- stats --format '' "$work/filter.json"
+
+# Options belong to the commands that name them.
+for line in "format --path-format 1" "check --format 1" "paths --compact" "stats --types null" \
+    "filter --compact x"; do
+    read -ra words <<<"$line"
+    expect "${words[0]} refuses ${words[1]}" 64 "" "$(usage_of "unknown option ${words[1]}")"$'\n' \
+        -- "${words[@]}" "$work/doc.json"
+done
+expect "no command" 64 "" "$(usage_of 'no command given')"$'\n' --
+expect "paths without FILE" 64 "" "$(usage_of 'paths takes exactly one FILE')"$'\n' \
+    -- paths --path-format 1
+
+# A full standard output is exit 3, for the usage text as for a result.
+if [[ -w /dev/full ]]; then
+    for line in "format $work/doc.json" "paths $work/doc.json" "--help" "--version"; do
+        read -ra words <<<"$line"
+        "$cli" "${words[@]}" >/dev/full 2>"$work/err"
+        [[ $?:$(cat "$work/err") == "3:Failed to write the output" ]]
+        check "${words[0]} to a full disk" $?
+    done
+fi
+
 "$cli" --help | grep -q '^Usage: quillnode-cli' && passed=$((passed + 1)) || {
     failed=$((failed + 1)); echo "FAILED --help"; }
+
+# The README's quillnode-cli section and --help name the same commands, options and exit
+# codes.
+readme=$(dirname "$0")/../../README.md
+if [[ -f $readme ]]; then
+    section=$(sed -n '/^## quillnode-cli$/,/^## [^q]/p' "$readme")
+    usage=$("$cli" --help)
+    for what in commands options exit-codes; do
+        case $what in
+        commands) inReadme='^    quillnode-cli [a-z]+' inUsage='^  [a-z]+ ' ;;
+        options) inReadme='--[a-z][a-z-]*' inUsage=$inReadme ;;
+        exit-codes) inReadme='^- [0-9]+:' inUsage='^  [0-9]+ ' ;;
+        esac
+        fromReadme=$(grep -oE -- "$inReadme" <<<"$section" | grep -oE -- '-*[a-z0-9-]+$|[0-9]+' |
+            sort -u)
+        fromUsage=$(grep -oE -- "$inUsage" <<<"$usage" | grep -oE -- '-*[a-z0-9-]+' | sort -u)
+        [[ -n $fromReadme && $fromReadme == "$fromUsage" ]]
+        check "README and --help list the same $what" $? ||
+            diff <(echo "$fromReadme") <(echo "$fromUsage")
+    done
+fi
 "$cli" --version | grep -qE '^quillnode-cli [0-9]+\.[0-9]+\.[0-9]+$' && passed=$((passed + 1)) || {
     failed=$((failed + 1)); echo "FAILED --version"; }
 
