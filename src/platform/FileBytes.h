@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+
+#include <sys/types.h>
 
 namespace qn {
 
@@ -9,5 +13,54 @@ namespace qn {
 /// missing or empty file, one that cannot be opened, or one that delivers fewer bytes
 /// than its size; never throws.
 [[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes) noexcept;
+
+/// What ReplaceFileContent does when the folder of the file does not exist.
+enum class TMissingFolder {
+    fail,   ///< a document is never saved into folders the user did not make
+    create, ///< the settings file makes its own folder
+};
+
+/// Replaces the file at `path` with `bytes` so that a crash or a failure never leaves it
+/// half written: a temporary file in the same folder is written, synced and renamed over
+/// it, then the folder is synced. The file keeps its permission bits, and its owner and
+/// group where the user may set them. A symbolic link is followed to its final target
+/// (even a target that does not exist yet), which is replaced; the link stays a link.
+/// Anything but a regular file in the target's place is refused.
+/// On failure the temporary file is removed, the old file is untouched and
+/// std::runtime_error says, in one line, which path could not be written and why.
+void ReplaceFileContent(const std::string& path, std::string_view bytes,
+                        TMissingFolder missingFolder = TMissingFolder::fail);
+
+namespace detail {
+
+/// The system calls ReplaceFileContent makes on the file and its temporary file, so that
+/// a test can make any step fail, even for root.
+struct FileSystemCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*write)(int fd, const void* data, std::size_t size);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    int (*rename)(const char* from, const char* to);
+};
+
+/// The operating system's calls.
+[[nodiscard]] FileSystemCalls RealFileSystemCalls() noexcept;
+
+/// Makes ReplaceFileContent use `calls` for its lifetime and puts the previous calls
+/// back when it ends. Not for use across threads.
+class ScopedFileSystemCalls {
+public:
+    explicit ScopedFileSystemCalls(const FileSystemCalls& calls) noexcept;
+    ~ScopedFileSystemCalls();
+    ScopedFileSystemCalls(const ScopedFileSystemCalls&) = delete;
+    ScopedFileSystemCalls& operator=(const ScopedFileSystemCalls&) = delete;
+
+private:
+    FileSystemCalls m_previous;
+};
+
+} // namespace detail
 
 } // namespace qn

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "platform/FileBytes.h"
-#include "settings/SettingsFile.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
 
@@ -251,7 +250,7 @@ void TAppSettings::Write() const {
     root->AddMember("tree", tree.Write());
     const std::string text = IndentedText(*root, 2);
     root.reset();
-    ReplaceFileContent(m_fileName, text);
+    ReplaceFileContent(m_fileName, text, TMissingFolder::create);
 }
 
 TAppSettings& AppSettings() {

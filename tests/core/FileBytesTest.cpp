@@ -1,0 +1,327 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/FileBytes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qn {
+namespace {
+
+namespace fs = std::filesystem;
+using detail::FileSystemCalls;
+using detail::RealFileSystemCalls;
+using detail::ScopedFileSystemCalls;
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
+
+constexpr fs::perms kOwnerRwGroupR =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read; // 0640
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+/// Runs in a fresh folder holding "doc.json" ("old content", mode 0640).
+class ReplaceFileContentTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qn-filebytes-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        writeFile(Doc(), "old content");
+        fs::permissions(Doc(), kOwnerRwGroupR);
+    }
+    void TearDown() override {
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(m_dir);
+    }
+
+    [[nodiscard]] const fs::path& Dir() const { return m_dir; }
+    [[nodiscard]] std::string Doc() const { return (m_dir / "doc.json").string(); }
+    [[nodiscard]] std::vector<std::string> FilesInDir() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    /// The old document, untouched, and nothing else in the folder.
+    void ExpectOldDocumentOnly() const {
+        EXPECT_EQ(readFile(Doc()), "old content");
+        EXPECT_EQ(fs::status(Doc()).permissions(), kOwnerRwGroupR);
+        EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
+    }
+
+private:
+    fs::path m_dir;
+};
+
+TEST_F(ReplaceFileContentTest, ReplacesTheContentAndKeepsPermissions) {
+    ReplaceFileContent(Doc(), "{\"new\": true}");
+    EXPECT_EQ(readFile(Doc()), "{\"new\": true}");
+    EXPECT_EQ(fs::status(Doc()).permissions(), kOwnerRwGroupR);
+    EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
+
+    ReplaceFileContent(Doc(), "");
+    EXPECT_EQ(fs::file_size(Doc()), 0u);
+
+    const std::string fresh = (Dir() / "fresh.json").string();
+    ReplaceFileContent(fresh, "[]");
+    EXPECT_EQ(readFile(fresh), "[]");
+}
+
+TEST_F(ReplaceFileContentTest, KeepsOwnerAndGroupWhereAllowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can hand a file to another owner";
+    }
+    ASSERT_EQ(::chown(Doc().c_str(), 4242, 4343), 0);
+    ReplaceFileContent(Doc(), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(Doc().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4242u);
+    EXPECT_EQ(info.st_gid, 4343u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // A user who may not give the file away still saves it.
+    FileSystemCalls calls = RealFileSystemCalls();
+    calls.fchown = [](int, uid_t, gid_t) {
+        errno = EPERM;
+        return -1;
+    };
+    const ScopedFileSystemCalls scoped(calls);
+    ReplaceFileContent(Doc(), "newer");
+    EXPECT_EQ(readFile(Doc()), "newer");
+    EXPECT_EQ(fs::status(Doc()).permissions(), kOwnerRwGroupR);
+}
+
+// Each step of a save fails in turn; the old file must survive every one.
+TEST_F(ReplaceFileContentTest, AFailingStepKeepsTheOldFileAndRemovesTheTemporaryFile) {
+    struct Case {
+        const char* step;
+        void (*breakStep)(FileSystemCalls&);
+        const char* cause;
+    };
+    const Case kCases[] = {
+        {"create",
+         [](FileSystemCalls& c) {
+             c.open = [](const char*, int, mode_t) {
+                 errno = EMFILE;
+                 return -1;
+             };
+         },
+         "cannot create a temporary file in its folder: Too many open files"},
+        {"chmod",
+         [](FileSystemCalls& c) {
+             c.fchmod = [](int, mode_t) {
+                 errno = EROFS;
+                 return -1;
+             };
+         },
+         "cannot keep its permissions: Read-only file system"},
+        {"write after a part went out",
+         [](FileSystemCalls& c) {
+             c.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+                 if (size > 4) {
+                     return ::write(fd, data, 4);
+                 }
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         "cannot write the temporary file: No space left on device"},
+        {"fsync",
+         [](FileSystemCalls& c) {
+             c.fsync = [](int) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "cannot flush the temporary file to disk: Input/output error"},
+        {"close",
+         [](FileSystemCalls& c) {
+             c.close = [](int fd) {
+                 ::close(fd);
+                 errno = EDQUOT;
+                 return -1;
+             };
+         },
+         "cannot close the temporary file: Disk quota exceeded"},
+        {"rename",
+         [](FileSystemCalls& c) {
+             c.rename = [](const char*, const char*) {
+                 errno = EXDEV;
+                 return -1;
+             };
+         },
+         "cannot replace it with the temporary file: Invalid cross-device link"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.step);
+        FileSystemCalls calls = RealFileSystemCalls();
+        c.breakStep(calls);
+        const ScopedFileSystemCalls scoped(calls);
+        // 0600 makes the permission step run.
+        fs::permissions(Doc(), fs::perms::owner_read | fs::perms::owner_write);
+        const std::string expected = "Could not write \"" + Doc() + "\": " + c.cause;
+        EXPECT_THAT([&] { ReplaceFileContent(Doc(), std::string(100, 'n')); },
+                    ThrowsMessage<std::runtime_error>(expected));
+        EXPECT_EQ(readFile(Doc()), "old content");
+        EXPECT_EQ(fs::status(Doc()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
+    }
+}
+
+TEST_F(ReplaceFileContentTest, ShortAndInterruptedWritesStillWriteEverything) {
+    FileSystemCalls calls = RealFileSystemCalls();
+    calls.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+        static int call = 0;
+        if (++call % 3 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return ::write(fd, data, std::min<std::size_t>(size, 7));
+    };
+    const ScopedFileSystemCalls scoped(calls);
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) {
+        bytes += std::to_string(i) + ",";
+    }
+    ReplaceFileContent(Doc(), bytes);
+    EXPECT_EQ(readFile(Doc()), bytes);
+}
+
+TEST_F(ReplaceFileContentTest, TheScopedCallsArePutBack) {
+    {
+        FileSystemCalls calls = RealFileSystemCalls();
+        calls.rename = [](const char*, const char*) {
+            errno = EIO;
+            return -1;
+        };
+        const ScopedFileSystemCalls scoped(calls);
+        EXPECT_THROW(ReplaceFileContent(Doc(), "new"), std::runtime_error);
+    }
+    ReplaceFileContent(Doc(), "new");
+    EXPECT_EQ(readFile(Doc()), "new");
+}
+
+TEST_F(ReplaceFileContentTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    fs::permissions(Dir(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THAT(
+        [&] { ReplaceFileContent(Doc(), "new"); },
+        ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(Doc()), HasSubstr("Permission denied"))));
+    fs::permissions(Dir(), fs::perms::owner_all);
+    ExpectOldDocumentOnly();
+}
+
+TEST_F(ReplaceFileContentTest, SavesThroughSymbolicLinks) {
+    // link -> sub/middle -> ../doc.json: relative links are taken from their own folder.
+    fs::create_directory(Dir() / "sub");
+    fs::create_symlink("../doc.json", Dir() / "sub" / "middle");
+    fs::create_symlink("sub/middle", Dir() / "link");
+    ReplaceFileContent((Dir() / "link").string(), "through the link");
+    EXPECT_TRUE(fs::is_symlink(Dir() / "link"));
+    EXPECT_TRUE(fs::is_symlink(Dir() / "sub" / "middle"));
+    EXPECT_EQ(readFile(Doc()), "through the link");
+    EXPECT_EQ(fs::status(Doc()).permissions(), kOwnerRwGroupR);
+    EXPECT_THAT(FilesInDir(), ElementsAre("doc.json", "link", "sub"));
+    EXPECT_EQ(fs::directory_iterator(Dir() / "sub")->path().filename(), "middle");
+
+    // A dangling link makes the file it names.
+    fs::create_symlink(Dir() / "sub" / "new.json", Dir() / "dangling");
+    ReplaceFileContent((Dir() / "dangling").string(), "created");
+    EXPECT_TRUE(fs::is_symlink(Dir() / "dangling"));
+    EXPECT_EQ(readFile(Dir() / "sub" / "new.json"), "created");
+}
+
+TEST_F(ReplaceFileContentTest, RefusesWhatCannotBeReplacedByTheFile) {
+    fs::create_symlink("loop-b", Dir() / "loop-a");
+    fs::create_symlink("loop-a", Dir() / "loop-b");
+    fs::create_directory(Dir() / "folder");
+    writeFile(Dir() / "folder" / "inside", "kept");
+    ASSERT_EQ(::mkfifo((Dir() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", Dir() / "to-pipe");
+    struct Case {
+        const char* name;
+        const char* cause;
+    };
+    const Case kCases[] = {
+        {"loop-a", "Too many levels of symbolic links"},
+        {"folder", "it is a folder"},
+        {"to-pipe", "it is not a regular file"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (Dir() / c.name).string();
+        EXPECT_THAT([&] { ReplaceFileContent(path, "new"); },
+                    ThrowsMessage<std::runtime_error>(
+                        AllOf(HasSubstr("\"" + path + "\""), HasSubstr(c.cause))));
+    }
+    EXPECT_EQ(readFile(Dir() / "folder" / "inside"), "kept");
+    EXPECT_TRUE(fs::is_fifo(Dir() / "pipe"));
+    EXPECT_THAT(FilesInDir(),
+                ElementsAre("doc.json", "folder", "loop-a", "loop-b", "pipe", "to-pipe"));
+}
+
+TEST_F(ReplaceFileContentTest, AMissingFolderIsCreatedOnlyWhenAsked) {
+    const fs::path nested = Dir() / "a" / "b" / "doc.json";
+    EXPECT_THAT([&] { ReplaceFileContent(nested.string(), "new"); },
+                ThrowsMessage<std::runtime_error>(
+                    "Could not write \"" + nested.string() + "\": its folder \"" +
+                    nested.parent_path().string() + "\" does not exist"));
+    EXPECT_FALSE(fs::exists(Dir() / "a"));
+
+    ReplaceFileContent(nested.string(), "new", TMissingFolder::create);
+    EXPECT_EQ(readFile(nested), "new");
+
+    // A dangling link into a missing folder: the folder of the target is made.
+    fs::create_symlink("c/d/target.json", Dir() / "link");
+    ReplaceFileContent((Dir() / "link").string(), "linked", TMissingFolder::create);
+    EXPECT_EQ(readFile(Dir() / "c" / "d" / "target.json"), "linked");
+
+    // A file where a folder should be cannot be worked around.
+    const std::string underFile = (fs::path(Doc()) / "x.json").string();
+    EXPECT_THAT([&] { ReplaceFileContent(underFile, "new", TMissingFolder::create); },
+                ThrowsMessage<std::runtime_error>(HasSubstr(underFile)));
+    EXPECT_EQ(readFile(Doc()), "old content");
+}
+
+TEST_F(ReplaceFileContentTest, APathWithoutAFolderIsInTheWorkingFolder) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(Dir());
+    ReplaceFileContent("doc.json", "relative", TMissingFolder::create);
+    ReplaceFileContent("other.json", "made");
+    fs::current_path(previous);
+    EXPECT_EQ(readFile(Doc()), "relative");
+    EXPECT_EQ(readFile(Dir() / "other.json"), "made");
+    EXPECT_THAT(FilesInDir(), ElementsAre("doc.json", "other.json"));
+}
+
+} // namespace
+} // namespace qn
