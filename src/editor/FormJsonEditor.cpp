@@ -4,11 +4,11 @@
 #include <exception>
 #include <functional>
 #include <limits>
-#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "diagnostics/ErrorMessage.h"
 #include "diagnostics/Log.h"
 #include "editor/EditorErrors.h"
 #include "editor/NodeTexts.h"
@@ -115,16 +115,7 @@ void TfrmJsonEditor::showInformation(std::string_view caption, std::string_view 
 }
 
 void TfrmJsonEditor::reportCommandError(const std::exception_ptr& error) noexcept {
-    std::string message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        message = "Out of memory";
-    } catch (const std::exception& e) {
-        message = e.what();
-    } catch (...) {
-        message = "Unknown error";
-    }
+    const std::string message = ErrorMessageOf(error);
     try {
         m_ports.dialogs->MessageDlg(kJsonEditorCaption, message, TMsgDlgType::mtError,
                                     {TMsgDlgBtn::mbOK});

@@ -1,0 +1,582 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/FormMain.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "diagnostics/ErrorMessage.h"
+#include "diagnostics/Log.h"
+#include "editor/EditorErrors.h"
+#include "platform/FileBytes.h"
+#include "shell/Examples.h"
+#include "json/JsonErrors.h"
+#include "json/TJSONData.h"
+
+namespace qn {
+namespace {
+
+constexpr int kStartupInterval = 50;
+constexpr int kWatchInterval = 200;
+constexpr std::string_view kTabCaptionTail = "     ";
+
+/// What follows the last "/", the whole text when there is none.
+std::string_view namePart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+/// What precedes the last "/", keeping the "/" of the root; empty when there is none.
+std::string_view folderPart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+bool isExistingFile(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored); // follows symbolic links
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TfrmMainPorts ports, TAppSettings& settings,
+                   std::vector<std::string> commandLine)
+    : m_ports(ports), m_settings(settings), m_commandLine(std::move(commandLine)) {
+    if (!ports.tabs || !ports.frame || !ports.dialogs || !ports.fileDialogs || !ports.timers) {
+        throw std::invalid_argument("Missing main window port");
+    }
+    RegisterValueClass(JsonValueSlot::Float, &TJSONFloatNumberCustom::ClassType());
+    tmrStartup = m_ports.timers->CreateTimer();
+    tmrStartup->SetInterval(kStartupInterval);
+    tmrStartup->SetOnTimer([this] { tmrStartupTimer(); });
+    tmrCheckIfFileChanged = m_ports.timers->CreateTimer();
+    tmrCheckIfFileChanged->SetInterval(kWatchInterval);
+    tmrCheckIfFileChanged->SetOnTimer([this] { tmrCheckIfFileChangedTimer(); });
+    tmrStartup->Start();
+}
+
+// --- error reporting ----------------------------------------------------------------------
+
+template <class Handler> void TfrmMain::guarded(Handler&& handler) noexcept {
+    try {
+        handler();
+    } catch (...) {
+        reportUnexpectedError(std::current_exception());
+    }
+}
+
+void TfrmMain::reportUnexpectedError(const std::exception_ptr& error) noexcept {
+    const std::string message = ErrorMessageOf(error);
+    try {
+        m_ports.dialogs->MessageDlg(kProgramName, message, TMsgDlgType::mtError,
+                                    {TMsgDlgBtn::mbOK});
+    } catch (...) {
+        Log("Error not shown: ", message);
+    }
+}
+
+void TfrmMain::showMessage(std::string_view text, TMsgDlgType icon) {
+    m_ports.dialogs->MessageDlg(m_ports.frame->Caption(), text, icon, {TMsgDlgBtn::mbOK});
+}
+
+// --- title and captions -------------------------------------------------------------------
+
+std::string TfrmMain::TitleText(std::string_view fileName, bool modified) {
+    if (fileName.empty()) {
+        return "[new file] - " + std::string(kProgramName);
+    }
+    std::string title = "[";
+    title += namePart(fileName);
+    title += modified ? " *] - [" : "] - [";
+    title += folderPart(fileName);
+    title += "] - ";
+    title += kProgramName;
+    return title;
+}
+
+std::string TfrmMain::TabCaptionText(std::string_view fileName, bool modified) {
+    std::string caption(namePart(fileName));
+    if (modified) {
+        caption += " *";
+    }
+    caption += kTabCaptionTail;
+    return caption;
+}
+
+void TfrmMain::SetTitle(std::string_view fileName, bool modified) {
+    m_ports.frame->SetTitle(TitleText(fileName, modified));
+}
+
+TfrmJsonEditor* TfrmMain::ActiveDocument() {
+    const int tab = m_ports.tabs->ActiveTab();
+    return tab < 0 ? nullptr : &m_ports.tabs->Document(tab);
+}
+
+void TfrmMain::RefreshTitle() {
+    if (TfrmJsonEditor* view = ActiveDocument()) {
+        SetTitle(view->GetFileName(), view->GetModified());
+    } else {
+        // Nothing is open: the caption the window had before the first document.
+        m_ports.frame->SetTitle(kProgramName);
+    }
+}
+
+void TfrmMain::UpdateTabCaption(int tab) {
+    const TfrmJsonEditor& view = m_ports.tabs->Document(tab);
+    m_ports.tabs->SetTabCaption(tab, TabCaptionText(view.GetFileName(), view.GetModified()));
+}
+
+void TfrmMain::activate(int tab) {
+    m_ports.tabs->SetActiveTab(tab);
+    RefreshTitle();
+}
+
+void TfrmMain::removeTab(int tab) {
+    m_ports.tabs->RemoveTab(tab);
+    RefreshTitle();
+}
+
+// --- window events ------------------------------------------------------------------------
+
+void TfrmMain::FormShow() {
+    guarded([&] {
+        if (startupDone) {
+            return;
+        }
+        startupDone = true;
+        const TfrmMainSettings& geometry = m_settings.frmMain;
+        m_ports.frame->SetBounds({geometry.x, geometry.y, geometry.width, geometry.height});
+        if (geometry.maximized) {
+            m_ports.frame->Maximize();
+        }
+        m_ports.frame->AttachLogWindow();
+        Log("Application started");
+    });
+}
+
+bool TfrmMain::FormCloseQuery() {
+    bool allowed = false;
+    guarded([&] {
+        TfrmMainSettings& geometry = m_settings.frmMain;
+        if (m_ports.frame->Maximized()) {
+            geometry.maximized = true;
+        } else {
+            const TRect bounds = m_ports.frame->Bounds();
+            geometry.x = bounds.left;
+            geometry.y = bounds.top;
+            geometry.width = bounds.width;
+            geometry.height = bounds.height;
+            geometry.maximized = false;
+        }
+        std::vector<std::string>& lastOpenFiles = m_settings.general.lastOpenFiles;
+        lastOpenFiles.clear();
+        for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
+            if (QueryCloseDocument(tab)) {
+                return;
+            }
+            const TfrmJsonEditor& view = m_ports.tabs->Document(tab);
+            if (view.HasFile()) {
+                lastOpenFiles.push_back(view.GetFileName());
+            }
+        }
+        allowed = true;
+    });
+    return allowed;
+}
+
+void TfrmMain::FormDropFiles(const std::vector<std::string>& fileNames) {
+    for (const std::string& fileName : fileNames) {
+        OpenFile(fileName);
+    }
+}
+
+void TfrmMain::pcDocumentsChange() {
+    guarded([&] { RefreshTitle(); });
+}
+
+bool TfrmMain::pcDocumentsContextPopup(int tabIndex) {
+    popupTabIndex = tabIndex < 0 ? -1 : tabIndex;
+    return popupTabIndex >= 0;
+}
+
+void TfrmMain::miDocumentsCloseClick() {
+    guarded([&] {
+        if (popupTabIndex < 0 || popupTabIndex >= m_ports.tabs->TabCount()) {
+            return;
+        }
+        activate(popupTabIndex);
+        CloseDocument(popupTabIndex);
+    });
+}
+
+void TfrmMain::pcDocumentsCloseTabClicked(int tabIndex) {
+    guarded([&] {
+        if (tabIndex >= 0 && tabIndex < m_ports.tabs->TabCount()) {
+            CloseDocument(tabIndex);
+        }
+    });
+}
+
+void TfrmMain::pcDocumentsMouseDown(TMouseButton button, int tabIndex) {
+    if (tabIndex < 0) {
+        dragTabIndex = -1;
+        m_ports.tabs->SetCursor(TTabCursor::crNo);
+        return;
+    }
+    dragTabIndex = tabIndex;
+    if (button == TMouseButton::mbLeft) {
+        m_ports.tabs->SetCursor(TTabCursor::crDrag);
+    }
+}
+
+void TfrmMain::pcDocumentsMouseMove(bool leftButtonHeld, int tabIndex) {
+    if (!leftButtonHeld) {
+        m_ports.tabs->SetCursor(TTabCursor::crDefault);
+    } else if (dragTabIndex == -1 || tabIndex < 0) {
+        m_ports.tabs->SetCursor(TTabCursor::crNo);
+    } else {
+        m_ports.tabs->SetCursor(TTabCursor::crDrag);
+    }
+}
+
+void TfrmMain::pcDocumentsMouseUp(TMouseButton /*button*/, int tabIndex) {
+    m_ports.tabs->SetCursor(TTabCursor::crDefault);
+    if (dragTabIndex == -1) {
+        return;
+    }
+    const int from = dragTabIndex;
+    dragTabIndex = -1;
+    if (tabIndex < 0 || tabIndex == from || from >= m_ports.tabs->TabCount()) {
+        return;
+    }
+    guarded([&] { m_ports.tabs->MoveTab(from, tabIndex); });
+}
+
+// --- file commands ------------------------------------------------------------------------
+
+void TfrmMain::openGenerated(std::string_view text, std::string name) {
+    const int tab = m_ports.tabs->CreateDocumentTab();
+    try {
+        TfrmJsonEditor& view = m_ports.tabs->Document(tab);
+        view.SetJsonText(text);
+        view.SetFileName(std::move(name), false);
+    } catch (...) {
+        removeTab(tab);
+        throw;
+    }
+    activate(tab);
+    UpdateTabCaption(tab);
+}
+
+void TfrmMain::NewDocument() {
+    std::string name = "New" + std::to_string(newDocumentCounter) + ".json";
+    ++newDocumentCounter;
+    openGenerated("{\n}", std::move(name));
+}
+
+void TfrmMain::OpenExample(int index) {
+    guarded([&] {
+        const auto examples = Examples();
+        if (index < 0 || static_cast<std::size_t>(index) >= examples.size()) {
+            return;
+        }
+        openGenerated(examples[static_cast<std::size_t>(index)].json,
+                      "Example" + std::to_string(index + 1) + ".json");
+    });
+}
+
+void TfrmMain::OpenFile(const std::string& fileName) {
+    guarded([&] {
+        for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
+            const TfrmJsonEditor& view = m_ports.tabs->Document(tab);
+            if (view.HasFile() && view.GetFileName() == fileName) {
+                activate(tab);
+                return;
+            }
+        }
+        const int tab = m_ports.tabs->CreateDocumentTab();
+        const auto readFailed = [&](const std::exception& e) {
+            removeTab(tab);
+            showMessage("Failed to read file. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
+        };
+        int result = -1;
+        try {
+            m_ports.tabs->SetTabCaption(tab, std::string(namePart(fileName)) +
+                                                 std::string(kTabCaptionTail));
+            result = m_ports.tabs->Document(tab).LoadFile(fileName);
+        } catch (const EInOutError& e) {
+            readFailed(e);
+            return;
+        } catch (const std::system_error& e) { // input/output errors of the library
+            readFailed(e);
+            return;
+        } catch (...) {
+            // A half-loaded document is of no use to anybody.
+            removeTab(tab);
+            throw;
+        }
+        m_settings.mruJson.AddRecent(fileName);
+        if (result != 0) {
+            removeTab(tab);
+            return;
+        }
+        activate(tab);
+    });
+}
+
+void TfrmMain::OpenRecent(const std::string& fileName) {
+    OpenFile(fileName);
+}
+
+void TfrmMain::actFileNewExecute() {
+    guarded([&] { NewDocument(); });
+}
+
+void TfrmMain::actFileOpenExecute() {
+    std::optional<std::string> fileName;
+    guarded([&] { fileName = m_ports.fileDialogs->OpenFileName(kOpenDialogFilter); });
+    if (fileName) {
+        OpenFile(*fileName);
+    }
+}
+
+bool TfrmMain::actFileReloadEnabled() const {
+    const int tab = m_ports.tabs->ActiveTab();
+    return tab >= 0 && m_ports.tabs->Document(tab).HasFile();
+}
+
+void TfrmMain::actFileReloadExecute() {
+    guarded([&] {
+        TfrmJsonEditor* view = ActiveDocument();
+        // A generated name is no path: there is nothing on disk to read again.
+        if (!view || !view->HasFile()) {
+            return;
+        }
+        const std::string fileName = view->GetFileName();
+        view->LoadFile(fileName);
+        m_settings.mruJson.AddRecent(fileName);
+        SetTitle(view->GetFileName(), view->GetModified());
+    });
+}
+
+bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileName) {
+    std::string text;
+    try {
+        text = view.GetJsonText();
+    } catch (const EJSON& e) {
+        showMessage("Failed to generate JSON. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
+        return false;
+    }
+    try {
+        ReplaceFileContent(fileName, text);
+    } catch (const std::runtime_error& e) {
+        showMessage("Failed to save file. \n" + std::string(e.what()), TMsgDlgType::mtError);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmMain::SaveDocument(int tab) {
+    TfrmJsonEditor& view = m_ports.tabs->Document(tab);
+    if (view.HasFile()) {
+        if (!WriteDocumentFile(view, view.GetFileName())) {
+            return false;
+        }
+    } else {
+        const std::optional<std::string> name =
+            m_ports.fileDialogs->SaveFileName({}, view.GetFileName());
+        if (!name || !WriteDocumentFile(view, *name)) {
+            return false;
+        }
+        view.SetFileName(*name, true);
+        RefreshTitle();
+    }
+    view.ClearModified();
+    UpdateTabCaption(tab);
+    return true;
+}
+
+void TfrmMain::actFileSaveExecute() {
+    guarded([&] {
+        const int tab = m_ports.tabs->ActiveTab();
+        if (tab >= 0) {
+            SaveDocument(tab);
+        }
+    });
+}
+
+void TfrmMain::actFileSaveAsExecute() {
+    guarded([&] {
+        const int tab = m_ports.tabs->ActiveTab();
+        if (tab < 0) {
+            return;
+        }
+        TfrmJsonEditor& view = m_ports.tabs->Document(tab);
+        // A full path proposed to the dialog also opens it in that path's folder.
+        const std::optional<std::string> name =
+            m_ports.fileDialogs->SaveFileName({}, view.GetFileName());
+        if (!name) {
+            return;
+        }
+        std::error_code ignored;
+        if (std::filesystem::exists(*name, ignored)) {
+            const std::string question = "File: \n" + *name +
+                                         "\nalready exists, file will be overwritten.\r\n"
+                                         "Are you sure you want to continue?";
+            if (m_ports.dialogs->MessageDlg(
+                    m_ports.frame->Caption(), question, TMsgDlgType::mtWarning,
+                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != TMsgDlgBtn::mbYes) {
+                return;
+            }
+        }
+        if (!WriteDocumentFile(view, *name)) {
+            return;
+        }
+        view.SetFileName(*name, true);
+        view.ClearModified();
+        UpdateTabCaption(tab);
+        RefreshTitle();
+    });
+}
+
+void TfrmMain::actFileSaveAllExecute() {
+    guarded([&] {
+        for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
+            SaveDocument(tab); // a failure was shown; the next document is still saved
+        }
+    });
+}
+
+void TfrmMain::actFileExitExecute() {
+    guarded([&] { m_ports.frame->Close(); });
+}
+
+bool TfrmMain::QueryCloseDocument(int tab) {
+    TfrmJsonEditor& view = m_ports.tabs->Document(tab);
+    if (!view.GetModified()) {
+        return false;
+    }
+    const TMsgDlgBtn answer = m_ports.dialogs->MessageDlg(
+        "Save file?", "Save " + view.GetFileName() + "?", TMsgDlgType::mtConfirmation,
+        {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+    if (answer == TMsgDlgBtn::mbNo) {
+        return false;
+    }
+    if (answer != TMsgDlgBtn::mbYes) {
+        return true;
+    }
+    // The user asked for the work to be kept: without a save it stays open.
+    const std::optional<std::string> name =
+        m_ports.fileDialogs->SaveFileName({}, view.GetFileName());
+    if (!name || !WriteDocumentFile(view, *name)) {
+        return true;
+    }
+    view.SetFileName(*name, true);
+    view.ClearModified();
+    UpdateTabCaption(tab);
+    RefreshTitle();
+    return false;
+}
+
+void TfrmMain::CloseDocument(int tab) {
+    if (!QueryCloseDocument(tab)) {
+        removeTab(tab);
+    }
+}
+
+// --- other commands -----------------------------------------------------------------------
+
+void TfrmMain::miSettingsClick() {
+    guarded([&] {
+        if (!m_ports.frame->ShowSettings()) {
+            return;
+        }
+        for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
+            m_ports.tabs->ApplySettings(tab);
+        }
+        m_settings.Write();
+    });
+}
+
+void TfrmMain::miViewLogClick() {
+    guarded([&] { m_ports.frame->ShowLogWindow(); });
+}
+
+void TfrmMain::miAboutClick() {
+    guarded([&] { m_ports.frame->ShowAbout(); });
+}
+
+void TfrmMain::miNodeStatisticsClick() {
+    guarded([&] {
+        if (TfrmJsonEditor* view = ActiveDocument()) {
+            view->ShowNodeStatistics();
+        }
+    });
+}
+
+std::vector<TRecentMenuItem> TfrmMain::RecentFilesMenu() const {
+    using Kind = TRecentMenuItem::Kind;
+    std::vector<TRecentMenuItem> items;
+    const std::vector<std::string>& paths = m_settings.mruJson.Items();
+    if (paths.empty()) {
+        items.push_back({Kind::empty, "- empty -", false});
+    }
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+        items.push_back({Kind::path, *path, true});
+    }
+    items.push_back({Kind::separator, "-", true});
+    items.push_back({Kind::removeObsolete, "Remove obsolete files", true});
+    items.push_back({Kind::clearList, "Clear list", true});
+    return items;
+}
+
+void TfrmMain::miRemoveObsoleteClick() {
+    guarded([&] { m_settings.mruJson.RemoveObsolete(); });
+}
+
+void TfrmMain::miClearListClick() {
+    m_settings.mruJson.Clear();
+}
+
+// --- timers -------------------------------------------------------------------------------
+
+void TfrmMain::tmrStartupTimer() {
+    tmrStartup->Stop();
+    guarded([&] {
+        if (m_settings.general.loadLastFilesOnStart) {
+            // A copy: opening files does not change the list, but nothing here relies on it.
+            const std::vector<std::string> lastOpenFiles = m_settings.general.lastOpenFiles;
+            for (const std::string& fileName : lastOpenFiles) {
+                if (isExistingFile(fileName)) {
+                    OpenFile(fileName);
+                }
+            }
+        }
+        if (!m_commandLine.empty()) {
+            Log("Opening [", m_commandLine.front(), "] passed from command line");
+            OpenFile(m_commandLine.front());
+        }
+        if (m_ports.tabs->TabCount() == 0) {
+            NewDocument();
+        }
+    });
+    tmrCheckIfFileChanged->Start();
+}
+
+void TfrmMain::tmrCheckIfFileChangedTimer() {
+    guarded([&] {
+        TfrmJsonEditor* view = ActiveDocument();
+        if (!view || view->GetModified() == lastSeenModified) {
+            return;
+        }
+        SetTitle(view->GetFileName(), view->GetModified());
+        UpdateTabCaption(m_ports.tabs->ActiveTab());
+        lastSeenModified = view->GetModified();
+    });
+}
+
+} // namespace qn

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Ports.h"
+#include "settings/Settings.h"
+#include "shell/ShellPorts.h"
+
+namespace qn {
+
+/// The program's name, the main window's caption before the first document sets it.
+inline constexpr std::string_view kProgramName = "Quillnode";
+/// The open dialog's filter.
+inline constexpr std::string_view kOpenDialogFilter = "JSON files (*.json)|*.json|All files|*";
+
+/// Everything the main window's logic talks through, borrowed from its owner.
+struct TfrmMainPorts {
+    IDocumentTabs* tabs = nullptr;
+    IMainFrame* frame = nullptr;
+    IMessageDialogs* dialogs = nullptr;
+    IFileDialogs* fileDialogs = nullptr;
+    ITimerFactory* timers = nullptr;
+};
+
+/// One entry of the "Open recent" submenu, top to bottom.
+struct TRecentMenuItem {
+    enum class Kind { path, empty, separator, removeObsolete, clearList };
+    Kind kind;
+    /// The caption as it reads; for `path` the stored path itself.
+    std::string caption;
+    bool enabled = true;
+};
+
+/// The main window: the document tabs, the title, the file commands and their questions,
+/// start-up, the modified-state watch, recent files and examples. The toolkit draws it
+/// and calls the handlers below; no handler throws: an unexpected error is shown in an
+/// error box ("Out of memory" for an allocation failure) and the program goes on.
+class TfrmMain {
+public:
+    /// FormCreate: the fields' initial values, the float class registration and both
+    /// timers (the start-up timer armed). `commandLine` holds the program's arguments
+    /// without the program name. Throws std::invalid_argument for a null port.
+    TfrmMain(TfrmMainPorts ports, TAppSettings& settings, std::vector<std::string> commandLine);
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    // --- window events ----------------------------------------------------------------
+    /// First showing: the stored geometry, the log window, "Application started".
+    void FormShow();
+    /// Stores the geometry, then asks about each modified document; true allows the close.
+    [[nodiscard]] bool FormCloseQuery();
+    void FormDropFiles(const std::vector<std::string>& fileNames);
+    void pcDocumentsChange();
+    /// `tabIndex` is the tab under the pointer or -1; true when popupDocuments is to show.
+    [[nodiscard]] bool pcDocumentsContextPopup(int tabIndex);
+    void miDocumentsCloseClick();
+    void pcDocumentsCloseTabClicked(int tabIndex);
+    /// Tab drag: `tabIndex` is the tab under the pointer or -1.
+    void pcDocumentsMouseDown(TMouseButton button, int tabIndex);
+    void pcDocumentsMouseMove(bool leftButtonHeld, int tabIndex);
+    void pcDocumentsMouseUp(TMouseButton button, int tabIndex);
+
+    // --- menu commands ----------------------------------------------------------------
+    void actFileNewExecute();
+    void actFileOpenExecute();
+    void actFileReloadExecute();
+    void actFileSaveExecute();
+    void actFileSaveAsExecute();
+    void actFileSaveAllExecute();
+    void actFileExitExecute();
+    /// Reload needs an active document that has a file.
+    [[nodiscard]] bool actFileReloadEnabled() const;
+    void miSettingsClick();
+    void miViewLogClick();
+    void miAboutClick();
+    void miNodeStatisticsClick();
+    /// An example of the "Examples" submenu, by its index.
+    void OpenExample(int index);
+    /// An entry of the "Open recent" submenu: the stored path.
+    void OpenRecent(const std::string& fileName);
+    /// The "Open recent" submenu as it reads now, top to bottom.
+    [[nodiscard]] std::vector<TRecentMenuItem> RecentFilesMenu() const;
+    void miRemoveObsoleteClick();
+    void miClearListClick();
+
+    // --- timers -------------------------------------------------------------------------
+    void tmrStartupTimer();
+    void tmrCheckIfFileChangedTimer();
+
+    // --- operations ---------------------------------------------------------------------
+    /// The active tab's document view, or null.
+    [[nodiscard]] TfrmJsonEditor* ActiveDocument();
+    void SetTitle(std::string_view fileName, bool modified);
+    void RefreshTitle();
+    void UpdateTabCaption(int tab);
+    void NewDocument();
+    void OpenFile(const std::string& fileName);
+    /// Save for the document of `tab`: true when its text reached its file.
+    bool SaveDocument(int tab);
+    /// Writes the document's text to `fileName` without ever destroying the old file;
+    /// reports a failure itself and returns false.
+    bool WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileName);
+    /// The save question for a modified document: true when the document must stay open
+    /// (the user cancelled, or the save that was asked for did not happen).
+    bool QueryCloseDocument(int tab);
+    void CloseDocument(int tab);
+
+    /// "[name *] - [folder] - Quillnode" and its other forms.
+    [[nodiscard]] static std::string TitleText(std::string_view fileName, bool modified);
+    /// The file name part, " *" when modified, five blanks.
+    [[nodiscard]] static std::string TabCaptionText(std::string_view fileName, bool modified);
+
+    // --- state ----------------------------------------------------------------------
+    bool startupDone = false;
+    std::int32_t newDocumentCounter = 1;
+    std::int32_t popupTabIndex = -1;
+    std::int32_t dragTabIndex = -1;
+    /// The modified state the title and the active caption were last brought to.
+    bool lastSeenModified = false;
+    std::unique_ptr<ITimer> tmrStartup;
+    std::unique_ptr<ITimer> tmrCheckIfFileChanged;
+
+private:
+    /// Runs one handler; an error that escapes it goes to ReportUnexpectedError.
+    template <class Handler> void guarded(Handler&& handler) noexcept;
+    void reportUnexpectedError(const std::exception_ptr& error) noexcept;
+    void showMessage(std::string_view text, TMsgDlgType icon);
+    /// Closes nothing; makes `tab` active and brings the title to its document.
+    void activate(int tab);
+    /// CreateDocumentTab with `text` loaded under the generated `name`.
+    void openGenerated(std::string_view text, std::string name);
+    void removeTab(int tab);
+
+    TfrmMainPorts m_ports;
+    TAppSettings& m_settings;
+    std::vector<std::string> m_commandLine;
+};
+
+} // namespace qn

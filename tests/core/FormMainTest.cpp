@@ -1,0 +1,440 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's logic: start-up, tabs, title, file commands and their questions.
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ShellFixture.h"
+#include "shell/Examples.h"
+
+namespace qn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Kind = TRecentMenuItem::Kind;
+
+TEST(FormMainText, TitleAndTabCaption) {
+    struct Case {
+        std::string_view fileName;
+        bool modified;
+        std::string_view title;
+        std::string_view caption;
+    };
+    const Case cases[] = {
+        {"/data/a.json", false, "[a.json] - [/data] - Quillnode", "a.json     "},
+        {"/a.json", true, "[a.json *] - [/] - Quillnode", "a.json *     "},
+        {"New1.json", false, "[New1.json] - [] - Quillnode", "New1.json     "},
+        {"", false, "[new file] - Quillnode", "     "},
+        {"/x/y z/b c.json", true, "[b c.json *] - [/x/y z] - Quillnode", "b c.json *     "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        EXPECT_EQ(TfrmMain::TitleText(c.fileName, c.modified), c.title);
+        EXPECT_EQ(TfrmMain::TabCaptionText(c.fileName, c.modified), c.caption);
+    }
+}
+
+class FormMain : public ShellFixture {};
+
+TEST_F(FormMain, FirstStartShowsOneNewDocumentAndStartsTheWatch) {
+    settings.frmMain = {10, 20, 700, 500, true};
+    main = std::make_unique<TfrmMain>(TfrmMainPorts{&tabs, &frame, &dialogs, &fileDialogs, &timers},
+                                      settings, std::vector<std::string>{});
+    ManualTimer& startup = *timers.made.at(0);
+    ManualTimer& watch = *timers.made.at(1);
+    EXPECT_EQ(startup.interval, 50);
+    EXPECT_TRUE(startup.enabled);
+    EXPECT_EQ(watch.interval, 200);
+    EXPECT_FALSE(watch.enabled);
+    EXPECT_EQ(frame.title, "Quillnode");
+
+    main->FormShow();
+    main->FormShow(); // a second showing repeats nothing
+    EXPECT_EQ(frame.bounds.left, 10);
+    EXPECT_EQ(frame.bounds.height, 500);
+    EXPECT_TRUE(frame.maximized);
+    EXPECT_EQ(frame.logAttached, 1);
+    EXPECT_THAT(log, ElementsAre("Application started"));
+
+    startup.Fire();
+    EXPECT_FALSE(startup.enabled);
+    EXPECT_TRUE(watch.enabled);
+    EXPECT_EQ(tabs.Names(), "New1.json");
+    EXPECT_EQ(tabs.active, 0);
+    EXPECT_EQ(frame.title, "[New1.json] - [] - Quillnode");
+    EXPECT_EQ(tabs.tabs[0]->caption, "New1.json     ");
+    EXPECT_EQ(tabs.Document(0).GetJsonText(), "{\n}");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FormMain, StartUpReopensExistingLastFilesThenTheCommandLineFile) {
+    const std::string a = file("a.json");
+    const std::string b = file("b.json");
+    settings.general.loadLastFilesOnStart = true;
+    settings.general.lastOpenFiles = {a, path("gone.json"), b, a, path("")};
+    start({a, "ignored.json"});
+    EXPECT_EQ(tabs.Names(), a + "|" + b);
+    EXPECT_EQ(tabs.active, 0) << "the command-line file is active";
+    EXPECT_TRUE(dialogs.shown.empty()) << "missing reopened files are skipped silently";
+    EXPECT_EQ(log.front(), "Application started");
+    EXPECT_EQ(log.back(), "Opening [" + a + "] passed from command line");
+}
+
+TEST_F(FormMain, MissingCommandLineFileIsReportedAndANewDocumentOpens) {
+    settings.general.lastOpenFiles = {file("a.json")}; // not reopened: the option is off
+    start({path("missing.json")});
+    ASSERT_EQ(dialogs.shown.size(), 1U);
+    EXPECT_EQ(dialogs.shown[0].caption, "Cannot read file");
+    EXPECT_EQ(dialogs.shown[0].text, "Failed to read " + path("missing.json"));
+    EXPECT_EQ(tabs.Names(), "New1.json");
+    EXPECT_THAT(settings.mruJson.Items(), ElementsAre(path("missing.json")));
+}
+
+TEST_F(FormMain, NewDocumentNamesCountOnAfterClosing) {
+    start();
+    main->actFileNewExecute();
+    main->CloseDocument(1);
+    main->CloseDocument(0);
+    EXPECT_EQ(tabs.TabCount(), 0);
+    EXPECT_EQ(frame.title, "Quillnode");
+    main->actFileNewExecute();
+    EXPECT_EQ(tabs.Names(), "New3.json");
+}
+
+TEST_F(FormMain, OpeningAnOpenFileActivatesItsTabAndLeavesTheRecentList) {
+    const std::string a = file("a.json");
+    const std::string b = file("b.json");
+    start();
+    fileDialogs.answers = {a, b, a};
+    main->actFileOpenExecute();
+    main->actFileOpenExecute();
+    EXPECT_EQ(tabs.active, 2);
+    EXPECT_EQ(tabs.tabs[2]->caption, "b.json     ");
+    EXPECT_EQ(frame.title, "[b.json] - [" + fs::path(b).parent_path().string() + "] - Quillnode");
+    settings.mruJson.AddRecent(path("other.json"));
+    main->actFileOpenExecute();
+    EXPECT_EQ(tabs.Names(), "New1.json|" + a + "|" + b);
+    EXPECT_EQ(tabs.active, 1);
+    EXPECT_THAT(settings.mruJson.Items(), ElementsAre(a, b, path("other.json")));
+}
+
+TEST_F(FormMain, EmptyFileOpensNoTabButIsRecorded) {
+    const std::string empty = file("empty.json", "");
+    start();
+    main->OpenFile(empty);
+    EXPECT_EQ(tabs.Names(), "New1.json");
+    EXPECT_EQ(dialogs.shown.back().caption, "Cannot read file");
+    EXPECT_THAT(settings.mruJson.Items(), ElementsAre(empty));
+}
+
+TEST_F(FormMain, DroppedFilesOpenInOrderTheLastActive) {
+    const std::string a = file("a.json");
+    const std::string c = file("c.json");
+    start();
+    main->FormDropFiles({a, path("folder-or-missing"), c});
+    EXPECT_EQ(tabs.Names(), "New1.json|" + a + "|" + c);
+    EXPECT_EQ(tabs.active, 2);
+    EXPECT_EQ(dialogs.shown.size(), 1U);
+}
+
+TEST_F(FormMain, SaveWritesTheDocumentBytesAndClearsTheMarks) {
+    const std::string a = file("a.json", "{\"a\": 1}");
+    start({a});
+    tabs.Document(0).modified = true;
+    main->tmrCheckIfFileChangedTimer();
+    EXPECT_EQ(frame.title, "[a.json *] - [" + fs::path(a).parent_path().string() + "] - Quillnode");
+    EXPECT_EQ(tabs.tabs[0]->caption, "a.json *     ");
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(a), "{\"a\": 1}") << "the document's text, byte for byte";
+    EXPECT_EQ(tabs.tabs[0]->caption, "a.json     ");
+    main->tmrCheckIfFileChangedTimer();
+    EXPECT_EQ(frame.title, "[a.json] - [" + fs::path(a).parent_path().string() + "] - Quillnode");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FormMain, SaveOfANewDocumentAsksForANameAndACancelKeepsItModified) {
+    start();
+    tabs.Document(0).modified = true;
+    main->actFileSaveExecute(); // no answer: cancelled
+    EXPECT_THAT(fileDialogs.proposedNames, ElementsAre("New1.json"));
+    EXPECT_EQ(tabs.Names(), "New1.json*");
+    fileDialogs.answers = {path("saved.json")};
+    main->actFileSaveExecute();
+    EXPECT_EQ(tabs.Names(), path("saved.json"));
+    EXPECT_TRUE(tabs.Document(0).HasFile());
+    EXPECT_EQ(read(path("saved.json")), "{\n}");
+    EXPECT_TRUE(settings.mruJson.Items().empty()) << "a saved name is not recorded";
+}
+
+TEST_F(FormMain, FailedSaveKeepsTheDocumentAsItWasAndSaveAllGoesOn) {
+    start();
+    main->actFileNewExecute();
+    main->actFileNewExecute();
+    for (int tab = 0; tab < 3; ++tab) {
+        tabs.Document(tab).modified = true;
+    }
+    fileDialogs.answers = {path("no-such-folder/a.json"), std::nullopt, path("c.json")};
+    main->actFileSaveAllExecute();
+    EXPECT_THAT(fileDialogs.proposedNames, ElementsAre("New1.json", "New2.json", "New3.json"));
+    EXPECT_EQ(tabs.Names(), "New1.json*|New2.json*|" + path("c.json"));
+    ASSERT_EQ(dialogs.shown.size(), 1U);
+    EXPECT_EQ(dialogs.shown[0].icon, TMsgDlgType::mtError);
+    EXPECT_THAT(dialogs.shown[0].text, StartsWith("Failed to save file. \n"));
+    EXPECT_THAT(dialogs.shown[0].text, HasSubstr("no-such-folder/a.json"));
+    EXPECT_FALSE(fs::exists(path("no-such-folder")));
+}
+
+TEST_F(FormMain, SaveAsAsksBeforeOverwritingAnExistingFile) {
+    const std::string existing = file("existing.json", "old");
+    start();
+    tabs.Document(0).modified = true;
+    fileDialogs.answers = {existing, existing};
+    dialogs.answers = {TMsgDlgBtn::mbNo, TMsgDlgBtn::mbYes};
+    main->actFileSaveAsExecute();
+    EXPECT_EQ(read(existing), "old");
+    EXPECT_EQ(tabs.Names(), "New1.json*");
+    EXPECT_EQ(dialogs.shown[0].text, "File: \n" + existing +
+                                         "\nalready exists, file will be overwritten.\r\n"
+                                         "Are you sure you want to continue?");
+    EXPECT_EQ(dialogs.shown[0].caption, frame.title);
+    main->actFileSaveAsExecute();
+    EXPECT_EQ(read(existing), "{\n}");
+    EXPECT_EQ(tabs.Names(), existing);
+    EXPECT_EQ(frame.title,
+              "[existing.json] - [" + fs::path(existing).parent_path().string() + "] - Quillnode");
+}
+
+TEST_F(FormMain, SaveOfAnInvalidDocumentWritesNothing) {
+    const std::string a = file("a.json", "{\"a\":1,\"b\":2}");
+    start({a});
+    TfrmJsonEditor& view = tabs.Document(0);
+    const TNode b = view.tree.NextSibling(view.tree.FirstChild(view.tree.GetFirst()));
+    view.tree.SetText(b, kNameColumn, "a"); // the tree holds what no JSON text can
+    view.textViewStale = true;
+    view.modified = true;
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(a), "{\"a\":1,\"b\":2}");
+    ASSERT_EQ(dialogs.shown.size(), 1U);
+    EXPECT_THAT(dialogs.shown[0].text, StartsWith("Failed to generate JSON. \n"));
+    EXPECT_EQ(dialogs.shown[0].icon, TMsgDlgType::mtWarning);
+    EXPECT_EQ(tabs.Names(), a + "*");
+}
+
+TEST_F(FormMain, ProgramCloseAsksInTabOrderAndCancelKeepsEverything) {
+    const std::string a = file("a.json");
+    start();
+    main->OpenFile(a);
+    main->actFileNewExecute();
+    for (int tab = 0; tab < 3; ++tab) {
+        tabs.Document(tab).modified = true;
+    }
+    frame.bounds = {5, 6, 640, 480};
+    dialogs.answers = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel};
+    fileDialogs.answers = {path("first.json")};
+    EXPECT_FALSE(main->FormCloseQuery());
+    EXPECT_EQ(tabs.Names(), path("first.json") + "|" + a + "*|New2.json*");
+    EXPECT_EQ(read(path("first.json")), "{\n}");
+    EXPECT_EQ(dialogs.shown[0].caption, "Save file?");
+    EXPECT_EQ(dialogs.shown[0].text, "Save New1.json?");
+    EXPECT_EQ(dialogs.shown[1].text, "Save " + a + "?");
+    EXPECT_THAT(settings.general.lastOpenFiles, ElementsAre(path("first.json"), a));
+    EXPECT_EQ(settings.frmMain.x, 5);
+    EXPECT_EQ(settings.frmMain.width, 640);
+
+    dialogs.answers = {TMsgDlgBtn::mbNo, TMsgDlgBtn::mbNo};
+    EXPECT_TRUE(main->FormCloseQuery());
+    EXPECT_THAT(settings.general.lastOpenFiles, ElementsAre(path("first.json"), a));
+}
+
+TEST_F(FormMain, CloseQuestionKeepsTheDocumentWhenTheSaveDidNotHappen) {
+    start();
+    tabs.Document(0).modified = true;
+    // Yes, then the save dialog cancelled; Yes, then a save that fails.
+    dialogs.answers = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbYes};
+    fileDialogs.answers = {std::nullopt, path("missing/x.json")};
+    main->pcDocumentsCloseTabClicked(0);
+    EXPECT_EQ(tabs.Names(), "New1.json*");
+    main->pcDocumentsCloseTabClicked(0);
+    EXPECT_EQ(tabs.Names(), "New1.json*");
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    fileDialogs.answers = {path("missing/x.json")};
+    EXPECT_FALSE(main->FormCloseQuery()) << "a failed save cancels the program close";
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->pcDocumentsCloseTabClicked(0);
+    EXPECT_EQ(tabs.TabCount(), 0);
+}
+
+TEST_F(FormMain, ReloadDropsChangesAndIsOffForDocumentsWithoutFile) {
+    const std::string a = file("a.json", "[1]");
+    start({a});
+    main->actFileNewExecute();
+    EXPECT_FALSE(main->actFileReloadEnabled());
+    main->actFileReloadExecute();
+    EXPECT_EQ(tabs.Names(), a + "|New1.json");
+    EXPECT_FALSE(tabs.Document(1).HasFile());
+
+    tabs.SetActiveTab(0);
+    EXPECT_TRUE(main->actFileReloadEnabled());
+    tabs.Document(0).SetJsonText("[2]");
+    tabs.Document(0).modified = true;
+    main->actFileReloadExecute();
+    EXPECT_EQ(tabs.Names(), a + "|New1.json");
+    EXPECT_EQ(tabs.Document(0).GetJsonText(), "[1]");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FormMain, TabDragMovesThePressedTabToTheReleaseTab) {
+    struct Case {
+        TMouseButton button;
+        int down;
+        int up;
+        std::string_view order;
+    };
+    const Case cases[] = {
+        {TMouseButton::mbLeft, 0, 3, "1|2|3|0|4"},  {TMouseButton::mbLeft, 3, 0, "3|0|1|2|4"},
+        {TMouseButton::mbRight, 1, 2, "0|2|1|3|4"}, {TMouseButton::mbLeft, 2, 2, "0|1|2|3|4"},
+        {TMouseButton::mbLeft, 2, -1, "0|1|2|3|4"}, {TMouseButton::mbLeft, -1, 2, "0|1|2|3|4"},
+    };
+    start();
+    for (int i = 1; i < 5; ++i) {
+        main->NewDocument();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.down) + " onto " + std::to_string(c.up));
+        for (int i = 0; i < 5; ++i) {
+            tabs.Document(i).SetFileName(std::to_string(i), false);
+        }
+        main->pcDocumentsMouseDown(c.button, c.down);
+        EXPECT_EQ(tabs.cursor, c.down < 0                         ? TTabCursor::crNo
+                               : c.button == TMouseButton::mbLeft ? TTabCursor::crDrag
+                                                                  : TTabCursor::crDefault);
+        main->pcDocumentsMouseMove(true, -1);
+        EXPECT_EQ(tabs.cursor, TTabCursor::crNo);
+        main->pcDocumentsMouseUp(c.button, c.up);
+        EXPECT_EQ(tabs.Names(), c.order);
+        EXPECT_EQ(tabs.cursor, TTabCursor::crDefault);
+        EXPECT_EQ(main->dragTabIndex, -1);
+    }
+}
+
+TEST_F(FormMain, TabContextMenuClosesTheTabUnderThePointer) {
+    start();
+    main->NewDocument();
+    EXPECT_FALSE(main->pcDocumentsContextPopup(-1));
+    main->miDocumentsCloseClick();
+    EXPECT_EQ(tabs.TabCount(), 2);
+    EXPECT_TRUE(main->pcDocumentsContextPopup(0));
+    main->miDocumentsCloseClick();
+    EXPECT_EQ(tabs.Names(), "New2.json");
+}
+
+TEST_F(FormMain, WatchRefreshesOnlyWhenTheActiveFlagChanges) {
+    start();
+    main->NewDocument();
+    tabs.Document(1).modified = true;
+    main->tmrCheckIfFileChangedTimer();
+    EXPECT_EQ(frame.title, "[New2.json *] - [] - Quillnode");
+    EXPECT_EQ(tabs.tabs[1]->caption, "New2.json *     ");
+    tabs.SetActiveTab(0);
+    main->pcDocumentsChange();
+    EXPECT_EQ(frame.title, "[New1.json] - [] - Quillnode");
+    tabs.tabs[0]->caption = "marker";
+    main->tmrCheckIfFileChangedTimer(); // the flag differs from the last seen one
+    EXPECT_EQ(tabs.tabs[0]->caption, "New1.json     ");
+    tabs.tabs[0]->caption = "marker";
+    main->tmrCheckIfFileChangedTimer();
+    EXPECT_EQ(tabs.tabs[0]->caption, "marker");
+    EXPECT_EQ(tabs.tabs[1]->caption, "New2.json *     ");
+}
+
+TEST_F(FormMain, GeometryOfAMaximizedWindowKeepsTheNormalBounds) {
+    start();
+    settings.frmMain = {1, 2, 600, 400, false};
+    frame.bounds = {0, 0, 1280, 800};
+    frame.maximized = true;
+    EXPECT_TRUE(main->FormCloseQuery());
+    EXPECT_EQ(settings.frmMain.x, 1);
+    EXPECT_EQ(settings.frmMain.height, 400);
+    EXPECT_TRUE(settings.frmMain.maximized);
+}
+
+TEST_F(FormMain, ExamplesOpenUnderTheirNumbersWithoutFile) {
+    start();
+    main->OpenExample(0);
+    main->OpenExample(0);
+    main->OpenExample(9);
+    EXPECT_EQ(tabs.Names(), "New1.json|Example1.json|Example1.json|Example10.json");
+    EXPECT_EQ(tabs.active, 3);
+    EXPECT_EQ(tabs.Document(1).GetJsonText(), Examples()[0].json);
+    EXPECT_TRUE(settings.mruJson.Items().empty());
+    tabs.Document(3).modified = true;
+    main->actFileSaveExecute();
+    EXPECT_EQ(fileDialogs.proposedNames.back(), "Example10.json");
+}
+
+TEST_F(FormMain, RecentFilesMenuShowsTheNewestFirst) {
+    start();
+    const auto kinds = [&] {
+        std::string text;
+        for (const TRecentMenuItem& item : main->RecentFilesMenu()) {
+            text += item.caption + (item.enabled ? "" : "(off)") + "|";
+        }
+        return text;
+    };
+    EXPECT_EQ(kinds(), "- empty -(off)|-|Remove obsolete files|Clear list|");
+    for (int i = 1; i <= 25; ++i) {
+        main->OpenFile(file("f" + std::to_string(i) + ".json"));
+    }
+    const std::vector<TRecentMenuItem> menu = main->RecentFilesMenu();
+    ASSERT_EQ(menu.size(), 21U + 3U);
+    EXPECT_EQ(menu.front().caption, path("f25.json"));
+    EXPECT_EQ(menu[20].caption, path("f5.json"));
+    EXPECT_EQ(menu[21].kind, Kind::separator);
+    fs::remove(path("f25.json"));
+    fs::remove(path("f7.json"));
+    main->miRemoveObsoleteClick();
+    EXPECT_EQ(main->RecentFilesMenu().front().caption, path("f24.json"));
+    EXPECT_EQ(main->RecentFilesMenu().size(), 19U + 3U);
+    main->miClearListClick();
+    EXPECT_EQ(kinds(), "- empty -(off)|-|Remove obsolete files|Clear list|");
+}
+
+TEST_F(FormMain, SettingsCommandAppliesAndWritesOnlyAfterOk) {
+    settings.SetFileName(path("settings.cfg"));
+    start();
+    main->NewDocument();
+    main->miSettingsClick();
+    EXPECT_EQ(tabs.applied, 0);
+    EXPECT_FALSE(fs::exists(path("settings.cfg")));
+    frame.settingsAnswer = true;
+    main->miSettingsClick();
+    EXPECT_EQ(tabs.applied, 2);
+    EXPECT_TRUE(fs::exists(path("settings.cfg")));
+
+    settings.SetFileName(path("settings.cfg/is-a-file-not-a-folder.cfg"));
+    main->miSettingsClick(); // the failure is reported, not thrown
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().icon, TMsgDlgType::mtError);
+}
+
+TEST_F(FormMain, CommandsWithoutADocumentDoNothing) {
+    start();
+    main->CloseDocument(0);
+    main->actFileSaveExecute();
+    main->actFileSaveAsExecute();
+    main->actFileReloadExecute();
+    main->miNodeStatisticsClick();
+    main->tmrCheckIfFileChangedTimer();
+    main->pcDocumentsCloseTabClicked(3);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(fileDialogs.proposedNames.empty());
+    EXPECT_EQ(frame.title, "Quillnode");
+}
+
+} // namespace
+} // namespace qn::test

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "diagnostics/Log.h"
+#include "platform/RecordingPorts.h"
+#include "shell/FormMain.h"
+
+namespace qn::test {
+
+/// The tab control: documents on recording ports that share one message box recorder.
+class RecordingTabs final : public IDocumentTabs {
+public:
+    RecordingTabs(TAppSettings& settings, IMessageDialogs& dialogs)
+        : m_settings(settings), m_dialogs(dialogs) {}
+
+    int CreateDocumentTab() override {
+        auto tab = std::make_unique<Tab>();
+        TEditorPorts ports = tab->ports.Ports();
+        ports.dialogs = &m_dialogs;
+        tab->view = std::make_unique<TfrmJsonEditor>(ports, m_settings);
+        tabs.push_back(std::move(tab));
+        return static_cast<int>(tabs.size()) - 1;
+    }
+    [[nodiscard]] int TabCount() const override { return static_cast<int>(tabs.size()); }
+    [[nodiscard]] TfrmJsonEditor& Document(int index) override { return *tabs.at(index)->view; }
+    [[nodiscard]] int ActiveTab() const override { return active; }
+    void SetActiveTab(int index) override { active = index; }
+    void RemoveTab(int index) override {
+        tabs.erase(tabs.begin() + index);
+        // As a tab control does: the tab that slid into the place, else the last one.
+        active = tabs.empty() ? -1 : std::min(index, TabCount() - 1);
+    }
+    void MoveTab(int from, int to) override {
+        auto tab = std::move(tabs.at(from));
+        tabs.erase(tabs.begin() + from);
+        tabs.insert(tabs.begin() + to, std::move(tab));
+    }
+    void SetTabCaption(int index, std::string_view caption) override {
+        tabs.at(index)->caption = caption;
+    }
+    void SetCursor(TTabCursor shape) override { cursor = shape; }
+    void ApplySettings(int index) override {
+        tabs.at(index)->view->ApplySettings();
+        ++applied;
+    }
+
+    /// "name|name*|..." of the tabs in order; "*" marks the modified ones.
+    [[nodiscard]] std::string Names() const {
+        std::string names;
+        for (const auto& tab : tabs) {
+            names += (names.empty() ? "" : "|") + tab->view->GetFileName();
+            if (tab->view->GetModified()) {
+                names += "*";
+            }
+        }
+        return names;
+    }
+
+    struct Tab {
+        RecordingEditorPorts ports;
+        std::unique_ptr<TfrmJsonEditor> view;
+        std::string caption;
+    };
+    std::vector<std::unique_ptr<Tab>> tabs;
+    int active = -1;
+    TTabCursor cursor = TTabCursor::crDefault;
+    int applied = 0;
+
+private:
+    TAppSettings& m_settings;
+    IMessageDialogs& m_dialogs;
+};
+
+/// The main window's frame and the other windows, recorded.
+class RecordingFrame final : public IMainFrame {
+public:
+    void SetTitle(std::string_view text) override { title = text; }
+    [[nodiscard]] std::string Caption() const override { return title; }
+    [[nodiscard]] TRect Bounds() const override { return bounds; }
+    [[nodiscard]] bool Maximized() const override { return maximized; }
+    void SetBounds(const TRect& rect) override { bounds = rect; }
+    void Maximize() override { maximized = true; }
+    void Close() override { ++closeRequests; }
+    void AttachLogWindow() override { ++logAttached; }
+    void ShowLogWindow() override { ++logShown; }
+    void ShowAbout() override { ++aboutShown; }
+    bool ShowSettings() override { return settingsAnswer; }
+
+    std::string title = "Quillnode";
+    TRect bounds;
+    bool maximized = false;
+    int closeRequests = 0;
+    int logAttached = 0;
+    int logShown = 0;
+    int aboutShown = 0;
+    bool settingsAnswer = false;
+};
+
+/// A main window on recording ports, a folder of files for it, and the log lines.
+class ShellFixture : public ::testing::Test {
+protected:
+    ShellFixture() {
+        TLogger::Instance().SetLineHandler([this](const std::string& line, bool& handled) {
+            log.push_back(line);
+            handled = true;
+        });
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("qn-shell-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+    ~ShellFixture() override {
+        main.reset(); // the documents go before the ports they use
+        TLogger::Instance().SetLineHandler({});
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    /// Creates the main window with `commandLine`, shows it and runs the start-up step.
+    TfrmMain& start(std::vector<std::string> commandLine = {}) {
+        main = std::make_unique<TfrmMain>(
+            TfrmMainPorts{&tabs, &frame, &dialogs, &fileDialogs, &timers}, settings,
+            std::move(commandLine));
+        main->FormShow();
+        main->tmrStartupTimer();
+        return *main;
+    }
+
+    /// A file of this test holding `bytes`.
+    std::string file(std::string_view name, std::string_view bytes = "{\"a\":1}") {
+        const std::filesystem::path path = m_folder / name;
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        return path.string();
+    }
+    [[nodiscard]] std::string path(std::string_view name) const {
+        return (m_folder / name).string();
+    }
+    [[nodiscard]] static std::string read(const std::string& fileName) {
+        std::ifstream in(fileName, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    [[nodiscard]] std::string lastMessage() const {
+        return dialogs.shown.empty() ? std::string() : dialogs.shown.back().text;
+    }
+
+    TAppSettings settings;
+    RecordingDialogs dialogs;
+    RecordingFileDialogs fileDialogs;
+    ManualTimerFactory timers;
+    RecordingFrame frame;
+    RecordingTabs tabs{settings, dialogs};
+    std::vector<std::string> log;
+    std::unique_ptr<TfrmMain> main;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+} // namespace qn::test
