@@ -2,6 +2,7 @@
 #include "gui/QtPorts.h"
 
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -78,6 +79,41 @@ TRect toRect(const QRect& r) {
 }
 
 } // namespace
+
+QString QtFileDialogs::QtFilter(std::string_view filter) {
+    const QStringList parts = ToQString(filter).split('|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString pattern = parts.at(i + 1);
+        QString caption = parts.at(i);
+        // Qt reads the masks from the parentheses; a caption may hold them already.
+        if (!caption.endsWith('(' + pattern + ')')) {
+            caption += " (" + pattern + ')';
+        }
+        entries.append(caption);
+    }
+    return entries.join(";;");
+}
+
+std::optional<std::string> QtFileDialogs::OpenFileName(std::string_view filter) {
+    const QString name =
+        QFileDialog::getOpenFileName(m_parent, QString(), QString(), QtFilter(filter));
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
+    return ToStdString(name);
+}
+
+std::optional<std::string> QtFileDialogs::SaveFileName(std::string_view filter,
+                                                       std::string_view proposedName) {
+    const QString name =
+        QFileDialog::getSaveFileName(m_parent, QString(), ToQString(proposedName), QtFilter(filter),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
+    return ToStdString(name);
+}
 
 std::vector<TRect> QtMonitors::Monitors() const {
     std::vector<TRect> monitors;

@@ -25,6 +25,21 @@ private:
     QWidget* m_parent;
 };
 
+/// QFileDialog, modal to `parent`. The save dialog asks nothing about an existing file:
+/// the caller decides whether to ask.
+class QtFileDialogs final : public IFileDialogs {
+public:
+    explicit QtFileDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    std::optional<std::string> OpenFileName(std::string_view filter) override;
+    std::optional<std::string> SaveFileName(std::string_view filter,
+                                            std::string_view proposedName) override;
+    /// "Caption|mask|Caption|mask" as Qt's "Caption (mask);;Caption (mask)".
+    [[nodiscard]] static QString QtFilter(std::string_view filter);
+
+private:
+    QWidget* m_parent;
+};
+
 /// The system clipboard as plain UTF-8 text.
 class QtClipboard final : public IClipboard {
 public:

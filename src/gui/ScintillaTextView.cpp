@@ -7,8 +7,10 @@
 #include <exception>
 
 #include <QColor>
+#include <QDragEnterEvent>
 #include <QFont>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <Qsci/qscilexerjson.h>
 
@@ -240,6 +242,14 @@ void ScintillaTextView::fitLineNumberMargin() {
     const long width = SendScintilla(SCI_TEXTWIDTH, static_cast<std::uintptr_t>(STYLE_LINENUMBER),
                                      sample.constData());
     setMarginWidth(kLineNumberMargin, static_cast<int>(width) + kLineNumberPadding);
+}
+
+void ScintillaTextView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
 }
 
 } // namespace qn

@@ -40,6 +40,10 @@ public:
     /// the editor's change notice: the handler must not change the text itself.
     void SetOnUserChange(std::function<void()> handler) override;
 
+protected:
+    /// Dropped files are for the main window to open, not text to insert.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+
 private:
     void setUpLook();
     void setUpMargins();

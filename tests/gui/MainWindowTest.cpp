@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window drawn in Qt: menus, tabs and their mouse rules, close and drop.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "diagnostics/Log.h"
+#include "gui/JsonEditorWidget.h"
+#include "gui/MainWindow.h"
+#include "platform/RecordingPorts.h"
+#include "settings/Settings.h"
+
+namespace qn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_silencer = std::make_unique<LogSilencer>();
+        m_folder = fs::temp_directory_path() / ("qn-mainwindow-" + std::to_string(::getpid()));
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override {
+        window.reset();
+        m_silencer.reset();
+        fs::remove_all(m_folder);
+    }
+
+    /// Shows the main window and waits for its start-up step.
+    void Start(std::vector<std::string> commandLine = {}) {
+        window = std::make_unique<MainWindow>(settings, std::move(commandLine),
+                                              MainWindowDialogs{&messages, &files});
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs().count() > 0; }, 2000));
+    }
+    std::string File(const std::string& name, std::string_view bytes = "{\"a\":[1,2]}") {
+        const fs::path path = m_folder / name;
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        return path.string();
+    }
+    QTabWidget& Tabs() { return window->Documents(); }
+    QTabBar& Bar() { return *Tabs().tabBar(); }
+    QString Order() {
+        QStringList names;
+        for (int i = 0; i < Tabs().count(); ++i) {
+            names << Tabs().tabText(i).trimmed();
+        }
+        return names.join('|');
+    }
+    QPoint TabCentre(int index) { return Bar().tabRect(index).center(); }
+
+    TAppSettings settings;
+    RecordingDialogs messages;
+    RecordingFileDialogs files;
+    std::unique_ptr<MainWindow> window;
+
+private:
+    std::unique_ptr<LogSilencer> m_silencer;
+    fs::path m_folder;
+};
+
+TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
+    Start();
+    QStringList menus;
+    for (QAction* action : window->menuBar()->actions()) {
+        menus << action->text();
+    }
+    EXPECT_EQ(menus.join('|'), "&File|View|&Configuration|&Tools|&Help");
+    struct Command {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+    };
+    const Command commands[] = {
+        {"actFileNew", "&New", "Ctrl+N"},
+        {"actFileOpen", "&Open", "Ctrl+O"},
+        {"actFileReload", "Reload file", ""},
+        {"actFileSave", "Save", "Ctrl+S"},
+        {"actFileSaveAs", "Save As...", "Ctrl+Shift+S"},
+        {"actFileSaveAll", "Save All", ""},
+        {"actFileExit", "E&xit", ""},
+        {"miViewLog", "Log", ""},
+        {"miSettings", "&Settings", ""},
+        {"miNodeStatistics", "Tree: node statistics", ""},
+        {"miAbout", "About", ""},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        QAction* action = window->Command(c.name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), c.caption);
+        EXPECT_EQ(action->shortcut().toString(), c.shortcut);
+    }
+    QMenu* examples = window->menuBar()->findChild<QMenu*>("miHelpExamples");
+    ASSERT_NE(examples, nullptr);
+    EXPECT_EQ(examples->actions().size(), 10);
+    EXPECT_EQ(examples->actions().front()->text(), "Specto: \"glossary\"");
+}
+
+TEST_F(MainWindowTest, StartsWithANewDocumentAndCountsOn) {
+    Start();
+    EXPECT_EQ(Order(), "New1.json");
+    EXPECT_EQ(Tabs().tabText(0), "New1.json     ");
+    EXPECT_EQ(window->windowTitle(), "[New1.json] - [] - Quillnode");
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Order(), "New1.json|New2.json");
+    EXPECT_EQ(Tabs().currentIndex(), 1);
+    EXPECT_EQ(window->windowTitle(), "[New2.json] - [] - Quillnode");
+}
+
+TEST_F(MainWindowTest, AnEditShowsInTitleAndCaptionWithinAWatchTick) {
+    Start({File("a.json")});
+    window->DocumentWidget(0)->Editor().modified = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs().tabText(0) == "a.json *     "; }, 2000));
+    EXPECT_TRUE(window->windowTitle().startsWith("[a.json *] - ["));
+}
+
+TEST_F(MainWindowTest, TabsMoveFromPressToReleaseAndCloseByTheirButtons) {
+    Start();
+    for (int i = 0; i < 3; ++i) {
+        window->Core().actFileNewExecute();
+    }
+    QTest::mousePress(&Bar(), Qt::LeftButton, {}, TabCentre(0));
+    QTest::mouseRelease(&Bar(), Qt::LeftButton, {}, TabCentre(2));
+    EXPECT_EQ(Order(), "New2.json|New3.json|New1.json|New4.json");
+    QTest::mousePress(&Bar(), Qt::RightButton, {}, TabCentre(3));
+    QTest::mouseRelease(&Bar(), Qt::RightButton, {}, TabCentre(0));
+    EXPECT_EQ(Order(), "New4.json|New2.json|New3.json|New1.json");
+    QTest::mousePress(&Bar(), Qt::LeftButton, {}, TabCentre(1));
+    QTest::mouseRelease(&Bar(), Qt::LeftButton, {}, TabCentre(1));
+    EXPECT_EQ(Order(), "New4.json|New2.json|New3.json|New1.json");
+
+    auto* closeButton = qobject_cast<QAbstractButton*>(Bar().tabButton(1, QTabBar::RightSide));
+    ASSERT_NE(closeButton, nullptr);
+    window->DocumentWidget(1)->Editor().modified = true;
+    messages.answers = {TMsgDlgBtn::mbCancel};
+    closeButton->click();
+    EXPECT_EQ(Order(), "New4.json|New2.json|New3.json|New1.json");
+    EXPECT_EQ(messages.shown.back().text, "Save New2.json?");
+    messages.answers = {TMsgDlgBtn::mbNo};
+    closeButton->click();
+    EXPECT_EQ(Order(), "New4.json|New3.json|New1.json");
+}
+
+TEST_F(MainWindowTest, TabContextMenuClosesTheTabUnderThePointer) {
+    Start();
+    window->Core().actFileNewExecute();
+    emit Bar().customContextMenuRequested(QPoint(Bar().width() + 50, 1));
+    EXPECT_FALSE(window->PopupDocuments().isVisible());
+    emit Bar().customContextMenuRequested(TabCentre(0));
+    EXPECT_TRUE(window->PopupDocuments().isVisible());
+    window->PopupDocuments().findChild<QAction*>("miDocumentsClose")->trigger();
+    window->PopupDocuments().hide();
+    EXPECT_EQ(Order(), "New2.json");
+}
+
+TEST_F(MainWindowTest, RecentFilesSubmenuIsRebuiltWhenTheFileMenuOpens) {
+    const std::string a = File("a&b.json");
+    Start();
+    window->Core().OpenFile(a);
+    window->Core().CloseDocument(1);
+    QMenu* file = window->menuBar()->findChild<QMenu*>("miFile");
+    emit file->aboutToShow();
+    const QList<QAction*> items = window->RecentFilesMenu().actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0]->text(), QString::fromStdString(a).replace("&", "&&"));
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_FALSE(window->Command("actFileReload")->isEnabled()) << "New1.json has no file";
+    items[0]->trigger();
+    EXPECT_EQ(Order(), "New1.json|a&&b.json");
+    window->RecentFilesMenu().findChild<QAction*>("miClearList")->trigger();
+    EXPECT_EQ(window->RecentFilesMenu().actions().front()->text(), "- empty -");
+}
+
+TEST_F(MainWindowTest, CloseAsksAndACancelKeepsTheWindow) {
+    Start();
+    window->DocumentWidget(0)->Editor().modified = true;
+    messages.answers = {TMsgDlgBtn::mbCancel};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    messages.answers = {TMsgDlgBtn::mbNo};
+    bool closed = false;
+    QObject::connect(window.get(), &MainWindow::Closed, [&] { closed = true; });
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(MainWindowTest, DroppedFilesOpenInOrder) {
+    const std::string a = File("a.json");
+    const std::string b = File("b.json");
+    Start();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a)),
+                  QUrl::fromLocalFile(QString::fromStdString(b))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window.get(), &drop);
+    EXPECT_EQ(Order(), "New1.json|a.json|b.json");
+    EXPECT_EQ(Tabs().currentIndex(), 2);
+}
+
+} // namespace
+} // namespace qn::test
