@@ -436,5 +436,17 @@ TEST_F(FormMain, CommandsWithoutADocumentDoNothing) {
     EXPECT_EQ(frame.title, "Quillnode");
 }
 
+TEST_F(FormMain, AnUnexpectedErrorIsShownAndTheProgramGoesOn) {
+    start();
+    frame.aboutFailsForMemory = true;
+    main->miAboutClick();
+    ASSERT_EQ(dialogs.shown.size(), 1U);
+    EXPECT_EQ(dialogs.shown[0].caption, "Quillnode");
+    EXPECT_EQ(dialogs.shown[0].text, "Out of memory");
+    EXPECT_EQ(dialogs.shown[0].icon, TMsgDlgType::mtError);
+    main->actFileNewExecute();
+    EXPECT_EQ(tabs.Names(), "New1.json|New2.json");
+}
+
 } // namespace
 } // namespace qn::test

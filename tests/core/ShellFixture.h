@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -95,7 +96,12 @@ public:
     void Close() override { ++closeRequests; }
     void AttachLogWindow() override { ++logAttached; }
     void ShowLogWindow() override { ++logShown; }
-    void ShowAbout() override { ++aboutShown; }
+    void ShowAbout() override {
+        ++aboutShown;
+        if (aboutFailsForMemory) {
+            throw std::bad_alloc();
+        }
+    }
     bool ShowSettings() override { return settingsAnswer; }
 
     std::string title = "Quillnode";
@@ -105,6 +111,7 @@ public:
     int logAttached = 0;
     int logShown = 0;
     int aboutShown = 0;
+    bool aboutFailsForMemory = false;
     bool settingsAnswer = false;
 };
 
