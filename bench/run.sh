@@ -5,8 +5,9 @@
 # 100,000-level documents with our code only; then document_bench: opening and closing the
 # two ~100 MB documents in the document view; then commands_bench: node commands (filter,
 # statistics) on the same two documents; then view_bench: the document view in Qt
-# (offscreen) on the same two documents. The tables go to stdout and to
-# BUILD_DIR/bench-results.md.
+# (offscreen) on the same two documents; then app_bench: the program in fresh processes
+# (start, the examples, the two documents from the command line). The tables go to stdout
+# and to BUILD_DIR/bench-results.md.
 # Usage: bench/run.sh [BUILD_DIR] [SAMPLES]          (defaults: build-bench, 5)
 # The generated documents go to BUILD_DIR/large (or are taken from $QN_LARGE_DIR when it
 # holds them); they never enter the repository.
@@ -20,7 +21,8 @@ corpus=${QN_CORPUS_DIR:-$repo/../shared/corpus}
 "$repo/scripts/install-deps.sh" bench
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQN_BUILD_BENCH=ON \
     -DQN_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target json_bench document_bench commands_bench view_bench -j2
+cmake --build "$build" --target json_bench document_bench commands_bench view_bench app_bench \
+    -j2
 
 large=${QN_LARGE_DIR:-$build/large}
 names=(big_twitter_pretty.json big_twitter_compact.json deep_array_100k.json
@@ -47,5 +49,9 @@ done
     | tee -a "$build/bench-results.md"
 
 "$build/bench/view_bench" --samples "$samples" \
+    "$large/big_twitter_pretty.json" "$large/big_twitter_compact.json" \
+    | tee -a "$build/bench-results.md"
+
+"$build/bench/app_bench" --samples "$samples" \
     "$large/big_twitter_pretty.json" "$large/big_twitter_compact.json" \
     | tee -a "$build/bench-results.md"
