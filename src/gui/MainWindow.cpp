@@ -314,6 +314,9 @@ void MainWindow::RemoveTab(int index) {
     QWidget* page = m_pcDocuments->widget(index);
     m_pcDocuments->removeTab(index);
     delete page; // its nodes are freed now, not at the next event
+    if (JsonEditorWidget* view = DocumentWidget(m_pcDocuments->currentIndex())) {
+        view->Tree().setFocus();
+    }
 }
 
 void MainWindow::MoveTab(int from, int to) {
