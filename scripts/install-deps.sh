@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Quillnode need.
 # Quick when everything is present: apt is only asked when a package is missing.
-# Usage: scripts/install-deps.sh [bench]   (bench adds the reference parsers for bench/)
+# Usage: scripts/install-deps.sh [bench|shots]   (bench adds the reference parsers for
+# bench/, shots the private X server and tools of scripts/screenshots.sh)
 set -euo pipefail
 
 packages=(
@@ -11,9 +12,10 @@ packages=(
     clang libclang-rt-14-dev
     python3
 )
-if [[ "${1:-}" == bench ]]; then
-    packages+=(rapidjson-dev nlohmann-json3-dev)
-fi
+case "${1:-}" in
+bench) packages+=(rapidjson-dev nlohmann-json3-dev) ;;
+shots) packages+=(xvfb xauth xdotool imagemagick fonts-dejavu-core) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

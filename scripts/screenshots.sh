@@ -19,24 +19,7 @@ width=1000
 height=640
 
 # --- packages ---------------------------------------------------------------------------------
-"$repo/scripts/install-deps.sh"
-tools=(xvfb xauth xdotool imagemagick fonts-dejavu-core)
-missing=()
-for p in "${tools[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
-        missing+=("$p")
-    fi
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    if [[ $(id -u) -ne 0 ]]; then
-        echo "missing packages: ${missing[*]}; run this script as root to install them" >&2
-        exit 1
-    fi
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+"$repo/scripts/install-deps.sh" shots
 
 # --- the program --------------------------------------------------------------------------------
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQN_BUILD_TESTS=OFF \

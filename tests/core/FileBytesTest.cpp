@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 namespace qn {
 namespace {
 
@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 using detail::FileSystemCalls;
 using detail::RealFileSystemCalls;
 using detail::ScopedFileSystemCalls;
+using test::ReadFileText;
+using test::TempFolder;
+using test::WriteFileText;
 using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -33,30 +36,12 @@ using testing::ThrowsMessage;
 constexpr fs::perms kOwnerRwGroupR =
     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read; // 0640
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 /// Runs in a fresh folder holding "doc.json" ("old content", mode 0640).
 class ReplaceFileContentTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qn-filebytes-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        writeFile(Doc(), "old content");
+        WriteFileText(Doc(), "old content");
         fs::permissions(Doc(), kOwnerRwGroupR);
-    }
-    void TearDown() override {
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(m_dir);
     }
 
     [[nodiscard]] const fs::path& Dir() const { return m_dir; }
@@ -71,18 +56,19 @@ protected:
     }
     /// The old document, untouched, and nothing else in the folder.
     void ExpectOldDocumentOnly() const {
-        EXPECT_EQ(readFile(Doc()), "old content");
+        EXPECT_EQ(ReadFileText(Doc()), "old content");
         EXPECT_EQ(fs::status(Doc()).permissions(), kOwnerRwGroupR);
         EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
     }
 
 private:
-    fs::path m_dir;
+    TempFolder m_folder{"qn-filebytes"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 TEST_F(ReplaceFileContentTest, ReplacesTheContentAndKeepsPermissions) {
     ReplaceFileContent(Doc(), "{\"new\": true}");
-    EXPECT_EQ(readFile(Doc()), "{\"new\": true}");
+    EXPECT_EQ(ReadFileText(Doc()), "{\"new\": true}");
     EXPECT_EQ(fs::status(Doc()).permissions(), kOwnerRwGroupR);
     EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
 
@@ -91,7 +77,7 @@ TEST_F(ReplaceFileContentTest, ReplacesTheContentAndKeepsPermissions) {
 
     const std::string fresh = (Dir() / "fresh.json").string();
     ReplaceFileContent(fresh, "[]");
-    EXPECT_EQ(readFile(fresh), "[]");
+    EXPECT_EQ(ReadFileText(fresh), "[]");
 }
 
 TEST_F(ReplaceFileContentTest, KeepsOwnerAndGroupWhereAllowed) {
@@ -114,7 +100,7 @@ TEST_F(ReplaceFileContentTest, KeepsOwnerAndGroupWhereAllowed) {
     };
     const ScopedFileSystemCalls scoped(calls);
     ReplaceFileContent(Doc(), "newer");
-    EXPECT_EQ(readFile(Doc()), "newer");
+    EXPECT_EQ(ReadFileText(Doc()), "newer");
     EXPECT_EQ(fs::status(Doc()).permissions(), kOwnerRwGroupR);
 }
 
@@ -189,7 +175,7 @@ TEST_F(ReplaceFileContentTest, AFailingStepKeepsTheOldFileAndRemovesTheTemporary
         const std::string expected = "Could not write \"" + Doc() + "\": " + c.cause;
         EXPECT_THAT([&] { ReplaceFileContent(Doc(), std::string(100, 'n')); },
                     ThrowsMessage<std::runtime_error>(expected));
-        EXPECT_EQ(readFile(Doc()), "old content");
+        EXPECT_EQ(ReadFileText(Doc()), "old content");
         EXPECT_EQ(fs::status(Doc()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
     }
@@ -211,7 +197,7 @@ TEST_F(ReplaceFileContentTest, ShortAndInterruptedWritesStillWriteEverything) {
         bytes += std::to_string(i) + ",";
     }
     ReplaceFileContent(Doc(), bytes);
-    EXPECT_EQ(readFile(Doc()), bytes);
+    EXPECT_EQ(ReadFileText(Doc()), bytes);
 }
 
 TEST_F(ReplaceFileContentTest, TheScopedCallsArePutBack) {
@@ -225,7 +211,7 @@ TEST_F(ReplaceFileContentTest, TheScopedCallsArePutBack) {
         EXPECT_THROW(ReplaceFileContent(Doc(), "new"), std::runtime_error);
     }
     ReplaceFileContent(Doc(), "new");
-    EXPECT_EQ(readFile(Doc()), "new");
+    EXPECT_EQ(ReadFileText(Doc()), "new");
 }
 
 TEST_F(ReplaceFileContentTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
@@ -248,7 +234,7 @@ TEST_F(ReplaceFileContentTest, SavesThroughSymbolicLinks) {
     ReplaceFileContent((Dir() / "link").string(), "through the link");
     EXPECT_TRUE(fs::is_symlink(Dir() / "link"));
     EXPECT_TRUE(fs::is_symlink(Dir() / "sub" / "middle"));
-    EXPECT_EQ(readFile(Doc()), "through the link");
+    EXPECT_EQ(ReadFileText(Doc()), "through the link");
     EXPECT_EQ(fs::status(Doc()).permissions(), kOwnerRwGroupR);
     EXPECT_THAT(FilesInDir(), ElementsAre("doc.json", "link", "sub"));
     EXPECT_EQ(fs::directory_iterator(Dir() / "sub")->path().filename(), "middle");
@@ -257,14 +243,14 @@ TEST_F(ReplaceFileContentTest, SavesThroughSymbolicLinks) {
     fs::create_symlink(Dir() / "sub" / "new.json", Dir() / "dangling");
     ReplaceFileContent((Dir() / "dangling").string(), "created");
     EXPECT_TRUE(fs::is_symlink(Dir() / "dangling"));
-    EXPECT_EQ(readFile(Dir() / "sub" / "new.json"), "created");
+    EXPECT_EQ(ReadFileText(Dir() / "sub" / "new.json"), "created");
 }
 
 TEST_F(ReplaceFileContentTest, RefusesWhatCannotBeReplacedByTheFile) {
     fs::create_symlink("loop-b", Dir() / "loop-a");
     fs::create_symlink("loop-a", Dir() / "loop-b");
     fs::create_directory(Dir() / "folder");
-    writeFile(Dir() / "folder" / "inside", "kept");
+    WriteFileText(Dir() / "folder" / "inside", "kept");
     ASSERT_EQ(::mkfifo((Dir() / "pipe").c_str(), 0600), 0);
     fs::create_symlink("pipe", Dir() / "to-pipe");
     struct Case {
@@ -283,7 +269,7 @@ TEST_F(ReplaceFileContentTest, RefusesWhatCannotBeReplacedByTheFile) {
                     ThrowsMessage<std::runtime_error>(
                         AllOf(HasSubstr("\"" + path + "\""), HasSubstr(c.cause))));
     }
-    EXPECT_EQ(readFile(Dir() / "folder" / "inside"), "kept");
+    EXPECT_EQ(ReadFileText(Dir() / "folder" / "inside"), "kept");
     EXPECT_TRUE(fs::is_fifo(Dir() / "pipe"));
     EXPECT_THAT(FilesInDir(),
                 ElementsAre("doc.json", "folder", "loop-a", "loop-b", "pipe", "to-pipe"));
@@ -298,18 +284,18 @@ TEST_F(ReplaceFileContentTest, AMissingFolderIsCreatedOnlyWhenAsked) {
     EXPECT_FALSE(fs::exists(Dir() / "a"));
 
     ReplaceFileContent(nested.string(), "new", TMissingFolder::create);
-    EXPECT_EQ(readFile(nested), "new");
+    EXPECT_EQ(ReadFileText(nested), "new");
 
     // A dangling link into a missing folder: the folder of the target is made.
     fs::create_symlink("c/d/target.json", Dir() / "link");
     ReplaceFileContent((Dir() / "link").string(), "linked", TMissingFolder::create);
-    EXPECT_EQ(readFile(Dir() / "c" / "d" / "target.json"), "linked");
+    EXPECT_EQ(ReadFileText(Dir() / "c" / "d" / "target.json"), "linked");
 
     // A file where a folder should be cannot be worked around.
     const std::string underFile = (fs::path(Doc()) / "x.json").string();
     EXPECT_THAT([&] { ReplaceFileContent(underFile, "new", TMissingFolder::create); },
                 ThrowsMessage<std::runtime_error>(HasSubstr(underFile)));
-    EXPECT_EQ(readFile(Doc()), "old content");
+    EXPECT_EQ(ReadFileText(Doc()), "old content");
 }
 
 TEST_F(ReplaceFileContentTest, APathWithoutAFolderIsInTheWorkingFolder) {
@@ -318,8 +304,8 @@ TEST_F(ReplaceFileContentTest, APathWithoutAFolderIsInTheWorkingFolder) {
     ReplaceFileContent("doc.json", "relative", TMissingFolder::create);
     ReplaceFileContent("other.json", "made");
     fs::current_path(previous);
-    EXPECT_EQ(readFile(Doc()), "relative");
-    EXPECT_EQ(readFile(Dir() / "other.json"), "made");
+    EXPECT_EQ(ReadFileText(Doc()), "relative");
+    EXPECT_EQ(ReadFileText(Dir() / "other.json"), "made");
     EXPECT_THAT(FilesInDir(), ElementsAre("doc.json", "other.json"));
 }
 

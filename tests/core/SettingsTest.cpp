@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "TestFiles.h"
 
 #include "platform/RecordingPorts.h"
 #include "json/JsonReader.h"
@@ -21,6 +21,9 @@ namespace qn {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFileText;
+using test::TempFolder;
+using test::WriteFileText;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -59,17 +62,6 @@ const std::string kDefaultFile = "{\r\n"
                                  "  }\r\n"
                                  "}";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 /// Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
 public:
@@ -88,19 +80,12 @@ private:
 
 class SettingsFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qn-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     [[nodiscard]] fs::path Dir() const { return m_dir; }
     [[nodiscard]] std::string CfgPath() const { return (m_dir / "quillnode.cfg").string(); }
 
     /// Settings read from a file holding `text`.
     [[nodiscard]] TAppSettings ReadText(std::string_view text) const {
-        writeFile(CfgPath(), text);
+        WriteFileText(CfgPath(), text);
         TAppSettings settings;
         settings.SetFileName(CfgPath());
         settings.Read(m_monitors);
@@ -110,7 +95,7 @@ protected:
     [[nodiscard]] std::string Written(TAppSettings& settings) const {
         settings.SetFileName((m_dir / "written.cfg").string());
         settings.Write();
-        return readFile(m_dir / "written.cfg");
+        return ReadFileText(m_dir / "written.cfg");
     }
     [[nodiscard]] std::vector<std::string> FilesInDir() const {
         std::vector<std::string> names;
@@ -124,7 +109,8 @@ protected:
     FixedMonitors m_monitors;
 
 private:
-    fs::path m_dir;
+    TempFolder m_folder{"qn-settings"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 TEST_F(SettingsFileTest, MissingFileKeepsDefaultsAndWritesTheExactLayout) {
@@ -261,7 +247,7 @@ TEST_F(SettingsFileTest, WindowPositionMustLieOnSomeMonitor) {
 }
 
 TEST_F(SettingsFileTest, PositionCheckRunsWhenTheGroupHoldsNoPosition) {
-    writeFile(CfgPath(), R"({"frmMain": {"width": 640}})");
+    WriteFileText(CfgPath(), R"({"frmMain": {"width": 640}})");
     TAppSettings settings;
     settings.SetFileName(CfgPath());
     settings.frmMain.x = 5000; // off every monitor, as a stale position would be
@@ -306,13 +292,13 @@ TEST_F(SettingsFileTest, EveryFieldSurvivesARoundTrip) {
 }
 
 TEST_F(SettingsFileTest, WriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
-    writeFile(CfgPath(), std::string(10000, 'x'));
+    WriteFileText(CfgPath(), std::string(10000, 'x'));
     fs::permissions(CfgPath(),
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     TAppSettings settings;
     settings.SetFileName(CfgPath());
     settings.Write();
-    EXPECT_EQ(readFile(CfgPath()), kDefaultFile);
+    EXPECT_EQ(ReadFileText(CfgPath()), kDefaultFile);
     EXPECT_THAT(FilesInDir(), ElementsAre("quillnode.cfg"));
     EXPECT_EQ(fs::status(CfgPath()).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -322,12 +308,12 @@ TEST_F(SettingsFileTest, FailedWriteReportsThePathAndKeepsTheOldFile) {
     // A temporary name longer than the file system allows fails even for root; the old
     // file must stay as it was.
     const std::string longPath = (Dir() / (std::string(250, 'q') + ".cfg")).string();
-    writeFile(longPath, "old content");
+    WriteFileText(longPath, "old content");
     TAppSettings settings;
     settings.SetFileName(longPath);
     EXPECT_THAT([&] { settings.Write(); },
                 testing::ThrowsMessage<std::runtime_error>(HasSubstr(longPath)));
-    EXPECT_EQ(readFile(longPath), "old content");
+    EXPECT_EQ(ReadFileText(longPath), "old content");
     EXPECT_EQ(FilesInDir().size(), 1u);
 }
 
@@ -345,9 +331,9 @@ TEST_F(SettingsFileTest, WriteCreatesAMissingFolderButFailsWhereNoneCanBe) {
     TAppSettings settings;
     settings.SetFileName((Dir() / "a" / "b" / "quillnode.cfg").string());
     settings.Write();
-    EXPECT_EQ(readFile(Dir() / "a" / "b" / "quillnode.cfg"), kDefaultFile);
+    EXPECT_EQ(ReadFileText(Dir() / "a" / "b" / "quillnode.cfg"), kDefaultFile);
 
-    writeFile(Dir() / "plain", "file");
+    WriteFileText(Dir() / "plain", "file");
     settings.SetFileName((Dir() / "plain" / "sub" / "quillnode.cfg").string());
     EXPECT_THAT([&] { settings.Write(); },
                 testing::ThrowsMessage<std::runtime_error>(HasSubstr(settings.FileName())));
@@ -477,7 +463,7 @@ TEST_F(SettingsFileTest, MruThatIsNotAnArrayGivesAnEmptyList) {
 
 TEST_F(SettingsFileTest, RemoveObsoleteKeepsExistingFilesInOrder) {
     const fs::path file = Dir() / "file.json";
-    writeFile(file, "{}");
+    WriteFileText(file, "{}");
     fs::create_directory(Dir() / "folder");
     fs::create_symlink(file, Dir() / "link-to-file");
     fs::create_symlink(Dir() / "folder", Dir() / "link-to-folder");

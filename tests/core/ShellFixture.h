@@ -2,18 +2,15 @@
 #pragma once
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "TestFiles.h"
 #include "diagnostics/Log.h"
 #include "platform/RecordingPorts.h"
 #include "shell/FormMain.h"
@@ -123,17 +120,10 @@ protected:
             log.push_back(line);
             handled = true;
         });
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("qn-shell-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
     }
     ~ShellFixture() override {
         main.reset(); // the documents go before the ports they use
         TLogger::Instance().SetLineHandler({});
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
     /// Creates the main window with `commandLine`, shows it and runs the start-up step.
@@ -148,18 +138,14 @@ protected:
 
     /// A file of this test holding `bytes`.
     std::string file(std::string_view name, std::string_view bytes = "{\"a\":1}") {
-        const std::filesystem::path path = m_folder / name;
-        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        return path.string();
+        WriteFileText(m_folder.Path() / name, bytes);
+        return path(name);
     }
     [[nodiscard]] std::string path(std::string_view name) const {
-        return (m_folder / name).string();
+        return (m_folder.Path() / name).string();
     }
     [[nodiscard]] static std::string read(const std::string& fileName) {
-        std::ifstream in(fileName, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
+        return ReadFileText(fileName);
     }
     [[nodiscard]] std::string lastMessage() const {
         return dialogs.shown.empty() ? std::string() : dialogs.shown.back().text;
@@ -175,7 +161,7 @@ protected:
     std::unique_ptr<TfrmMain> main;
 
 private:
-    std::filesystem::path m_folder;
+    TempFolder m_folder{"qn-shell"};
 };
 
 } // namespace qn::test
