@@ -33,7 +33,7 @@ std::int32_t countHiddenNodes(const TTreeControl& tree) noexcept {
 bool textMatches(const TJsonEditorFilter& filter, std::string_view text) {
     if (filter.wholeText) {
         return filter.caseSensitive ? text == filter.filterText
-                                    : AsciiUpperEquals(text, filter.filterTextUpper);
+                                    : FullUpperEquals(text, filter.filterTextFullUpper);
     }
     return filter.caseSensitive ? text.find(filter.filterText) != std::string_view::npos
                                 : FullUpperContains(text, filter.filterTextFullUpper);

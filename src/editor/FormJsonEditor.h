@@ -43,7 +43,7 @@ struct TJsonEditorFilter {
     std::string filterText;
     /// filterText with a-z turned into A-Z.
     std::string filterTextUpper;
-    /// filterText under the full Unicode upper-case mapping, for the "contains" tests.
+    /// filterText under the full Unicode upper-case mapping, for the tests that ignore case.
     std::string filterTextFullUpper;
     double numberMin = 0.0;
     double numberMax = 0.0;

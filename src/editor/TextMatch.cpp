@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextMatch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -36,21 +37,49 @@ UCaseMap& rootCaseMap() {
     return *map;
 }
 
-/// FullUpperText into `out`, reusing its capacity.
-void fullUpperInto(std::string_view text, std::string& out) {
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 3)) {
-        throw std::length_error("Text too long for case mapping");
+/// Bytes of text handed to the case mapping at a time. The root locale's upper-case
+/// mapping looks at one character at a time, so pieces cut between characters map to the
+/// pieces of the whole text's mapping; a piece keeps the library's 32-bit lengths far from
+/// their limit and lets a comparison stop at the first piece that differs.
+constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
+static_assert(kPieceBytes * 4 < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
+
+constexpr bool isContinuationByte(char c) noexcept {
+    return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
+}
+
+/// Where the piece of `text` that starts at `start` ends: kPieceBytes on, moved back to the
+/// start of the character it would cut. A character has at most three continuation bytes;
+/// a longer run is ill-formed and is copied unchanged wherever it is cut.
+std::size_t pieceEnd(std::string_view text, std::size_t start) noexcept {
+    const std::size_t limit = start + kPieceBytes;
+    if (limit >= text.size()) {
+        return text.size();
     }
-    const auto length = static_cast<std::int32_t>(text.size());
+    std::size_t end = limit;
+    while (end > limit - 3 && isContinuationByte(text[end])) {
+        --end;
+    }
+    return isContinuationByte(text[end]) ? limit : end;
+}
+
+/// The upper-case mapping of `piece` (at most kPieceBytes) into `out`, reusing its capacity.
+void upperPieceInto(std::string_view piece, std::string& out) {
+    if (IsAsciiText(piece)) { // the common piece of a long text, and much quicker this way
+        out.resize(piece.size());
+        std::transform(piece.begin(), piece.end(), out.begin(), asciiUpper);
+        return;
+    }
+    const auto length = static_cast<std::int32_t>(piece.size());
     // Upper-casing rarely grows a text; the retry below covers ß and its kind.
-    if (out.size() < text.size() + 16) {
-        out.resize(text.size() + 16);
+    if (out.size() < piece.size() + 16) {
+        out.resize(piece.size() + 16);
     }
     for (;;) {
         UErrorCode status = U_ZERO_ERROR;
         const std::int32_t written =
             ucasemap_utf8ToUpper(&rootCaseMap(), out.data(), static_cast<std::int32_t>(out.size()),
-                                 text.data(), length, &status);
+                                 piece.data(), length, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.resize(static_cast<std::size_t>(written));
             continue;
@@ -65,6 +94,29 @@ void fullUpperInto(std::string_view text, std::string& out) {
         out.resize(static_cast<std::size_t>(written));
         return;
     }
+}
+
+/// The mapped piece's buffer, one for every text: a filter pass allocates only while it
+/// meets longer pieces, up to one piece's mapping.
+std::string& pieceBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+}
+
+/// Hands the full upper-case form of `text` to `take` a piece at a time, in order, until
+/// `take` returns false. A piece lives until the next call. Returns false when `take`
+/// stopped the walk.
+template <class Take> bool forEachUpperPiece(std::string_view text, Take take) {
+    std::string& mapped = pieceBuffer();
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = pieceEnd(text, start);
+        upperPieceInto(text.substr(start, end - start), mapped);
+        if (!take(std::string_view(mapped))) {
+            return false;
+        }
+        start = end;
+    }
+    return true;
 }
 
 bool asciiUpperContains(std::string_view text, std::string_view upper) noexcept {
@@ -118,8 +170,15 @@ std::string AsciiUpperText(std::string_view text) {
 }
 
 std::string FullUpperText(std::string_view text) {
+    if (IsAsciiText(text)) {
+        return AsciiUpperText(text);
+    }
     std::string upper;
-    fullUpperInto(text, upper);
+    upper.reserve(text.size());
+    forEachUpperPiece(text, [&](std::string_view piece) {
+        upper += piece;
+        return true;
+    });
     return upper;
 }
 
@@ -135,6 +194,21 @@ bool AsciiUpperEquals(std::string_view text, std::string_view upper) noexcept {
     return true;
 }
 
+bool FullUpperEquals(std::string_view text, std::string_view fullUpper) {
+    if (IsAsciiText(text)) {
+        return AsciiUpperEquals(text, fullUpper);
+    }
+    std::size_t matched = 0;
+    const bool mappedWhole = forEachUpperPiece(text, [&](std::string_view piece) {
+        if (fullUpper.substr(matched, piece.size()) != piece) {
+            return false;
+        }
+        matched += piece.size();
+        return true;
+    });
+    return mappedWhole && matched == fullUpper.size();
+}
+
 bool FullUpperContains(std::string_view text, std::string_view fullUpper) {
     if (fullUpper.empty()) {
         return true;
@@ -142,11 +216,30 @@ bool FullUpperContains(std::string_view text, std::string_view fullUpper) {
     if (IsAsciiText(text)) {
         return asciiUpperContains(text, fullUpper);
     }
-    // One buffer for the whole run: a pass over many non-ASCII texts allocates only while
-    // it meets longer ones.
-    thread_local std::string scratch;
-    fullUpperInto(text, scratch);
-    return std::string_view(scratch).find(fullUpper) != std::string_view::npos;
+    if (text.size() <= kPieceBytes) { // one piece: the usual name or string value
+        std::string& mapped = pieceBuffer();
+        upperPieceInto(text, mapped);
+        return mapped.find(fullUpper) != std::string::npos;
+    }
+    // The last fullUpper.size() - 1 mapped bytes: a match that starts there ends in the
+    // next piece.
+    thread_local std::string carried;
+    carried.clear();
+    const std::size_t keep = fullUpper.size() - 1;
+    bool found = false;
+    forEachUpperPiece(text, [&](std::string_view piece) {
+        const bool spanned = !carried.empty();
+        carried.append(piece.substr(0, std::min(keep, piece.size())));
+        found = (spanned && carried.find(fullUpper) != std::string::npos) ||
+                piece.find(fullUpper) != std::string_view::npos;
+        if (piece.size() >= keep) {
+            carried.assign(piece.substr(piece.size() - keep));
+        } else { // the whole piece went into carried
+            carried.erase(0, carried.size() - std::min(keep, carried.size()));
+        }
+        return !found;
+    });
+    return found;
 }
 
 } // namespace qn
