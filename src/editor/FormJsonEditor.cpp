@@ -45,6 +45,21 @@ void appendIndexSegment(int index, std::string& path) {
     path += ']';
 }
 
+/// A member segment in brackets and `quote`s, with `quote` and the backslash escaped by a
+/// backslash, so that a path reader takes the name back as it is.
+void appendQuotedSegment(std::string_view name, char quote, std::string& path) {
+    path += '[';
+    path += quote;
+    for (const char c : name) {
+        if (c == quote || c == '\\') {
+            path += '\\';
+        }
+        path += c;
+    }
+    path += quote;
+    path += ']';
+}
+
 /// A value without children for a node's record; containers come back empty.
 std::unique_ptr<TJSONData> valueOfRecord(const TTreeData& data) {
     switch (data.jsonType) {
@@ -471,10 +486,8 @@ std::string TfrmJsonEditor::GetNodePath(TNode node) const {
         const std::string_view name = tree.Data(n).name.view();
         if (format == 0) {
             path.append(".").append(name);
-        } else if (format == 1) {
-            path.append("['").append(name).append("']");
         } else {
-            path.append("[\"").append(name).append("\"]");
+            appendQuotedSegment(name, format == 1 ? '\'' : '"', path);
         }
     }
     return path;

@@ -125,7 +125,7 @@ TEST_F(EditorStatistics, CopyNodePath) {
     EXPECT_EQ(ports.clipboard.writes, 0);
 
     editor.tree.SetSelected(node({0, 0, 0}), true);
-    const std::string expected[] = {"$.first name[0].it's", "$['first name'][0]['it's']",
+    const std::string expected[] = {"$.first name[0].it's", R"($['first name'][0]['it\'s'])",
                                     "root[\"first name\"][0][\"it's\"]"};
     for (int format = 0; format < 3; ++format) {
         settings.json.jsonPathFormat = format;

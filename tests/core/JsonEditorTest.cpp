@@ -318,7 +318,7 @@ TEST_F(JsonEditor, NameColumnFollowsTheParentKindAndTheFilter) {
 // --- paths ------------------------------------------------------------------------------------
 
 TEST_F(JsonEditor, PathsInEveryNotation) {
-    editor.SetJsonText(R"({"a":[0,1,{"b":2}],"first name":1,"it's":2})");
+    editor.SetJsonText(R"({"a":[0,1,{"b":2}],"first name":1,"it's":2,"q\"'\\":3})");
     struct Case {
         TNode node;
         std::string dot, bracket, jsonCpp;
@@ -327,7 +327,10 @@ TEST_F(JsonEditor, PathsInEveryNotation) {
         {node(), "$", "$", "root"},
         {node({0, 2, 0}), "$.a[2].b", "$['a'][2]['b']", R"(root["a"][2]["b"])"},
         {node({1}), "$.first name", "$['first name']", R"(root["first name"])"},
-        {node({2}), "$.it's", "$['it's']", R"(root["it's"])"},
+        {node({2}), "$.it's", R"($['it\'s'])", R"(root["it's"])"},
+        // The notation's quote and the backslash are escaped in brackets: a path reader
+        // takes the name back.
+        {node({3}), R"($.q"'\)", R"($['q"\'\\'])", R"(root["q\"'\\"])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dot);
