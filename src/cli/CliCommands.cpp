@@ -33,8 +33,7 @@ constexpr std::string_view kUsage =
     "                              tree edit: TAB-indented, or without white space\n"
     "  paths [--path-format N] FILE\n"
     "                              print every node, in document order: its path, a TAB,\n"
-    "                              its type, a TAB and its value (backslash, LF, CR and\n"
-    "                              TAB written as \\\\, \\n, \\r and \\t)\n"
+    "                              its type, a TAB and its value\n"
     "  stats [--path-format N] FILE\n"
     "                              print the node statistics of the whole document, as\n"
     "                              the editor's statistics window shows them\n"
@@ -42,6 +41,9 @@ constexpr std::string_view kUsage =
     "                              filter the tree by TEXT as the editor's filter panel\n"
     "                              does; print the node count line, then the path of\n"
     "                              every node still shown, in document order\n"
+    "\n"
+    "In paths and values, backslash, LF, CR, TAB and NUL are written as \\\\, \\n, \\r,\n"
+    "\\t and \\0, so that every node takes one line and every column one field.\n"
     "\n"
     "Options:\n"
     "  --compact                   (format) no white space in the JSON text\n"
@@ -266,9 +268,9 @@ int runFormat(std::span<const std::string_view> args, std::ostream& out, std::os
     return writeOut(out, text, err);
 }
 
-/// A value text on one line: backslash, LF, CR and TAB escaped.
-void appendEscapedValue(std::string_view value, std::string& out) {
-    for (const char c : value) {
+/// A path or value text as one column of one line: backslash, LF, CR, TAB and NUL escaped.
+void appendEscaped(std::string_view text, std::string& out) {
+    for (const char c : text) {
         switch (c) {
         case '\\':
             out += "\\\\";
@@ -281,6 +283,9 @@ void appendEscapedValue(std::string_view value, std::string& out) {
             break;
         case '\t':
             out += "\\t";
+            break;
+        case '\0':
+            out += "\\0";
             break;
         default:
             out += c;
@@ -301,13 +306,13 @@ int runPaths(std::span<const std::string_view> args, std::ostream& out, std::ost
     std::string value;
     for (TNode node = editor.tree.GetFirst(); node != kNoNode; node = editor.tree.GetNext(node)) {
         const TTreeData& data = editor.tree.Data(node);
-        text += editor.GetNodePath(node);
+        appendEscaped(editor.GetNodePath(node), text);
         text += '\t';
         text += NodeTypeText(data);
         text += '\t';
         value.clear();
         AppendNodeValueText(data, value);
-        appendEscapedValue(value, text);
+        appendEscaped(value, text);
         text += '\n';
     }
     return writeOut(out, text, err);
@@ -349,7 +354,7 @@ int runFilter(std::span<const std::string_view> args, std::ostream& out, std::os
     text += '\n';
     for (TNode node = editor.tree.GetFirst(); node != kNoNode; node = editor.tree.GetNext(node)) {
         if (!editor.tree.Hidden(node)) {
-            text += editor.GetNodePath(node);
+            appendEscaped(editor.GetNodePath(node), text);
             text += '\n';
         }
     }
@@ -359,18 +364,18 @@ int runFilter(std::span<const std::string_view> args, std::ostream& out, std::os
 } // namespace
 
 int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        return usageError(err, "no command given");
-    }
-    const std::string_view command = args[0];
-    const auto rest = args.subspan(1);
-    if (command == "--help" || command == "-h" || command == "help") {
-        return writeOut(out, kUsage, err);
-    }
-    if (command == "--version") {
-        return writeOut(out, std::string("quillnode-cli ") + QN_VERSION + '\n', err);
-    }
     try {
+        if (args.empty()) {
+            return usageError(err, "no command given");
+        }
+        const std::string_view command = args[0];
+        const auto rest = args.subspan(1);
+        if (command == "--help" || command == "-h" || command == "help") {
+            return writeOut(out, kUsage, err);
+        }
+        if (command == "--version") {
+            return writeOut(out, std::string("quillnode-cli ") + QN_VERSION + '\n', err);
+        }
         if (command == "check") {
             return runCheck(rest, err);
         }
@@ -386,6 +391,7 @@ int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostre
         if (command == "filter") {
             return runFilter(rest, out, err);
         }
+        return usageError(err, "unknown command " + std::string(command));
     } catch (const std::bad_alloc&) {
         err << "Out of memory\n";
         return exitCode(CliExit::OutOfMemory);
@@ -402,7 +408,6 @@ int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostre
         err << "Internal error\n";
         return exitCode(CliExit::Internal);
     }
-    return usageError(err, "unknown command " + std::string(command));
 }
 
 } // namespace qn

@@ -73,6 +73,34 @@ expect "paths JsonCpp notation, option after FILE" 0 "$(paths_of root '["' '"]')
 expect "paths bad notation" 64 "" $'quillnode-cli: --format takes 0, 1 or 2\nTry \'quillnode-cli --help\'.\n' \
     -- paths --format 3 "$work/paths.json"
 
+# Paths and values are escaped so that a line is a node and a TAB parts columns; the
+# bracket notation's own backslashes are escaped again, like any other.
+printf '{"a\\nb":1,"t\\tx":"v\\u0000w","z\\u0000y":[true],"c\\rd":null,"k\\\\l":"q","g'"'"'h":0}' \
+    >"$work/names.json"
+expect "paths escapes names and values" 0 "$(tr '|' '\t' <<'EOF'
+$|Object|
+$.a\nb|Integer|1
+$.t\tx|String|v\0w
+$.z\0y|Array|
+$.z\0y[0]|Bool|true
+$.c\rd|Null|null
+$.k\\l|String|q
+$.g'h|Integer|0
+EOF
+)"$'\n' "" -- paths "$work/names.json"
+expect "filter escapes names" 0 "$(cat <<'EOF'
+Nodes: 8
+$
+$['a\nb']
+$['t\tx']
+$['z\0y']
+$['z\0y'][0]
+$['c\rd']
+$['k\\\\l']
+$['g\\'h']
+EOF
+)"$'\n' "" -- filter --path-format 1 '' "$work/names.json"
+
 printf '{"a":{"b":{"id":1}},"c":[{"x":{"ID":"z"}}],"n":null,"t":false,"s":"Die Straße"}' \
     >"$work/filter.json"
 expect "stats" 0 "File: $work/filter.json
