@@ -14,7 +14,6 @@
 namespace qn {
 namespace {
 
-
 bool isContainer(JsonType type) noexcept {
     return type == JsonType::Object || type == JsonType::Array;
 }
@@ -238,8 +237,8 @@ void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) 
         default:
             return;
         }
-        const bool armsChildDeletion = column == kTypeColumn && changed &&
-                                       !isContainer(next.jsonType);
+        const bool armsChildDeletion =
+            column == kTypeColumn && changed && !isContainer(next.jsonType);
         data = std::move(next);
         if (armsChildDeletion) {
             // One node waits at a time: one armed earlier whose timer has not run yet
