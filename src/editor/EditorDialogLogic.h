@@ -38,9 +38,9 @@ public:
 };
 
 /// The entries of the clone count box, in order; the first is its initial text.
-inline constexpr std::string_view kCloneCountItems[] = {
-    "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "20", "30", "40", "50", "100", "200",
-    "500", "1000"};
+inline constexpr std::string_view kCloneCountItems[] = {"1",  "2",  "3",   "4",   "5",   "6",
+                                                        "7",  "8",  "9",   "10",  "20",  "30",
+                                                        "40", "50", "100", "200", "500", "1000"};
 
 /// The count the clone count box's text asks for: its value as a whole decimal number
 /// (blanks around it allowed), 0 when it is not one.

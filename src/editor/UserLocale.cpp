@@ -14,7 +14,9 @@ std::string& separatorStore() {
     return separator;
 }
 
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool isDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -28,7 +30,9 @@ std::string_view TrimBlanks(std::string_view text) noexcept {
     return text;
 }
 
-const std::string& UserDecimalSeparator() noexcept { return separatorStore(); }
+const std::string& UserDecimalSeparator() noexcept {
+    return separatorStore();
+}
 
 void SetUserDecimalSeparator(std::string separator) {
     separatorStore() = separator.empty() ? std::string(".") : std::move(separator);

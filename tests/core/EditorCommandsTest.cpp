@@ -155,9 +155,9 @@ TEST_F(EditorCommandsTest, ANewNodeThatTheFilterRejectsIsHiddenAndCounted) {
 // --- deletion --------------------------------------------------------------------------
 
 TEST_F(EditorCommandsTest, DeleteCommandsRefuseTheRootNode) {
-    for (auto command : {&TfrmJsonEditor::miDeleteNodeClick,
-                         &TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick,
-                         &TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick}) {
+    for (auto command :
+         {&TfrmJsonEditor::miDeleteNodeClick, &TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick,
+          &TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick}) {
         load(R"({"a":1})");
         select(node());
         (editor.*command)();
@@ -187,12 +187,9 @@ TEST_F(EditorCommandsTest, DeleteAllSiblingsBeforeAndAfter) {
         bool modified;
     };
     const Case cases[] = {
-        {3, true, "root[3,4]", true},
-        {3, false, "root[0,1,2,3]", true},
-        {0, true, "root[0,1,2,3,4]", false},
-        {4, false, "root[0,1,2,3,4]", false},
-        {0, false, "root[0]", true},
-        {4, true, "root[4]", true},
+        {3, true, "root[3,4]", true},        {3, false, "root[0,1,2,3]", true},
+        {0, true, "root[0,1,2,3,4]", false}, {4, false, "root[0,1,2,3,4]", false},
+        {0, false, "root[0]", true},         {4, true, "root[4]", true},
     };
     for (const Case& c : cases) {
         load("[0,1,2,3,4]");
@@ -261,7 +258,7 @@ TEST_F(EditorCommandsTest, CopyPutsTheNodesJsonOrTheNamedWrapper) {
         {false, true, {0}, "8080"},
         {true, false, {0}, "{\"magic\": \"Marrowbox named object\",\n\"port\": 8080\n}"},
         {true, false, {1}, "{\"magic\": \"Marrowbox named object\",\n\"q\\\"\\n\": [1,2]\n}"},
-        {true, false, {1, 0}, "1"},   // array items are never wrapped
+        {true, false, {1, 0}, "1"},                              // array items are never wrapped
         {true, false, {}, "{\"port\":8080,\"q\\\"\\n\":[1,2]}"}, // nor the root node
     };
     for (const Case& c : cases) {
@@ -307,7 +304,8 @@ TEST_F(EditorCommandsTest, CutDeletesAfterCopyingAndRefusesTheRoot) {
     select(node());
     ports.clipboard.text = "x";
     editor.miCutNodeClick();
-    EXPECT_EQ(onlyMessage(), "Root node cannot be cut/deleted|Cutting out root node is not allowed");
+    EXPECT_EQ(onlyMessage(),
+              "Root node cannot be cut/deleted|Cutting out root node is not allowed");
     EXPECT_EQ(ports.clipboard.text, "x");
     EXPECT_EQ(Dump(editor.tree), "root{o:1}");
 }
@@ -402,7 +400,8 @@ TEST_F(EditorCommandsTest, PasteRefusalsAndUnreadableText) {
     EXPECT_EQ(Dump(editor.tree), "root{s:{}}");
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
     EXPECT_EQ(ports.dialogs.shown[0].caption, "Clipboard text parsing failed");
-    EXPECT_TRUE(ports.dialogs.shown[0].text.starts_with("Could not parse clipboard text as JSON.\n"));
+    EXPECT_TRUE(
+        ports.dialogs.shown[0].text.starts_with("Could not parse clipboard text as JSON.\n"));
     EXPECT_GT(ports.dialogs.shown[0].text.size(), 40u);
     // The kind changed, so the text view no longer shows the document.
     EXPECT_TRUE(editor.modified && editor.textViewStale);
@@ -459,7 +458,8 @@ TEST_F(EditorCommandsTest, DuplicateAndCloneRefuseNoSelectionAndTheRoot) {
         ports.dialogs.shown.clear();
         select(node());
         (editor.*command)();
-        EXPECT_EQ(onlyMessage(), "Root node cannot be duplicated|Duplicating root node is not allowed");
+        EXPECT_EQ(onlyMessage(),
+                  "Root node cannot be duplicated|Duplicating root node is not allowed");
         EXPECT_EQ(Dump(editor.tree), "root{a:1}");
         EXPECT_FALSE(editor.modified);
     }

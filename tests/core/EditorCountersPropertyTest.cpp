@@ -77,25 +77,47 @@ TEST_P(EditorCountersProperty, CountersFollowEveryCommand) {
             }
         }
         ports.editorDialogs.parentKindAnswers = {
-            chance(30) ? std::nullopt
-                       : std::optional(chance(50) ? TParentKindChoice::object
-                                                  : TParentKindChoice::array)};
+            chance(30)
+                ? std::nullopt
+                : std::optional(chance(50) ? TParentKindChoice::object : TParentKindChoice::array)};
         ports.editorDialogs.cloneCountAnswers = {std::to_string(pick(5))};
         ports.clipboard.text = kClipboard[pick(int(kClipboard.size()))];
         const int command = pick(17);
         trail += std::to_string(command) + ' ';
         switch (command) {
-        case 0: editor.miAddNodeSiblingClick(); break;
-        case 1: editor.micAddChildClick(); break;
-        case 2: editor.miDeleteNodeClick(); break;
-        case 3: editor.miDeleteAllSiblingsBeforeNodeClick(); break;
-        case 4: editor.miDeleteAllSiblingsAfterNodeClick(); break;
-        case 5: editor.miCutNodeClick(); break;
-        case 6: editor.miCopyNodeClick(); break;
-        case 7: editor.miPasteAsChildClick(); break;
-        case 8: editor.miPasteAsSiblingClick(); break;
-        case 9: editor.miDuplicateNodeClick(); break;
-        case 10: editor.miCloneNodeNTimesClick(); break;
+        case 0:
+            editor.miAddNodeSiblingClick();
+            break;
+        case 1:
+            editor.micAddChildClick();
+            break;
+        case 2:
+            editor.miDeleteNodeClick();
+            break;
+        case 3:
+            editor.miDeleteAllSiblingsBeforeNodeClick();
+            break;
+        case 4:
+            editor.miDeleteAllSiblingsAfterNodeClick();
+            break;
+        case 5:
+            editor.miCutNodeClick();
+            break;
+        case 6:
+            editor.miCopyNodeClick();
+            break;
+        case 7:
+            editor.miPasteAsChildClick();
+            break;
+        case 8:
+            editor.miPasteAsSiblingClick();
+            break;
+        case 9:
+            editor.miDuplicateNodeClick();
+            break;
+        case 10:
+            editor.miCloneNodeNTimesClick();
+            break;
         case 11:
         case 12: {
             const TNode n = randomNode(random);
@@ -113,8 +135,12 @@ TEST_P(EditorCountersProperty, CountersFollowEveryCommand) {
             editor.controlFilterChange();
             break;
         }
-        case 14: ports.timers.made[1]->Fire(); break; // the filter pass
-        case 15: ports.timers.made[0]->Fire(); break; // the deferred child deletion
+        case 14:
+            ports.timers.made[1]->Fire();
+            break; // the filter pass
+        case 15:
+            ports.timers.made[0]->Fire();
+            break; // the deferred child deletion
         case 16:
             if (chance(20)) {
                 editor.miPasteAsRootClick();

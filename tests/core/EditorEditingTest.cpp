@@ -57,14 +57,14 @@ TEST_F(EditorEditing, EditingIsRefusedWhereTheCellHoldsNothingToEdit) {
         bool allowed;
     };
     const Case cases[] = {
-        {{}, 0, false},    {{}, 1, true},     {{}, 2, false},  // the root: type only
-        {{0}, 0, true},    {{0}, 1, true},    {{0}, 2, true},  // integer member
-        {{1}, 2, false},   {{1}, 1, true},                     // null
-        {{2}, 0, true},    {{2}, 2, false},                    // array
+        {{}, 0, false},     {{}, 1, true},     {{}, 2, false},    // the root: type only
+        {{0}, 0, true},     {{0}, 1, true},    {{0}, 2, true},    // integer member
+        {{1}, 2, false},    {{1}, 1, true},                       // null
+        {{2}, 0, true},     {{2}, 2, false},                      // array
         {{2, 0}, 0, false}, {{2, 0}, 1, true}, {{2, 0}, 2, true}, // array items
-        {{2, 1}, 0, false}, {{2, 1}, 2, true},
-        {{3}, 2, false},   {{4}, 2, true},    {{5}, 2, true},  // object, string, float
-        {{0}, 3, false},   {{0}, -1, false},                   // no such column
+        {{2, 1}, 0, false}, {{2, 1}, 2, true}, {{3}, 2, false},
+        {{4}, 2, true},     {{5}, 2, true},   // object, string, float
+        {{0}, 3, false},    {{0}, -1, false}, // no such column
     };
     for (const Case& c : cases) {
         TNode n = node();
@@ -143,7 +143,7 @@ TEST_F(EditorEditing, TypeChangesConvertTheValueAsTheTableSays) {
         {"-2.5", "Integer", "Integer", "-2", true},
         {"-3.5", "Integer", "Integer", "-4", true},
         {"2.4999", "Integer", "Integer", "2", true},
-        {"1e300", "Integer", "Integer", "9223372036854775807", true},  // clamped
+        {"1e300", "Integer", "Integer", "9223372036854775807", true}, // clamped
         {"-1e300", "Integer", "Integer", "-9223372036854775808", true},
         {"18446744073709551615", "Float", "Float", "1.84467440737096E19", true},
         {"18446744073709551615", "String", "String", "18446744073709551615", true},
@@ -243,7 +243,7 @@ TEST_F(EditorEditing, ValueEditsParseNumbersAndMarkOnlyRealChanges) {
         {"1", "9007199254740993", "9007199254740993", true},
         {"1", "9223372036854775807", "9223372036854775807", true},
         {"1", "-9223372036854775808", "-9223372036854775808", true},
-        {"1", "9223372036854775808", "1", false}, // beyond the signed range
+        {"1", "9223372036854775808", "1", false},   // beyond the signed range
         {"18446744073709551615", "-1", "-1", true}, // same 64 bits, another number
         {"1.5", "2.25", "2.25", true},
         {"1.5", " -1e3 ", "-1000", true},
@@ -365,9 +365,9 @@ TEST(InPlaceEditing, EnterAndEscapeFollowTheEditorAndTheSetting) {
         {K::None, TEditKey::Escape, false, 0, A::PassToControl},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind) << " key "
-                                        << static_cast<int>(c.key) << " ctrl " << c.ctrl
-                                        << " handling " << c.handling);
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << static_cast<int>(c.kind) << " key " << static_cast<int>(c.key)
+                     << " ctrl " << c.ctrl << " handling " << c.handling);
         EXPECT_EQ(EditKeyAction(c.kind, c.key, c.ctrl, c.handling), c.action);
     }
 }

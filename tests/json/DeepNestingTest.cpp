@@ -42,9 +42,9 @@ void runOnSmallStack(const std::function<void()>& work) {
         (*static_cast<const std::function<void()>*>(arg))();
         return nullptr;
     };
-    ASSERT_EQ(pthread_create(&thread, &attributes, trampoline,
-                             const_cast<std::function<void()>*>(&work)),
-              0);
+    ASSERT_EQ(
+        pthread_create(&thread, &attributes, trampoline, const_cast<std::function<void()>*>(&work)),
+        0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
 }
