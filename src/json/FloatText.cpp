@@ -117,8 +117,8 @@ Digits seventeenDigits(double magnitude) {
         ++exponent;
     }
     Digits d;
-    d.count = static_cast<int>(std::to_chars(d.digit, d.digit + sizeof d.digit, scaled).ptr -
-                               d.digit);
+    d.count =
+        static_cast<int>(std::to_chars(d.digit, d.digit + sizeof d.digit, scaled).ptr - d.digit);
     d.exponent = exponent;
     return d;
 }
@@ -209,12 +209,15 @@ char* writePictureForm(char* out, double value) {
     const bool negative = std::signbit(value);
     const double magnitude = std::fabs(value);
     if (magnitude == 0.0) {
+        // The sign of a zero is kept: "0.0" would read back as +0.
+        if (negative)
+            *out++ = '-';
         std::memcpy(out, "0.0", 3);
         out[1] = JsonFormatSettings().DecimalSeparator;
         return out + 3;
     }
     Digits d = magnitude >= 1.0 && magnitude < kScientificFrom ? seventeenDigits(magnitude)
-                                                                : roundedDigits(magnitude, 17);
+                                                               : roundedDigits(magnitude, 17);
     limitToSixteenDecimals(d);
     dropTrailingZeros(d);
     if (d.exponent >= 18)
@@ -233,9 +236,10 @@ char* writePictureForm(char* out, double value) {
 char* writeShortestForm(char* out, double value) {
     const double magnitude = std::fabs(value);
     const Digits d = shortestDigits(magnitude);
+    const bool negative = std::signbit(value);
     if (magnitude >= kFixedFrom && magnitude < kScientificFrom)
-        return writeFixed(out, value < 0, d);
-    return writeScientific(out, value < 0, d);
+        return writeFixed(out, negative, d);
+    return writeScientific(out, negative, d);
 }
 
 /// Text for infinities and NaN; false for finite values.
@@ -263,11 +267,13 @@ void AppendFloatText(double value, std::string& out) {
     char* end = writePictureForm(buf, value);
     const double magnitude = std::fabs(value);
     // From 1 up to 1e17 the picture keeps all 17 significant digits, which always read
-    // back exactly; elsewhere its rounding can land on another double.
+    // back exactly; elsewhere its rounding can land on another double. Bits are compared,
+    // not values: -0.0 equals 0.0 but is another double.
     if (magnitude < 1.0 || magnitude >= kScientificFrom) {
         double back = 0.0;
         const std::string_view text(buf, static_cast<std::size_t>(end - buf));
-        if (!TextToDouble(text, back) || back != value)
+        if (!TextToDouble(text, back) ||
+            std::bit_cast<std::uint64_t>(back) != std::bit_cast<std::uint64_t>(value))
             end = writeShortestForm(buf, value);
     }
     out.append(buf, end);
@@ -299,6 +305,8 @@ void TJSONFloatNumberCustom::AppendJsonText(std::string& out) const {
     AppendFloatText(Value(), out);
 }
 
-std::string TJSONFloatNumberCustom::ToText() const { return FloatToText(Value()); }
+std::string TJSONFloatNumberCustom::ToText() const {
+    return FloatToText(Value());
+}
 
 } // namespace qn

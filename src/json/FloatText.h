@@ -8,10 +8,11 @@ namespace qn {
 
 /// Appends the float text form of `value` to `out`: the picture "0.0###############"
 /// (at most 16 decimals) below 1e17, a 15-digit scientific form ("1.5E17") from there
-/// up. Where that text would read back as another double, the shortest digits that
-/// read back exactly are written instead, so every finite double survives a write and
-/// a read. Infinities are written as 1E400 and -1E400, which read back as the same
-/// infinities; NaN, which no JSON text can hold, is written as 0.0000000000000000.
+/// up; -0.0 is written "-0.0". Where that text would read back as another double (other
+/// bits), the shortest digits that read back exactly are written instead, so every finite
+/// double survives a write and a read bit for bit. Infinities are written as 1E400 and -1E400,
+/// which read back as the same infinities; NaN, which no JSON text can hold, is written as
+/// 0.0000000000000000.
 void AppendFloatText(double value, std::string& out);
 
 /// The float text form as a string.

@@ -25,7 +25,7 @@ struct FloatCase {
 const FloatCase kFloatTexts[] = {
     // The picture "0.0###############", where it reads back as the same double.
     {0.0, "0.0"},
-    {-0.0, "0.0"},
+    {-0.0, "-0.0"}, // the sign is part of the value: "0.0" would read back as +0
     {1.0, "1.0"},
     {-2.5, "-2.5"},
     {0.1, "0.1"},
@@ -82,8 +82,8 @@ TEST(FloatText, AppendsToWhatIsThere) {
 }
 
 TEST(FloatText, InfinitiesReadBackAsThemselves) {
-    for (const double value : {std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity()}) {
+    for (const double value :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         double back = 0.0;
         ASSERT_TRUE(TextToDouble(FloatToText(value), back));
         EXPECT_EQ(back, value);
@@ -105,9 +105,8 @@ bool isWellFormed(const std::string& text) {
     const std::string mantissa = text.substr(i, e - i);
     const std::string exponent = text.substr(e + 1);
     const std::size_t digits = exponent[0] == '-' ? 1 : 0;
-    const bool plainMantissa =
-        mantissa.size() == 1 ||
-        (mantissa[1] == '.' && mantissa.size() > 2 && mantissa.back() != '0');
+    const bool plainMantissa = mantissa.size() == 1 || (mantissa[1] == '.' && mantissa.size() > 2 &&
+                                                        mantissa.back() != '0');
     return std::isdigit(static_cast<unsigned char>(mantissa[0])) && mantissa[0] != '0' &&
            plainMantissa && exponent.size() > digits && exponent[digits] != '0' &&
            exponent.find_first_not_of("0123456789", digits) == std::string::npos;
@@ -117,7 +116,7 @@ void expectReadsBack(double value) {
     const std::string text = FloatToText(value);
     double back = std::numeric_limits<double>::quiet_NaN();
     ASSERT_TRUE(TextToDouble(text, back)) << text;
-    ASSERT_EQ(back, value) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
     ASSERT_TRUE(isWellFormed(text)) << text;
     const bool scientific = text.find('E') != std::string::npos;
     const double magnitude = std::fabs(value);
@@ -152,11 +151,11 @@ TEST(FloatText, EveryFiniteDoubleReadsBackUnchanged) {
 /// zeros dropped: here taken from the standard library's fixed notation.
 std::string seventeenDigitsReference(double value) {
     char buf[64];
-    const std::size_t integerDigits = static_cast<std::size_t>(
-        std::to_chars(buf, buf + sizeof buf, std::floor(std::fabs(value)),
-                      std::chars_format::fixed, 0)
-            .ptr -
-        buf);
+    const std::size_t integerDigits =
+        static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, std::floor(std::fabs(value)),
+                                               std::chars_format::fixed, 0)
+                                     .ptr -
+                                 buf);
     const int decimals = 17 - static_cast<int>(integerDigits);
     std::string text(buf, std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
                                         decimals < 1 ? 1 : decimals)
@@ -167,8 +166,12 @@ std::string seventeenDigitsReference(double value) {
 }
 
 TEST(FloatText, KeepsSeventeenSignificantDigitsFromOneUp) {
-    std::vector<double> values = {1.0, 9.9999999999999982, 1234567890123456.25,
-                                  1234567890123456.75, 9007199254740993.0, 99999999999999984.0};
+    std::vector<double> values = {1.0,
+                                  9.9999999999999982,
+                                  1234567890123456.25,
+                                  1234567890123456.75,
+                                  9007199254740993.0,
+                                  99999999999999984.0};
     std::mt19937_64 random(17);
     std::uniform_real_distribution<double> decades(0.0, 17.0);
     for (int i = 0; i < 200'000; ++i)
