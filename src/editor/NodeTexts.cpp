@@ -124,7 +124,7 @@ void AppendNodeValueText(const TTreeData& data, std::string& out) {
         }
         break;
     case JsonType::String:
-        out += data.stringValue.view();
+        AppendDisplayText(data.stringValue.view(), out);
         break;
     case JsonType::Boolean:
         out += data.intValue != 0 ? "true" : "false";
@@ -143,6 +143,27 @@ std::string NodeValueText(const TTreeData& data) {
     std::string text;
     AppendNodeValueText(data, text);
     return text;
+}
+
+void AppendDisplayText(std::string_view text, std::string& out) {
+    // The form is ED A0..BF 80..BF; decoders that take it apart would show up to three
+    // replacement characters for one surrogate.
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::size_t done = 0;
+    for (std::size_t at = text.find('\xED'); at != std::string_view::npos;
+         at = text.find('\xED', at + 1)) {
+        if (text.size() - at < 3) {
+            break;
+        }
+        const auto second = static_cast<unsigned char>(text[at + 1]);
+        const auto third = static_cast<unsigned char>(text[at + 2]);
+        if (second >= 0xA0 && second <= 0xBF && (third & 0xC0) == 0x80) {
+            out.append(text.substr(done, at - done));
+            out += kReplacement;
+            done = at + 3;
+        }
+    }
+    out.append(text.substr(done));
 }
 
 void AppendFloatGeneralText(double value, std::string& out) {

@@ -18,10 +18,15 @@ void FillCellText(std::string& text);
 
 /// The value text of a record as the value column, the editors and the filter see it:
 /// empty for containers and Unknown, decimal integers (unsigned for QWord records), the
-/// float general format, the string unchanged, "true"/"false", "null".
+/// float general format, the string as AppendDisplayText shows it, "true"/"false", "null".
 [[nodiscard]] std::string NodeValueText(const TTreeData& data);
 /// As NodeValueText, appending to `out`.
 void AppendNodeValueText(const TTreeData& data, std::string& out);
+
+/// Appends `text` with each surrogate in its three-byte form (a string's escaped
+/// surrogate outside a pair, kept so that saving writes it back) shown as one U+FFFD;
+/// every other byte unchanged.
+void AppendDisplayText(std::string_view text, std::string& out);
 
 /// Appends the general format of a float: the shortest text of at most 15 significant
 /// digits, "." as separator whatever the locale, fixed notation for magnitudes from

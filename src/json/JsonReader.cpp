@@ -151,6 +151,23 @@ void appendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
+/// Token texts longer than this many characters are cut in error messages.
+constexpr std::size_t kExcerptCharacters = 80;
+
+/// The length of the character that starts at `p`: as many bytes as its lead byte
+/// announces, as long as continuation bytes follow; otherwise the byte alone. So no
+/// character is longer than four bytes, whatever the bytes are.
+std::size_t characterLength(const char* p, const char* end) noexcept {
+    const auto lead = static_cast<unsigned char>(*p);
+    const std::size_t announced = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::size_t length = 1;
+    while (length < announced && p + length != end &&
+           (static_cast<unsigned char>(p[length]) & 0xC0) == 0x80) {
+        ++length;
+    }
+    return length;
+}
+
 /// One parse: tokenizer state, builder state and the tree built so far (freed with the
 /// reader when the parse fails).
 class Reader {
@@ -393,11 +410,10 @@ const char* Reader::appendEscape(const char* backslash, std::int64_t startLine) 
                 return p + 6;
             }
         }
-        return p;
     }
-    if (unit < 0xDC00 || unit > 0xDFFF) {
-        appendUtf8(m_scratch, unit);
-    }
+    // A surrogate outside a pair too, in its three-byte form: the writer turns that back
+    // into the escape, so the string survives a save.
+    appendUtf8(m_scratch, unit);
     return p;
 }
 
@@ -689,13 +705,29 @@ void Reader::failGrammar(std::string_view message) const {
         const bool hasText = m_token == Token::tkString || m_token == Token::tkNumber ||
                              m_token == Token::tkIdentifier;
         text += message.substr(0, hole);
-        text += hasText ? m_tokenText : kTokenDisplay[static_cast<std::size_t>(m_token)];
+        if (hasText) {
+            AppendTokenExcerpt(m_tokenText, text);
+        } else {
+            text += kTokenDisplay[static_cast<std::size_t>(m_token)];
+        }
         text += message.substr(hole + 2);
     }
     throw EJSONParser(text);
 }
 
 } // namespace
+
+void AppendTokenExcerpt(std::string_view token, std::string& out) {
+    const char* const end = token.data() + token.size();
+    const char* p = token.data();
+    for (std::size_t count = 0; p != end && count < kExcerptCharacters; ++count) {
+        p += characterLength(p, end);
+    }
+    out.append(token.data(), p);
+    if (p != end) {
+        out += "...";
+    }
+}
 
 std::unique_ptr<TJSONData> ParseJson(std::string_view text) {
     // The tree gets a zone of its own, so freeing it later returns the zone at once.

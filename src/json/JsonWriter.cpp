@@ -13,12 +13,14 @@ namespace qn {
 
 namespace {
 
-/// For each byte: 0 when it is copied as it is, 'u' for a \u00XX escape, otherwise the
-/// letter written after the backslash.
+/// For each byte: 0 when it is copied as it is, 'u' for a \u00XX escape, 's' for the
+/// first byte of a surrogate's three-byte form (copied when it starts none), otherwise
+/// the letter written after the backslash.
 constexpr std::array<char, 256> kEscapes = [] {
     std::array<char, 256> table{};
     for (int c = 0; c < 32; ++c)
         table[c] = 'u';
+    table[0xED] = 's';
     table['"'] = '"';
     table['\\'] = '\\';
     table['\b'] = 'b';
@@ -30,16 +32,18 @@ constexpr std::array<char, 256> kEscapes = [] {
 }();
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kLowerHexDigits[] = "0123456789abcdef";
 
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
-/// True when one of the eight bytes of `word` is a quote, a backslash or below 32.
+/// True when one of the eight bytes of `word` is a quote, a backslash, below 32 or the
+/// byte that may start a surrogate.
 constexpr bool anyNeedsEscape(std::uint64_t word) {
     const auto anyZero = [](std::uint64_t x) { return (x - kEachByte) & ~x & kHighBits; };
     const std::uint64_t belowSpace = (word - kEachByte * 0x20) & ~word & kHighBits;
-    return (belowSpace | anyZero(word ^ (kEachByte * '"')) | anyZero(word ^ (kEachByte * '\\'))) !=
-           0;
+    return (belowSpace | anyZero(word ^ (kEachByte * '"')) | anyZero(word ^ (kEachByte * '\\')) |
+            anyZero(word ^ (kEachByte * 0xED))) != 0;
 }
 
 /// The first byte from `p` on that needs an escape, or `end`.
@@ -55,27 +59,66 @@ const char* skipPlainBytes(const char* p, const char* end) {
     return p;
 }
 
+/// The UTF-16 code unit of the surrogate whose three-byte form (ED A0..BF 80..BF) starts
+/// at `p`, or 0 when none does.
+std::uint32_t surrogateAt(const char* p, const char* end) {
+    if (end - p < 3 || static_cast<unsigned char>(p[0]) != 0xED)
+        return 0;
+    const auto second = static_cast<unsigned char>(p[1]);
+    const auto third = static_cast<unsigned char>(p[2]);
+    if (second < 0xA0 || second > 0xBF || (third & 0xC0) != 0x80)
+        return 0;
+    return 0xD000 | static_cast<std::uint32_t>(second & 0x3F) << 6 | (third & 0x3F);
+}
+
+/// Writes the escape of the byte at `p` (one that kEscapes marks) or, for the start of a
+/// surrogate, of the surrogate; returns the position after what was written.
+template <class Out> const char* writeEscape(const char* p, const char* end, Out& out) {
+    const auto byte = static_cast<unsigned char>(*p);
+    const char escape = kEscapes[byte];
+    if (escape == 's') {
+        const std::uint32_t unit = surrogateAt(p, end);
+        if (unit < 0xDC00 && surrogateAt(p + 3, end) >= 0xDC00) {
+            // A high and a low surrogate side by side would read back from their escapes
+            // as one character: copied as they are, they read back as themselves.
+            out.put(std::string_view(p, 6));
+            return p + 6;
+        }
+        const char unicode[6] = {'\\',
+                                 'u',
+                                 kLowerHexDigits[unit >> 12],
+                                 kLowerHexDigits[(unit >> 8) & 15],
+                                 kLowerHexDigits[(unit >> 4) & 15],
+                                 kLowerHexDigits[unit & 15]};
+        out.put(std::string_view(unicode, sizeof unicode));
+        return p + 3;
+    }
+    if (escape == 'u') {
+        const char unicode[6] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+        out.put(std::string_view(unicode, sizeof unicode));
+    } else {
+        const char pair[2] = {'\\', escape};
+        out.put(std::string_view(pair, sizeof pair));
+    }
+    return p + 1;
+}
+
 /// Writes `text` escaped to `out`, which takes pieces through put(std::string_view).
-template <class Out>
-void writeEscaped(std::string_view text, Out& out) {
+template <class Out> void writeEscaped(std::string_view text, Out& out) {
     const char* p = text.data();
     const char* const end = p + text.size();
+    const char* run = p;
     for (;;) {
-        const char* run = p;
         p = skipPlainBytes(p, end);
+        if (p != end && kEscapes[static_cast<unsigned char>(*p)] == 's' &&
+            surrogateAt(p, end) == 0) {
+            ++p; // a byte of another character (U+D000 to U+D7FF), or of none
+            continue;
+        }
         out.put(std::string_view(run, static_cast<std::size_t>(p - run)));
         if (p == end)
             return;
-        const auto byte = static_cast<unsigned char>(*p++);
-        const char escape = kEscapes[byte];
-        if (escape == 'u') {
-            const char unicode[6] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4],
-                                     kHexDigits[byte & 15]};
-            out.put(std::string_view(unicode, sizeof unicode));
-        } else {
-            const char pair[2] = {'\\', escape};
-            out.put(std::string_view(pair, sizeof pair));
-        }
+        p = run = writeEscape(p, end, out);
     }
 }
 
@@ -152,8 +195,7 @@ private:
         m_end = m_out.data() + size;
     }
 
-    template <class Integer>
-    void integer(Integer value) {
+    template <class Integer> void integer(Integer value) {
         room(kLongestInteger);
         m_cursor = std::to_chars(m_cursor, m_end, value).ptr;
     }
@@ -216,8 +258,7 @@ public:
 private:
     static constexpr std::size_t kLongestFloat = 23; // "-0.00012345678901234567"
 
-    template <class Integer>
-    static std::size_t integerLength(Integer value) {
+    template <class Integer> static std::size_t integerLength(Integer value) {
         char digits[24];
         return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr -
                                         digits);
@@ -244,8 +285,7 @@ private:
 
 // --- Layouts: the punctuation and white space around members and items --------------------
 
-template <class Sink>
-class CompactLayout {
+template <class Sink> class CompactLayout {
 public:
     explicit CompactLayout(Sink& sink) : m_sink(sink) {}
     Sink& sink() { return m_sink; }
@@ -265,8 +305,7 @@ private:
     Sink& m_sink;
 };
 
-template <class Sink>
-class FormattedLayout {
+template <class Sink> class FormattedLayout {
 public:
     FormattedLayout(Sink& sink, std::string& indentation)
         : m_sink(sink), m_indentation(indentation) {}
@@ -298,8 +337,7 @@ private:
     std::string& m_indentation;
 };
 
-template <class Sink>
-class IndentedLayout {
+template <class Sink> class IndentedLayout {
 public:
     IndentedLayout(Sink& sink, std::size_t size) : m_sink(sink), m_size(size) {}
     Sink& sink() { return m_sink; }
@@ -357,8 +395,7 @@ void openContainer(const TJSONData& value, bool object, Layout& layout,
 
 /// Closes the finished containers on top of `open`; returns the one that has a next
 /// child, or none when the walk is over.
-template <class Layout>
-OpenContainer* nextOpen(Layout& layout, std::vector<OpenContainer>& open) {
+template <class Layout> OpenContainer* nextOpen(Layout& layout, std::vector<OpenContainer>& open) {
     while (!open.empty()) {
         OpenContainer& top = open.back();
         if (top.next < top.count)
@@ -369,8 +406,7 @@ OpenContainer* nextOpen(Layout& layout, std::vector<OpenContainer>& open) {
     return nullptr;
 }
 
-template <class Layout>
-void writeTree(const TJSONData& root, Layout& layout) {
+template <class Layout> void writeTree(const TJSONData& root, Layout& layout) {
     std::vector<OpenContainer> open;
     const TJSONData* value = &root;
     for (;;) {
@@ -411,8 +447,8 @@ struct SampledContainer {
     double childWeight; // the children each sampled child stands for
 };
 
-constexpr int kSamples = 32;              // children looked at per container
-constexpr int kLookBudget = 64 * 1024;    // values looked at before giving up
+constexpr int kSamples = 32;           // children looked at per container
+constexpr int kLookBudget = 64 * 1024; // values looked at before giving up
 
 template <class Layout>
 void openSampled(const TJSONData& value, bool object, double weight, Layout& layout,
@@ -422,14 +458,13 @@ void openSampled(const TJSONData& value, bool object, double weight, Layout& lay
     const int stride = count > kSamples ? count / kSamples : 1;
     const int samples = (count + stride - 1) / stride;
     layout.open(object, object ? '{' : '[', count == 0);
-    open.push_back({&value, 0, count, stride, object, weight,
-                    samples == 0 ? 0.0 : weight * count / samples});
+    open.push_back(
+        {&value, 0, count, stride, object, weight, samples == 0 ? 0.0 : weight * count / samples});
 }
 
 /// The approximate length of the text `layout` writes for `root`, from evenly spaced
 /// samples of each container's children; 0 when the tree is too bushy to sample cheaply.
-template <class Layout>
-double estimateText(const TJSONData& root, Layout& layout, SizeSink& sink) {
+template <class Layout> double estimateText(const TJSONData& root, Layout& layout, SizeSink& sink) {
     std::vector<SampledContainer> open;
     const TJSONData* value = &root;
     double weight = 1.0;

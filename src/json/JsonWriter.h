@@ -8,8 +8,11 @@
 
 namespace qn {
 
-/// `text` with quote, backslash and the control bytes 0-31 escaped (no quotes around).
-/// Every other byte, "/" and UTF-8 sequences included, is copied unchanged.
+/// `text` with quote, backslash and the control bytes 0-31 escaped (no quotes around),
+/// and each surrogate in its three-byte form (as the reader keeps one from an escape
+/// outside a pair) written as its escape, "\ud800" with lower-case digits, except a high
+/// one right before a low one, which are copied. Every other byte, "/", UTF-8 sequences
+/// and bytes that form no character included, is copied unchanged.
 [[nodiscard]] std::string EscapeJsonString(std::string_view text);
 /// As EscapeJsonString, appending to `out`.
 void AppendEscapedJsonString(std::string_view text, std::string& out);

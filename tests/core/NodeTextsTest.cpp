@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,24 @@ TEST(NodeTexts, FloatGeneralFormat) {
     for (const auto& [value, text] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(FloatGeneralText(value), text);
+    }
+}
+
+TEST(NodeTexts, ShowsEachSurrogateOutsideAPairAsOneReplacementCharacter) {
+    const std::string_view kReplacement = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\xED\xA0\x80"
+         "b\xED\xB4\x9E\xED\xA0\xB4",
+         "a" + std::string(kReplacement) + "b" + std::string(kReplacement) +
+             std::string(kReplacement)},
+        // A character of the other planes, U+D7FF and broken sequences stay as they are.
+        {"\xF0\x9D\x84\x9E\xED\x9F\xBF \xED\xA0 \xED",
+         "\xF0\x9D\x84\x9E\xED\x9F\xBF \xED\xA0 \xED"},
+    };
+    for (const auto& [stored, shown] : cases) {
+        TTreeData data = record(JsonType::String);
+        data.stringValue = stored;
+        EXPECT_EQ(NodeValueText(data), shown);
     }
 }
 

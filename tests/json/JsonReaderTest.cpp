@@ -192,14 +192,15 @@ TEST(JsonReader, NumberTokensOf256CharactersAreRefused) {
     const std::string digits300(300, '7');
     EXPECT_THAT(
         [&] { (void)ParseJson(digits300); },
-        ThrowsMessage<EJSONParser>(StrEq(
-            "Error at line 1, Pos 300: Number is not an integer or real number: " + digits300)));
+        ThrowsMessage<EJSONParser>(StrEq("Error at line 1, Pos 300: Number is not an integer "
+                                         "or real number: " +
+                                         std::string(80, '7') + "...")));
     // The "0" put in front of ".5..." counts: the token text is 256 characters long.
     const std::string dotted = "[." + std::string(254, '5') + "]";
     EXPECT_THAT([&] { (void)ParseJson(dotted); },
                 ThrowsMessage<EJSONParser>(
                     StrEq("Error at line 1, Pos 256: Number is not an integer or real number: 0." +
-                          std::string(254, '5'))));
+                          std::string(78, '5') + "...")));
     EXPECT_EQ(parsed(std::string(255, '1')), "~1.1111111111111111e+254");
     EXPECT_EQ(parsed("0." + std::string(252, '0') + "1"), "~1e-253");
 }
@@ -219,13 +220,18 @@ const TextCase kStrings[] = {
     {R"("\u0000")", "\0"sv},
     {R"("\u00e9\u00E9\u07FF\u0800\uFFFF")", "\xC3\xA9\xC3\xA9\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
     {R"("\uDBFF\uDFFF")", "\xF4\x8F\xBF\xBF"},
-    {R"("a\ud800b")", "ab"},
-    {R"("a\udc00b")", "ab"},
-    {R"("\ud800")", ""},
-    {R"("\ud83d\ud83d\ude00")", "\xF0\x9F\x98\x80"},
-    {R"("\ud83d\u0041")", "A"},
-    {R"("\ud83d\n")", "\n"},
-    {R"("\ude00\ud83d")", ""},
+    // A surrogate outside a pair keeps its three-byte form, so that it is written back.
+    {R"("a\ud800b")", "a\xED\xA0\x80"
+                      "b"},
+    {R"("a\udc00b")", "a\xED\xB0\x80"
+                      "b"},
+    {R"("\uDBFF")", "\xED\xAF\xBF"},
+    {R"("\ud83d\ud83d\ude00")", "\xED\xA0\xBD\xF0\x9F\x98\x80"},
+    {R"("\ud83d\u0041")", "\xED\xA0\xBD"
+                          "A"},
+    {R"("\ud83d\n")", "\xED\xA0\xBD\n"},
+    {R"("\ude00\ud83d")", "\xED\xB8\x80\xED\xA0\xBD"},
+    {R"("\ud83d\\ude00")", "\xED\xA0\xBD\\ude00"},
     {"\"raw\t\x01\x1f\r\n\xC3\xA9\x7f\"", "raw\t\x01\x1f\r\n\xC3\xA9\x7f"},
     {R"("a long run of plain text before \t and a long one after the escape")",
      "a long run of plain text before \t and a long one after the escape"},
@@ -358,6 +364,54 @@ TEST(JsonReader, ReportsGrammarErrors) {
         EXPECT_THAT([&] { (void)ParseJson(c.text); },
                     ThrowsMessage<EJSONParser>(StrEq(std::string(c.message))));
     }
+}
+
+std::string repeated(std::string_view piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+TEST(JsonReader, QuotesAtMostEightyCharactersOfAToken) {
+    const std::string x80(80, 'x');
+    const std::string e80 = repeated("\xC3\xA9", 80);
+    const std::string clef80 = repeated("\xF0\x9D\x84\x9E", 80);
+    struct Case {
+        std::string token; // a string's content
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {x80, x80},
+        {x80 + "y", x80 + "..."},
+        {std::string(1'000'000, 'z'), std::string(80, 'z') + "..."},
+        // Cut between characters, never inside one.
+        {e80, e80},
+        {e80 + "\xC3\xA9", e80 + "..."},
+        {clef80 + "!", clef80 + "..."},
+        // Bytes that are not UTF-8 still count, so the quote stays short.
+        {std::string(100, '\x80'), std::string(80, '\x80') + "..."},
+        {"\xF0" + std::string(100, '\x80'), "\xF0" + std::string(82, '\x80') + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quoted.substr(0, 8));
+        const std::string text = "[1 \"" + c.token + "\"]";
+        EXPECT_THAT([&] { (void)ParseJson(text); },
+                    ThrowsMessage<EJSONParser>(
+                        StrEq("Error at line 1, Pos " + std::to_string(text.size() - 1) +
+                              ": Expected comma (,) or square bracket (]), got token \"" +
+                              c.quoted + "\".")));
+    }
+    // Identifiers and numbers are cut the same way.
+    const std::string word(81, 'w');
+    EXPECT_THAT([&] { (void)ParseJson("[" + word + "]"); },
+                ThrowsMessage<EJSONParser>(StrEq("Error at line 1, Pos 82: Unexpected token (" +
+                                                 word.substr(0, 80) + "...) encountered.")));
+    EXPECT_THAT([&] { (void)ParseJson("{" + std::string(90, '1') + " :1}"); },
+                ThrowsMessage<EJSONParser>(StrEq("Error at line 1, Pos 91: Expected element name, "
+                                                 "got token \"" +
+                                                 std::string(80, '1') + "...\"")));
 }
 
 TEST(JsonReader, RefusesDuplicateMembersWhenTheValueStarts) {

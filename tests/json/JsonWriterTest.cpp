@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "json/JsonWriter.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "json/JsonReader.h"
 #include "json/TJSONData.h"
 
 namespace qn {
@@ -133,6 +136,46 @@ TEST(EscapeJsonString, FindsTheByteToEscapeAnywhereInALongRun) {
     EXPECT_EQ(EscapeJsonString(highBytes), highBytes);
 }
 
+TEST(EscapeJsonString, WritesASurrogateOutsideAPairAsItsEscape) {
+    const EscapeCase cases[] = {
+        {"a\xED\xA0\x80"
+         "b",
+         "a\\ud800b"},
+        {"\xED\xAF\xBF\xED\xB0\x80x", "\xED\xAF\xBF\xED\xB0\x80x"}, // stays a pair
+        {"\xED\xB4\x9E\xED\xA0\xB4", "\\udd1e\\ud834"},
+        {"\xED\xA0\x80\xED\xA0\x81\xED\xBF\xBF", "\\ud800\xED\xA0\x81\xED\xBF\xBF"},
+        {"\xED\xA0\x80\xED\xA0", "\\ud800\xED\xA0"},
+        // Not surrogates: U+D7FF, and bytes that are no character at all.
+        {"\xED\x9F\xBF \xED\xA0 \xED", "\xED\x9F\xBF \xED\xA0 \xED"},
+        {std::string(13, 'x') + "\xED\xBF\xBF", std::string(13, 'x') + "\\udfff"},
+    };
+    for (const EscapeCase& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        EXPECT_EQ(EscapeJsonString(c.text), c.escaped);
+    }
+}
+
+TEST_F(JsonWriter, WritesBackTheStringsAndFloatsItRead) {
+    const std::string texts[] = {
+        R"(["a\ud800b","\udd1e\ud834",{"\udfff":")"
+        "\xF0\x9D\x84\x9E"
+        R"(\ud834"}])",
+        "[-0.0,0.0,-1E-300,-5E-324]",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::unique_ptr<TJSONData> root = ParseJson(text);
+        ASSERT_NE(root, nullptr);
+        const Layouts layouts = writeAll(*root);
+        EXPECT_EQ(layouts.compact, text);
+        for (const std::string* written : {&layouts.formatted, &layouts.indented}) {
+            std::string compact;
+            WriteCompact(*ParseJson(*written), compact);
+            EXPECT_EQ(compact, text);
+        }
+    }
+}
+
 TEST_F(JsonWriter, EscapesNamesAndStringsInEachLayout) {
     TJSONObject root;
     root.AddMember("q\"b\\t\t\x01", CreateJSONString("a/\xC3\xA9\n"));
@@ -161,6 +204,7 @@ TEST_F(JsonWriter, WritesAScalarRootAloneInEachLayout) {
         {CreateJSONFloat(3.14), "3.1400000000000001"},
         {CreateJSONFloat(1e17), "1E17"},
         {CreateJSONFloat(2.0), "2.0"},
+        {CreateJSONFloat(-0.0), "-0.0"},
     };
     for (const ScalarCase& c : cases) {
         SCOPED_TRACE(c.text);
