@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Property checked on arbitrary bytes: when the reader accepts them, writing the tree,
-// reading that text back and writing again gives the same text, in the compact and in the
-// formatted layout, and the formatted text reads back to the same tree as the compact one.
+// Properties checked on arbitrary bytes that the reader accepts:
+// 1. Writing the tree, reading that text back and writing again gives the same text, in
+//    the compact and in the formatted layout, and the formatted text reads back to the same
+//    tree as the compact one.
+// 2. The tree read back from each written text holds the very values of the first tree:
+//    the bits of every double, the bytes of every string and name, the class and value of
+//    every integer. A text can be stable from its second write on and still have lost a
+//    value in the first (a sign of zero, a character), which only this sees.
+// 3. The first tree holds what the input says, as told by a small decoder of its own here,
+//    written apart from the reader: so a value lost while reading shows too.
 // Reader errors (EParserError, EJSON) are ordinary outcomes; anything else aborts.
 
 #include <cstddef>
@@ -15,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "FuzzValues.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
 #include "json/TJSONData.h"
@@ -100,9 +108,12 @@ std::size_t formattedIndentBytes(const TJSONData& root) {
     return total;
 }
 
-void checkRoundTrip(const TJSONData& parsed) {
+void checkRoundTrip(const TJSONData& parsed, const qn::fuzz::ValueAtoms& values) {
     const std::string compact = compactText(parsed);
-    const std::string compactAgain = compactText(*readBack(compact, "compact"));
+    const std::unique_ptr<TJSONData> compactRead = readBack(compact, "compact");
+    qn::fuzz::checkSameValues(values, qn::fuzz::treeValues(*compactRead),
+                              "the compact text reads back with other values");
+    const std::string compactAgain = compactText(*compactRead);
     if (compact != compactAgain) {
         reportMismatch("compact text changed after a read and a write", compact, compactAgain);
     }
@@ -122,6 +133,8 @@ void checkRoundTrip(const TJSONData& parsed) {
         reportMismatch("the formatted text reads back as another tree", compact,
                        compactOfFormatted);
     }
+    qn::fuzz::checkSameValues(values, qn::fuzz::treeValues(*reread),
+                              "the formatted text reads back with other values");
 }
 
 } // namespace
@@ -144,7 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (parsed) {
-        checkRoundTrip(*parsed);
+        const qn::fuzz::ValueAtoms values = qn::fuzz::treeValues(*parsed);
+        qn::fuzz::checkSameValues(qn::fuzz::textValues(text), values,
+                                  "the reader's values differ from the input's");
+        checkRoundTrip(*parsed, values);
     }
     return 0;
 }
