@@ -212,11 +212,20 @@ void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) 
             return;
         }
         TTreeData& data = tree.Data(node);
-        // The editor of a number starts from its display text, which holds 15 digits at
-        // most: committing it untouched must not round the stored value.
-        if (column == kValueColumn && data.jsonType == JsonType::Number &&
+        // The editors start from the display text, which holds 15 digits of a number at
+        // most and shows a lone surrogate as U+FFFD: committing it untouched must not
+        // change the stored value.
+        if (column == kValueColumn &&
+            (data.jsonType == JsonType::Number || data.jsonType == JsonType::String) &&
             NodeValueText(data) == text) {
             return;
+        }
+        if (column == kNameColumn) {
+            std::string shownName;
+            AppendDisplayText(data.name.view(), shownName);
+            if (shownName == text) {
+                return;
+            }
         }
         // Built aside and moved in at the end, so that a failure leaves the record whole.
         TTreeData next = data;

@@ -356,7 +356,8 @@ void TfrmJsonEditor::treeGetText(TNode node, int column, std::string& cellText) 
             appendIndexSegment(tree.Index(node), cellText);
             return;
         }
-        cellText = data.name.view();
+        cellText.clear();
+        AppendDisplayText(data.name.view(), cellText);
         FillCellText(cellText);
         return;
     }

@@ -372,5 +372,24 @@ TEST(InPlaceEditing, EnterAndEscapeFollowTheEditorAndTheSetting) {
     }
 }
 
+TEST_F(EditorEditing, ALoneSurrogateShowsOnceAndSurvivesAnUntouchedCommit) {
+    load(R"({"k\ud800":"a\udc00b"})");
+    const TNode member = node({0});
+    ASSERT_EQ(data(member).name.view(), std::string_view("k\xED\xA0\x80"));
+    EXPECT_EQ(cell(member, kNameColumn), "k\xEF\xBF\xBD    "); // padded to 8 bytes
+    EXPECT_EQ(valueText(member), "a\xEF\xBF\xBD"
+                                 "b");
+    // The in-place editors start from what the cells show.
+    editor.treeNewText(member, kValueColumn,
+                       "a\xEF\xBF\xBD"
+                       "b");
+    editor.treeNewText(member, kNameColumn, "k\xEF\xBF\xBD");
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(editor.GetJsonText(), R"({"k\ud800":"a\udc00b"})");
+    editor.treeNewText(member, kValueColumn, "ab");
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(valueText(member), "ab");
+}
+
 } // namespace
 } // namespace qn::test
