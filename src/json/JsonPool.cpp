@@ -3,7 +3,6 @@
 
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -76,20 +75,19 @@ const void* g_lastBlock = nullptr;
 
 /// A chunk aligned to its size. The C heap keeps what chunks give back and hands it out
 /// again without new page faults, which makes the many small trees of a session cheap.
-/// `huge`: back it with a huge page where the system offers them on request; worth it for
-/// large trees only, since the first touch then clears the whole chunk.
+/// Taken through operator new like every other block, so that a replaced allocator (a
+/// test that makes allocations fail) sees it. `huge`: back it with a huge page where the
+/// system offers them on request; worth it for large trees only, since the first touch
+/// then clears the whole chunk.
 char* mapChunk(bool huge) {
-    auto* chunk = static_cast<char*>(std::aligned_alloc(kChunkSize, kChunkSize));
-    if (chunk == nullptr) {
-        throw std::bad_alloc();
-    }
+    auto* chunk = static_cast<char*>(::operator new(kChunkSize, std::align_val_t{kChunkSize}));
     if (huge) {
         (void)madvise(chunk, kChunkSize, MADV_HUGEPAGE);
     }
     return chunk;
 }
 
-void unmapChunk(char* chunk) noexcept { std::free(chunk); }
+void unmapChunk(char* chunk) noexcept { ::operator delete(chunk, std::align_val_t{kChunkSize}); }
 
 } // namespace
 
@@ -286,7 +284,7 @@ bool JsonPool::DropsWholeZone(JsonZone* zone, const TJSONData* value) noexcept {
         zone->open) {
         return false;
     }
-    zone->dropping = true; // asked again by the destructor after ReleaseChildren
+    zone->dropping = true; // asked again by the value's destructor
     return true;
 }
 

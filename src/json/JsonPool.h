@@ -121,6 +121,8 @@ public:
         m_data = nullptr;
         m_capacity = 0;
     }
+    /// Destroys the last element; keeps the block.
+    void pop_back() noexcept { m_data[--m_size].~T(); }
     /// Destroys the elements; keeps the block.
     void clear() noexcept {
         for (std::size_t i = 0; i < m_size; ++i) {

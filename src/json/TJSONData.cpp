@@ -2,11 +2,14 @@
 #include "TJSONData.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cmath>
-#include <functional>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "JsonWriter.h"
 
@@ -123,22 +126,78 @@ std::unique_ptr<TJSONData> TJSONData::CloneShallow() const {
     throw EJSON("Cannot copy an abstract value");
 }
 
-void TJSONData::ReleaseChildren(std::vector<TJSONData*>& /*out*/) noexcept {}
-
-void TJSONData::FreeAll(std::vector<TJSONData*>& values) noexcept {
-    // Children are stacked last to first, so values are freed in document order, the
-    // order the reader allocated them in: the walk streams through memory.
-    constexpr std::size_t kAhead = 8;
-    while (!values.empty()) {
-        TJSONData* value = values.back();
-        values.pop_back();
-        if (values.size() >= kAhead) {
-            __builtin_prefetch(values[values.size() - kAhead]);
+/// Frees trees without recursion and without allocating: freeing runs in destructors and
+/// after an allocation failed, where asking for memory could only end the program.
+class ValueTreeFreer {
+public:
+    /// Frees every descendant of `top`, which is left empty, last child first. The walk
+    /// enters a child that has children of its own and finds its way back through the
+    /// child's m_parentWhileFreed.
+    static void FreeDescendants(TJSONData& top) noexcept {
+        TJSONData* current = &top;
+        for (;;) {
+            const bool isArray = current->ValueType() == JsonType::Array;
+            auto* array = isArray ? static_cast<TJSONArray*>(current) : nullptr;
+            auto* object = isArray ? nullptr : static_cast<TJSONObject*>(current);
+            TJSONData* child = nullptr;
+            if (array != nullptr) {
+                child =
+                    takeChildToEnter(array->m_items, current, [](TJSONData* item) { return item; });
+            } else {
+                object->m_index.reset(); // the positions it holds are about to go
+                child = takeChildToEnter(object->m_members, current,
+                                         [](const TJSONObject::Member& m) { return m.value; });
+            }
+            if (child != nullptr) {
+                current = child;
+            } else if (current == &top) {
+                return;
+            } else {
+                TJSONData* done = current;
+                current = array != nullptr ? array->m_parentWhileFreed : object->m_parentWhileFreed;
+                delete done; // childless now, so its destructor does not descend
+            }
         }
-        value->ReleaseChildren(values);
-        delete value; // childless now, so its destructor does not descend
     }
-}
+
+private:
+    /// Frees `children` of `parent` from the last one on, up to one that has children of
+    /// its own to free: that one is taken out, told its parent and returned. None once
+    /// `children` is empty.
+    template <class T, class ValueOf>
+    static TJSONData* takeChildToEnter(PoolVector<T>& children, TJSONData* parent,
+                                       ValueOf valueOf) noexcept {
+        constexpr std::size_t kAhead = 8; // children are read backwards: fetch them early
+        while (!children.empty()) {
+            TJSONData* child = valueOf(children[children.size() - 1]);
+            children.pop_back();
+            if (children.size() >= kAhead) {
+                __builtin_prefetch(valueOf(children[children.size() - kAhead]));
+            }
+            if (child == nullptr) { // already taken by ConsumeTree
+                continue;
+            }
+            // The root of a whole zone is not entered: it takes its children along.
+            const JsonType type = child->ValueType();
+            if (type == JsonType::Array) {
+                auto* array = static_cast<TJSONArray*>(child);
+                if (!array->m_items.empty() && !JsonPool::DropsWholeZone(array->m_zone, array)) {
+                    array->m_parentWhileFreed = parent; // its zone is of no more use
+                    return child;
+                }
+            } else if (type == JsonType::Object) {
+                auto* object = static_cast<TJSONObject*>(child);
+                if (!object->m_members.empty() &&
+                    !JsonPool::DropsWholeZone(object->m_zone, object)) {
+                    object->m_parentWhileFreed = parent;
+                    return child;
+                }
+            }
+            delete child;
+        }
+        return nullptr;
+    }
+};
 
 std::unique_ptr<TJSONData> TJSONData::Clone() const {
     std::unique_ptr<TJSONData> root = CloneShallow();
@@ -311,9 +370,7 @@ TJSONArray::TJSONArray() noexcept : m_zone(JsonPool::ZoneOfNew(this)) {}
 
 TJSONArray::~TJSONArray() {
     if (!m_items.empty() && !JsonPool::DropsWholeZone(m_zone, this)) {
-        std::vector<TJSONData*> pending;
-        ReleaseChildren(pending);
-        FreeAll(pending);
+        ValueTreeFreer::FreeDescendants(*this);
     }
 }
 
@@ -337,21 +394,6 @@ std::unique_ptr<TJSONData> TJSONArray::CloneShallow() const {
     return ClassOf().fromNothing();
 }
 
-void TJSONArray::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
-    if (!JsonPool::DropsWholeZone(m_zone, this)) { // else the children go with the zone
-        takeChildren(out);
-    }
-}
-
-void TJSONArray::takeChildren(std::vector<TJSONData*>& out) noexcept {
-    for (std::size_t i = m_items.size(); i-- > 0;) {
-        if (m_items[i] != nullptr) { // null: already taken by ConsumeTree
-            out.push_back(m_items[i]);
-        }
-    }
-    m_items.clear();
-}
-
 // --- TJSONObject -------------------------------------------------------------------------
 
 namespace {
@@ -360,8 +402,75 @@ namespace {
 /// scan of the names is faster than hashing and costs no memory.
 constexpr std::size_t kIndexThreshold = 32;
 
+/// The key of the name hash, drawn once per process. A file cannot be made to collide
+/// with a key it does not know, so it cannot turn the index into a list.
+struct NameHashKey {
+    std::uint64_t k0;
+    std::uint64_t k1;
+};
+
+NameHashKey drawNameHashKey() noexcept {
+    try {
+        std::random_device device;
+        const auto draw = [&] { return (std::uint64_t{device()} << 32) ^ std::uint64_t{device()}; };
+        const std::uint64_t k0 = draw();
+        return {k0, draw()};
+    } catch (const std::exception&) {
+        // No source of randomness: the clock and the address space layout still make the
+        // key differ between runs.
+        const auto now = static_cast<std::uint64_t>(
+            std::chrono::high_resolution_clock::now().time_since_epoch().count());
+        const auto place = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&now));
+        return {now * 0x9E3779B97F4A7C15u, place ^ (now >> 17)};
+    }
+}
+
+void sipRound(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) noexcept {
+    v0 += v1;
+    v1 = std::rotl(v1, 13);
+    v1 ^= v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17);
+    v1 ^= v2;
+    v2 = std::rotl(v2, 32);
+}
+
+/// SipHash-1-3 of `name` under the process's key: a keyed hash made for tables that
+/// hostile input fills.
 std::size_t hashName(std::string_view name) noexcept {
-    return std::hash<std::string_view>{}(name);
+    static const NameHashKey key = drawNameHashKey();
+    std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575u;
+    std::uint64_t v1 = key.k1 ^ 0x646f72616e646f6du;
+    std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261u;
+    std::uint64_t v3 = key.k1 ^ 0x7465646279746573u;
+    const char* p = name.data();
+    std::size_t left = name.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8); // byte order does not matter for a per-process key
+        v3 ^= word;
+        sipRound(v0, v1, v2, v3);
+        v0 ^= word;
+    }
+    std::uint64_t last = static_cast<std::uint64_t>(name.size()) << 56;
+    for (std::size_t i = 0; i < left; ++i) {
+        last |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    }
+    v3 ^= last;
+    sipRound(v0, v1, v2, v3);
+    v0 ^= last;
+    v2 ^= 0xFF;
+    sipRound(v0, v1, v2, v3);
+    sipRound(v0, v1, v2, v3);
+    sipRound(v0, v1, v2, v3);
+    return static_cast<std::size_t>(v0 ^ v1 ^ v2 ^ v3);
 }
 
 } // namespace
@@ -431,9 +540,7 @@ TJSONObject::TJSONObject() noexcept : m_zone(JsonPool::ZoneOfNew(this)) {}
 
 TJSONObject::~TJSONObject() {
     if (!m_members.empty() && !JsonPool::DropsWholeZone(m_zone, this)) {
-        std::vector<TJSONData*> pending;
-        ReleaseChildren(pending);
-        FreeAll(pending);
+        ValueTreeFreer::FreeDescendants(*this);
     }
 }
 
@@ -518,22 +625,6 @@ int TJSONObject::AddInteger(std::string_view name, std::int32_t value) {
 void TJSONObject::ReleaseIndex() noexcept { m_index.reset(); }
 
 std::unique_ptr<TJSONData> TJSONObject::CloneShallow() const { return ClassOf().fromNothing(); }
-
-void TJSONObject::ReleaseChildren(std::vector<TJSONData*>& out) noexcept {
-    if (!JsonPool::DropsWholeZone(m_zone, this)) { // else the children go with the zone
-        takeChildren(out);
-    }
-}
-
-void TJSONObject::takeChildren(std::vector<TJSONData*>& out) noexcept {
-    for (std::size_t i = m_members.size(); i-- > 0;) {
-        if (m_members[i].value != nullptr) { // null: already taken by ConsumeTree
-            out.push_back(m_members[i].value);
-        }
-    }
-    m_members.clear();
-    m_index.reset();
-}
 
 // --- Registry and factory ----------------------------------------------------------------
 

@@ -30,6 +30,7 @@ class TJSONData;
 class TJSONArray;
 class TJSONObject;
 class IJsonTreeConsumer;
+class ValueTreeFreer;
 
 /// A value class as a value: its name, its base class, and the constructor the value
 /// factory calls when the class sits in a registry slot. Only the constructor that fits
@@ -100,10 +101,6 @@ public:
 protected:
     /// A copy without children (containers come back empty).
     [[nodiscard]] virtual std::unique_ptr<TJSONData> CloneShallow() const;
-    /// Containers hand every child over to `out` and keep none; used to free and copy
-    /// deep trees without recursion.
-    virtual void ReleaseChildren(std::vector<TJSONData*>& out) noexcept;
-    static void FreeAll(std::vector<TJSONData*>& values) noexcept;
 
     friend class TJSONArray;
     friend class TJSONObject;
@@ -307,14 +304,16 @@ public:
 
 protected:
     [[nodiscard]] std::unique_ptr<TJSONData> CloneShallow() const override;
-    void ReleaseChildren(std::vector<TJSONData*>& out) noexcept override;
 
 private:
-    void takeChildren(std::vector<TJSONData*>& out) noexcept;
     friend void ConsumeTree(std::unique_ptr<TJSONData> root, IJsonTreeConsumer& consumer);
+    friend class ValueTreeFreer;
 
     PoolVector<TJSONData*> m_items; // owned; null only while ConsumeTree runs
-    JsonZone* m_zone; // where this array was made; none outside the pool
+    union {
+        JsonZone* m_zone;              // where this array was made; none outside the pool
+        TJSONData* m_parentWhileFreed; // while its children are freed: the container above
+    };
 };
 
 /// An ordered list of owned members (name and value) with an index by exact name.
@@ -356,7 +355,6 @@ public:
 
 protected:
     [[nodiscard]] std::unique_ptr<TJSONData> CloneShallow() const override;
-    void ReleaseChildren(std::vector<TJSONData*>& out) noexcept override;
 
 private:
     struct Member {
@@ -369,13 +367,16 @@ private:
     };
 
     [[nodiscard]] int IndexOf(std::string_view name) const noexcept;
-    void takeChildren(std::vector<TJSONData*>& out) noexcept;
     friend void ConsumeTree(std::unique_ptr<TJSONData> root, IJsonTreeConsumer& consumer);
+    friend class ValueTreeFreer;
 
     PoolVector<Member> m_members;
     // Built on demand once the object is large enough to need it.
     mutable std::unique_ptr<NameIndex, NameIndexDeleter> m_index;
-    JsonZone* m_zone; // where this object was made; none outside the pool
+    union {
+        JsonZone* m_zone;              // where this object was made; none outside the pool
+        TJSONData* m_parentWhileFreed; // while its children are freed: the container above
+    };
 };
 
 inline const TJSONArray* TJSONData::AsArray() const noexcept {
