@@ -11,8 +11,9 @@ namespace qn {
 
 /// Reads the whole file at `path` into `bytes`. False, with `bytes` untouched, for a
 /// missing or empty file, one that cannot be opened, or one that delivers fewer bytes
-/// than its size; never throws.
-[[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes) noexcept;
+/// than its size. Throws std::bad_alloc, with `bytes` untouched, when there is no memory
+/// for the file's bytes: that is no fault of the file.
+[[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes);
 
 /// What ReplaceFileContent does when the folder of the file does not exist.
 enum class TMissingFolder {
