@@ -425,7 +425,9 @@ NameHashKey drawNameHashKey() noexcept {
     }
 }
 
-void sipRound(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) noexcept {
+// Inlined: as a call, the rounds cost as much again as the hash itself.
+[[gnu::always_inline]] inline void sipRound(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2,
+                                            std::uint64_t& v3) noexcept {
     v0 += v1;
     v1 = std::rotl(v1, 13);
     v1 ^= v0;
@@ -487,10 +489,11 @@ public:
         rebuild(members, members.size());
     }
 
-    [[nodiscard]] int find(const PoolVector<Member>& members,
-                           std::string_view name) const noexcept {
+    /// The position of the member named `name`, whose hashName is `hash`, or -1.
+    [[nodiscard]] int find(const PoolVector<Member>& members, std::string_view name,
+                           std::size_t hash) const noexcept {
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hashName(name) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const std::uint32_t slot = m_slots[i];
             if (slot == 0) {
                 return -1;
@@ -501,13 +504,13 @@ public:
         }
     }
 
-    /// Enters the member at `position`, the last one.
-    void added(const PoolVector<Member>& members, std::size_t position) {
+    /// Enters the member at `position`, the last one, whose name's hashName is `hash`.
+    void added(const PoolVector<Member>& members, std::size_t position, std::size_t hash) {
         if ((position + 1) * 2 > m_slots.size()) {
             rebuild(members, position + 1);
             return;
         }
-        insert(members[position].name.View(), position);
+        insert(hash, position);
     }
 
 private:
@@ -518,13 +521,13 @@ private:
         }
         m_slots.assign(size, 0);
         for (std::size_t i = 0; i < count; ++i) {
-            insert(members[i].name.View(), i);
+            insert(hashName(members[i].name.View()), i);
         }
     }
 
-    void insert(std::string_view name, std::size_t position) {
+    void insert(std::size_t hash, std::size_t position) {
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = hashName(name) & mask;
+        std::size_t i = hash & mask;
         while (m_slots[i] != 0) {
             i = (i + 1) & mask;
         }
@@ -551,7 +554,7 @@ TJSONData* TJSONObject::Item(int index) const noexcept {
     return m_members[static_cast<std::size_t>(index)].value;
 }
 
-int TJSONObject::IndexOf(std::string_view name) const noexcept {
+int TJSONObject::IndexOf(std::string_view name, std::size_t& hash) const noexcept {
     if (!m_index && m_members.size() > kIndexThreshold) {
         JsonPool::NoteChange(m_zone);
         try {
@@ -561,7 +564,8 @@ int TJSONObject::IndexOf(std::string_view name) const noexcept {
         }
     }
     if (m_index) {
-        return m_index->find(m_members, name);
+        hash = hashName(name);
+        return m_index->find(m_members, name, hash);
     }
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         if (m_members[i].name.Equals(name)) {
@@ -572,7 +576,8 @@ int TJSONObject::IndexOf(std::string_view name) const noexcept {
 }
 
 TJSONData* TJSONObject::Find(std::string_view name) const noexcept {
-    const int index = IndexOf(name);
+    std::size_t hash = 0;
+    const int index = IndexOf(name, hash);
     return index < 0 ? nullptr : m_members[static_cast<std::size_t>(index)].value;
 }
 
@@ -598,7 +603,8 @@ std::string TJSONObject::GetText(std::string_view name, std::string_view fallbac
 
 int TJSONObject::AddMember(std::string_view name, std::unique_ptr<TJSONData> value) {
     JsonPool::NoteChange(m_zone);
-    if (IndexOf(name) >= 0) {
+    std::size_t hash = 0; // set when the index is used, for entering the new member
+    if (IndexOf(name, hash) >= 0) {
         throw EJSON("Duplicate object member: \"" + std::string(name) + "\"");
     }
     m_members.push_back(Member{PooledText(name), value.get()});
@@ -606,7 +612,7 @@ int TJSONObject::AddMember(std::string_view name, std::unique_ptr<TJSONData> val
     const std::size_t position = m_members.size() - 1;
     if (m_index) {
         try {
-            m_index->added(m_members, position);
+            m_index->added(m_members, position, hash);
         } catch (const std::bad_alloc&) {
             m_index.reset(); // rebuilt, or replaced by a scan, on the next lookup
         }

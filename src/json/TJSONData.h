@@ -366,7 +366,9 @@ private:
         void operator()(NameIndex* index) const noexcept;
     };
 
-    [[nodiscard]] int IndexOf(std::string_view name) const noexcept;
+    /// The position of the member named `name`, or -1. Sets `hash` to the name's hash
+    /// when the name index answered.
+    [[nodiscard]] int IndexOf(std::string_view name, std::size_t& hash) const noexcept;
     friend void ConsumeTree(std::unique_ptr<TJSONData> root, IJsonTreeConsumer& consumer);
     friend class ValueTreeFreer;
 
