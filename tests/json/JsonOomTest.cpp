@@ -64,7 +64,7 @@ TEST(JsonOutOfMemory, EveryStepFailsCleanlyAndFreesWhatItMade) {
         }
         return visitedAll ? "" : "ConsumeTree missed values";
     };
-    // Forked: before the fix, freeing a half-built tree aborted the whole program.
+    // Forked: a free that asks for memory aborts, which must fail this test, not end the run.
     EXPECT_EXIT(test::SweepAllocationFailuresAndExit(work, check, 400),
                 ::testing::ExitedWithCode(0), "");
 }

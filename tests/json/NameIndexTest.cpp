@@ -83,8 +83,8 @@ std::string jsonName(std::string_view name) {
 }
 
 // A file whose member names were chosen to collide in a fixed hash must not turn the
-// name index into a list: 50,000 such names took seconds to read, and as long again to
-// look up once the reader had dropped the index.
+// name index into a list, which makes reading them, and looking them up once the reader
+// has dropped the index, quadratic: tens of seconds for these 50,000 names.
 TEST(NameIndex, NamesChosenToCollideStayFast) {
     const std::vector<std::string> names = collidingNames(50000);
     const std::hash<std::string_view> libraryHash;
