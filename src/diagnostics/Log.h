@@ -41,11 +41,15 @@ public:
     LogSilencer& operator=(const LogSilencer&) = delete;
 };
 
-/// Joins `parts` (texts) without a separator into one log line.
-template <class... Parts> void Log(const Parts&... parts) {
-    std::string line;
-    (line.append(std::string_view(parts)), ...);
-    TLogger::Instance().Write(line);
+/// Joins `parts` (texts) without a separator into one log line. Never throws: a line that
+/// finds no memory (or a handler that fails) is dropped, so error reports may log.
+template <class... Parts> void Log(const Parts&... parts) noexcept {
+    try {
+        std::string line;
+        (line.append(std::string_view(parts)), ...);
+        TLogger::Instance().Write(line);
+    } catch (...) {
+    }
 }
 
 /// "hh:nn:ss.zzz" of a local time: hours 00-23, two-digit minutes and seconds, three-digit
