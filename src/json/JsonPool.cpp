@@ -29,8 +29,8 @@ constexpr bool kBypass = false;
 constexpr std::size_t kChunkSize = std::size_t{2} << 20;
 constexpr std::size_t kChunkHeader = 16;
 constexpr std::array<std::size_t, 24> kClassSizes = {
-    16,  32,  48,  64,  80,  96,   112,  128,  144,  160,  176,  192,
-    208, 224, 240, 256, 384, 512,  768,  1024, 1536, 2048, 3072, 4096,
+    16,  32,  48,  64,  80,  96,  112, 128,  144,  160,  176,  192,
+    208, 224, 240, 256, 384, 512, 768, 1024, 1536, 2048, 3072, 4096,
 };
 constexpr std::size_t kLargest = kClassSizes.back();
 
@@ -80,14 +80,16 @@ const void* g_lastBlock = nullptr;
 /// system offers them on request; worth it for large trees only, since the first touch
 /// then clears the whole chunk.
 char* mapChunk(bool huge) {
-    auto* chunk = static_cast<char*>(::operator new(kChunkSize, std::align_val_t{kChunkSize}));
+    auto* chunk = static_cast<char*>(::operator new (kChunkSize, std::align_val_t{kChunkSize}));
     if (huge) {
         (void)madvise(chunk, kChunkSize, MADV_HUGEPAGE);
     }
     return chunk;
 }
 
-void unmapChunk(char* chunk) noexcept { ::operator delete(chunk, std::align_val_t{kChunkSize}); }
+void unmapChunk(char* chunk) noexcept {
+    ::operator delete (chunk, std::align_val_t{kChunkSize});
+}
 
 } // namespace
 
@@ -151,7 +153,7 @@ struct JsonZone {
     }
 
     void* takeLarge(std::size_t size) {
-        void* raw = ::operator new(sizeof(LargeHeader) + size, std::align_val_t{16});
+        void* raw = ::operator new (sizeof(LargeHeader) + size, std::align_val_t{16});
         auto* header = static_cast<LargeHeader*>(raw);
         header->zone = this;
         header->size = size;
@@ -165,7 +167,7 @@ struct JsonZone {
     static void freeLarge(LargeHeader* header) noexcept {
         header->previous->next = header->next;
         header->next->previous = header->previous;
-        ::operator delete(header, std::align_val_t{16});
+        ::operator delete (header, std::align_val_t{16});
     }
 
     /// Returns every chunk but `keep` of them and every large block.
@@ -199,9 +201,13 @@ JsonZone& defaultZone() noexcept {
 
 JsonZone* g_current = nullptr;
 
-JsonZone& currentZone() noexcept { return g_current != nullptr ? *g_current : defaultZone(); }
+JsonZone& currentZone() noexcept {
+    return g_current != nullptr ? *g_current : defaultZone();
+}
 
-JsonZone* zoneOfSmall(const void* block) noexcept { return chunkOf(block).zone; }
+JsonZone* zoneOfSmall(const void* block) noexcept {
+    return chunkOf(block).zone;
+}
 
 /// A zone with nothing in use and no scope open has no reason to exist.
 void retireIfEmpty(JsonZone* zone) noexcept {
@@ -220,7 +226,7 @@ void retireIfEmpty(JsonZone* zone) noexcept {
 
 void* JsonPool::Allocate(std::size_t size) {
     if (kBypass) {
-        return ::operator new(size, std::align_val_t{16});
+        return ::operator new (size, std::align_val_t{16});
     }
     JsonZone& zone = currentZone();
     void* block = size > kLargest ? zone.takeLarge(size) : zone.takeSmall(classOf(size));
@@ -235,7 +241,7 @@ void JsonPool::Free(void* block, std::size_t size) noexcept {
         return;
     }
     if (kBypass) {
-        ::operator delete(block, std::align_val_t{16});
+        ::operator delete (block, std::align_val_t{16});
         return;
     }
     LargeHeader* large = size > kLargest ? static_cast<LargeHeader*>(block) - 1 : nullptr;
@@ -264,7 +270,9 @@ void JsonPool::Free(void* block, std::size_t size) noexcept {
     retireIfEmpty(zone);
 }
 
-std::size_t JsonPool::BlocksInUse() noexcept { return g_totalInUse; }
+std::size_t JsonPool::BlocksInUse() noexcept {
+    return g_totalInUse;
+}
 
 JsonZone* JsonPool::ZoneOfNew(const void* object) noexcept {
     if (kBypass || object != g_lastBlock) {
@@ -280,8 +288,7 @@ void JsonPool::NoteChange(JsonZone* zone) noexcept {
 }
 
 bool JsonPool::DropsWholeZone(JsonZone* zone, const TJSONData* value) noexcept {
-    if (zone == nullptr || zone->root != value || !zone->sealed || zone->changed ||
-        zone->open) {
+    if (zone == nullptr || zone->root != value || !zone->sealed || zone->changed || zone->open) {
         return false;
     }
     zone->dropping = true; // asked again by the value's destructor
@@ -366,7 +373,9 @@ std::string_view PooledText::View() const noexcept {
     return {heapBlock(), heapLength()};
 }
 
-void PooledText::setEmpty() noexcept { m_raw[kInline] = 0; }
+void PooledText::setEmpty() noexcept {
+    m_raw[kInline] = 0;
+}
 
 void PooledText::release() noexcept {
     if (onHeap()) {
@@ -380,6 +389,5 @@ char* PooledText::heapBlock() const noexcept {
     std::memcpy(&block, m_raw, sizeof block);
     return block;
 }
-
 
 } // namespace qn

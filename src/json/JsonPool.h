@@ -172,7 +172,8 @@ public:
             return m_raw[kInline] == text.size() &&
                    std::memcmp(m_raw, text.data(), text.size()) == 0;
         }
-        return heapLength() == text.size() && std::memcmp(heapBlock(), text.data(), text.size()) == 0;
+        return heapLength() == text.size() &&
+               std::memcmp(heapBlock(), text.data(), text.size()) == 0;
     }
 
 private:

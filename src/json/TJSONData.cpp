@@ -52,7 +52,8 @@ const TJSONClass kStringClass{
     .name = "TJSONString", .base = &kDataClass, .fromText = make<TJSONString, std::string_view>};
 const TJSONClass kBooleanClass{
     .name = "TJSONBoolean", .base = &kDataClass, .fromBoolean = make<TJSONBoolean, bool>};
-const TJSONClass kNullClass{.name = "TJSONNull", .base = &kDataClass, .fromNothing = make<TJSONNull>};
+const TJSONClass kNullClass{
+    .name = "TJSONNull", .base = &kDataClass, .fromNothing = make<TJSONNull>};
 const TJSONClass kArrayClass{
     .name = "TJSONArray", .base = &kDataClass, .fromNothing = make<TJSONArray>};
 const TJSONClass kObjectClass{
@@ -60,18 +61,42 @@ const TJSONClass kObjectClass{
 
 } // namespace
 
-const TJSONClass& TJSONData::ClassType() noexcept { return kDataClass; }
-const TJSONClass& TJSONNumber::ClassType() noexcept { return kNumberClass; }
-const TJSONClass& TJSONFloatNumber::ClassType() noexcept { return kFloatClass; }
-const TJSONClass& TJSONFloatNumberCustom::ClassType() noexcept { return kFloatCustomClass; }
-const TJSONClass& TJSONIntegerNumber::ClassType() noexcept { return kIntegerClass; }
-const TJSONClass& TJSONInt64Number::ClassType() noexcept { return kInt64Class; }
-const TJSONClass& TJSONQWordNumber::ClassType() noexcept { return kQWordClass; }
-const TJSONClass& TJSONString::ClassType() noexcept { return kStringClass; }
-const TJSONClass& TJSONBoolean::ClassType() noexcept { return kBooleanClass; }
-const TJSONClass& TJSONNull::ClassType() noexcept { return kNullClass; }
-const TJSONClass& TJSONArray::ClassType() noexcept { return kArrayClass; }
-const TJSONClass& TJSONObject::ClassType() noexcept { return kObjectClass; }
+const TJSONClass& TJSONData::ClassType() noexcept {
+    return kDataClass;
+}
+const TJSONClass& TJSONNumber::ClassType() noexcept {
+    return kNumberClass;
+}
+const TJSONClass& TJSONFloatNumber::ClassType() noexcept {
+    return kFloatClass;
+}
+const TJSONClass& TJSONFloatNumberCustom::ClassType() noexcept {
+    return kFloatCustomClass;
+}
+const TJSONClass& TJSONIntegerNumber::ClassType() noexcept {
+    return kIntegerClass;
+}
+const TJSONClass& TJSONInt64Number::ClassType() noexcept {
+    return kInt64Class;
+}
+const TJSONClass& TJSONQWordNumber::ClassType() noexcept {
+    return kQWordClass;
+}
+const TJSONClass& TJSONString::ClassType() noexcept {
+    return kStringClass;
+}
+const TJSONClass& TJSONBoolean::ClassType() noexcept {
+    return kBooleanClass;
+}
+const TJSONClass& TJSONNull::ClassType() noexcept {
+    return kNullClass;
+}
+const TJSONClass& TJSONArray::ClassType() noexcept {
+    return kArrayClass;
+}
+const TJSONClass& TJSONObject::ClassType() noexcept {
+    return kObjectClass;
+}
 
 // --- TJSONData ---------------------------------------------------------------------------
 
@@ -106,11 +131,21 @@ template <class Int> std::string integerText(Int value) {
 
 } // namespace
 
-bool TJSONData::ToBoolean() const { throwConversion(ValueType()); }
-double TJSONData::ToFloat() const { throwConversion(ValueType()); }
-std::int32_t TJSONData::ToInteger() const { throwConversion(ValueType()); }
-std::int64_t TJSONData::ToInt64() const { throwConversion(ValueType()); }
-std::string TJSONData::ToText() const { throwConversion(ValueType()); }
+bool TJSONData::ToBoolean() const {
+    throwConversion(ValueType());
+}
+double TJSONData::ToFloat() const {
+    throwConversion(ValueType());
+}
+std::int32_t TJSONData::ToInteger() const {
+    throwConversion(ValueType());
+}
+std::int64_t TJSONData::ToInt64() const {
+    throwConversion(ValueType());
+}
+std::string TJSONData::ToText() const {
+    throwConversion(ValueType());
+}
 
 std::string TJSONData::JsonText() const {
     std::string text;
@@ -118,9 +153,13 @@ std::string TJSONData::JsonText() const {
     return text;
 }
 
-void TJSONData::AppendJsonText(std::string& out) const { WriteCompact(*this, out); }
+void TJSONData::AppendJsonText(std::string& out) const {
+    WriteCompact(*this, out);
+}
 
-TJSONData* TJSONData::Item(int /*index*/) const noexcept { return nullptr; }
+TJSONData* TJSONData::Item(int /*index*/) const noexcept {
+    return nullptr;
+}
 
 std::unique_ptr<TJSONData> TJSONData::CloneShallow() const {
     throw EJSON("Cannot copy an abstract value");
@@ -325,20 +364,32 @@ std::unique_ptr<TJSONData> TJSONFloatNumberCustom::CloneShallow() const {
     return std::make_unique<TJSONFloatNumberCustom>(Value());
 }
 
-std::string TJSONIntegerNumber::ToText() const { return integerText(m_value); }
-void TJSONIntegerNumber::AppendJsonText(std::string& out) const { appendInteger(m_value, out); }
+std::string TJSONIntegerNumber::ToText() const {
+    return integerText(m_value);
+}
+void TJSONIntegerNumber::AppendJsonText(std::string& out) const {
+    appendInteger(m_value, out);
+}
 std::unique_ptr<TJSONData> TJSONIntegerNumber::CloneShallow() const {
     return std::make_unique<TJSONIntegerNumber>(m_value);
 }
 
-std::string TJSONInt64Number::ToText() const { return integerText(m_value); }
-void TJSONInt64Number::AppendJsonText(std::string& out) const { appendInteger(m_value, out); }
+std::string TJSONInt64Number::ToText() const {
+    return integerText(m_value);
+}
+void TJSONInt64Number::AppendJsonText(std::string& out) const {
+    appendInteger(m_value, out);
+}
 std::unique_ptr<TJSONData> TJSONInt64Number::CloneShallow() const {
     return std::make_unique<TJSONInt64Number>(m_value);
 }
 
-std::string TJSONQWordNumber::ToText() const { return integerText(m_value); }
-void TJSONQWordNumber::AppendJsonText(std::string& out) const { appendInteger(m_value, out); }
+std::string TJSONQWordNumber::ToText() const {
+    return integerText(m_value);
+}
+void TJSONQWordNumber::AppendJsonText(std::string& out) const {
+    appendInteger(m_value, out);
+}
 std::unique_ptr<TJSONData> TJSONQWordNumber::CloneShallow() const {
     return std::make_unique<TJSONQWordNumber>(m_value);
 }
@@ -359,7 +410,9 @@ std::unique_ptr<TJSONData> TJSONBoolean::CloneShallow() const {
     return std::make_unique<TJSONBoolean>(m_value);
 }
 
-void TJSONNull::AppendJsonText(std::string& out) const { out.append("null"); }
+void TJSONNull::AppendJsonText(std::string& out) const {
+    out.append("null");
+}
 std::unique_ptr<TJSONData> TJSONNull::CloneShallow() const {
     return std::make_unique<TJSONNull>();
 }
@@ -388,7 +441,9 @@ int TJSONArray::Add(std::unique_ptr<TJSONData> value) {
     return Count() - 1;
 }
 
-int TJSONArray::AddText(std::string_view text) { return Add(CreateJSONString(text)); }
+int TJSONArray::AddText(std::string_view text) {
+    return Add(CreateJSONString(text));
+}
 
 std::unique_ptr<TJSONData> TJSONArray::CloneShallow() const {
     return ClassOf().fromNothing();
@@ -485,9 +540,7 @@ public:
         JsonPool::Free(block, size);
     }
 
-    explicit NameIndex(const PoolVector<Member>& members) {
-        rebuild(members, members.size());
-    }
+    explicit NameIndex(const PoolVector<Member>& members) { rebuild(members, members.size()); }
 
     /// The position of the member named `name`, whose hashName is `hash`, or -1.
     [[nodiscard]] int find(const PoolVector<Member>& members, std::string_view name,
@@ -537,7 +590,9 @@ private:
     std::vector<std::uint32_t, PoolAllocator<std::uint32_t>> m_slots;
 };
 
-void TJSONObject::NameIndexDeleter::operator()(NameIndex* index) const noexcept { delete index; }
+void TJSONObject::NameIndexDeleter::operator()(NameIndex* index) const noexcept {
+    delete index;
+}
 
 TJSONObject::TJSONObject() noexcept : m_zone(JsonPool::ZoneOfNew(this)) {}
 
@@ -628,9 +683,13 @@ int TJSONObject::AddInteger(std::string_view name, std::int32_t value) {
     return AddMember(name, CreateJSONInteger(value));
 }
 
-void TJSONObject::ReleaseIndex() noexcept { m_index.reset(); }
+void TJSONObject::ReleaseIndex() noexcept {
+    m_index.reset();
+}
 
-std::unique_ptr<TJSONData> TJSONObject::CloneShallow() const { return ClassOf().fromNothing(); }
+std::unique_ptr<TJSONData> TJSONObject::CloneShallow() const {
+    return ClassOf().fromNothing();
+}
 
 // --- Registry and factory ----------------------------------------------------------------
 
@@ -673,7 +732,9 @@ void RegisterValueClass(JsonValueSlot slot, const TJSONClass* cls) {
     entry.current = cls;
 }
 
-const TJSONClass& RegisteredValueClass(JsonValueSlot slot) noexcept { return slotClass(slot); }
+const TJSONClass& RegisteredValueClass(JsonValueSlot slot) noexcept {
+    return slotClass(slot);
+}
 
 std::unique_ptr<TJSONData> CreateJSONBoolean(bool value) {
     return slotClass(JsonValueSlot::Boolean).fromBoolean(value);
@@ -693,7 +754,9 @@ std::unique_ptr<TJSONData> CreateJSONFloat(double value) {
 std::unique_ptr<TJSONData> CreateJSONString(std::string_view value) {
     return slotClass(JsonValueSlot::String).fromText(value);
 }
-std::unique_ptr<TJSONData> CreateJSONNull() { return slotClass(JsonValueSlot::Null).fromNothing(); }
+std::unique_ptr<TJSONData> CreateJSONNull() {
+    return slotClass(JsonValueSlot::Null).fromNothing();
+}
 std::unique_ptr<TJSONArray> CreateJSONArray() {
     std::unique_ptr<TJSONData> value = slotClass(JsonValueSlot::Array).fromNothing();
     return std::unique_ptr<TJSONArray>(static_cast<TJSONArray*>(value.release()));
