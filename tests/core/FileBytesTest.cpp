@@ -46,14 +46,7 @@ protected:
 
     [[nodiscard]] const fs::path& Dir() const { return m_dir; }
     [[nodiscard]] std::string Doc() const { return (m_dir / "doc.json").string(); }
-    [[nodiscard]] std::vector<std::string> FilesInDir() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    [[nodiscard]] std::vector<std::string> FilesInDir() const { return m_folder.Names(); }
     /// The old document, untouched, and nothing else in the folder.
     void ExpectOldDocumentOnly() const {
         EXPECT_EQ(ReadFileText(Doc()), "old content");

@@ -97,14 +97,7 @@ protected:
         settings.Write();
         return ReadFileText(m_dir / "written.cfg");
     }
-    [[nodiscard]] std::vector<std::string> FilesInDir() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    [[nodiscard]] std::vector<std::string> FilesInDir() const { return m_folder.Names(); }
 
     FixedMonitors m_monitors;
 
