@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DecimalToDouble.h"
 #include "FloatText.h"
 
 namespace qn {
@@ -197,8 +198,9 @@ private:
     const char* appendEscape(const char* backslash, std::int64_t startLine);
     const char* readHex4(const char* p, std::int64_t startLine, std::uint32_t& unit);
     Token scanNumber();
-    const char* scanFraction(const char* p);
+    const char* scanFraction(const char* p, std::uint64_t& mantissa);
     const char* scanExponent(const char* p);
+    void readLongMantissa(const char* digits, const char* end) noexcept;
     Token scanIdentifier() noexcept;
 
     // Grammar and builder
@@ -223,11 +225,14 @@ private:
     std::string m_scratch; // token text that is not a plain slice of the input
     bool m_textInScratch = false;
 
-    // Details of the last number token.
+    // Details of the last number token: its value is m_numMagnitude x 10^m_numExponent,
+    // or lies just above that when m_numTruncated.
     std::uint64_t m_numMagnitude = 0;
+    std::int64_t m_numExponent = 0;
     bool m_numNegative = false;
     bool m_numIsInteger = false; // digits only, and they fit 64 bits
     bool m_numHasDigits = false; // false for ".e5" and the like
+    bool m_numTruncated = false; // nonzero digits after the first 19 significant ones
 
     std::unique_ptr<TJSONData> m_root;
     std::vector<Frame> m_stack;
@@ -443,19 +448,22 @@ Token Reader::scanNumber() {
         failCharacter(p);
     }
     const char* const digits = p;
-    std::uint64_t magnitude = 0;
-    bool fits = true;
+    // Wraps around past 19 significant digits; readLongMantissa then reads them again.
+    std::uint64_t mantissa = 0;
     for (; p != m_end && isDigit(*p); ++p) {
-        const auto digit = static_cast<unsigned>(*p - '0');
-        fits = fits && magnitude <= (std::numeric_limits<std::uint64_t>::max() - digit) / 10;
-        magnitude = magnitude * 10 + digit;
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     }
-    m_numMagnitude = magnitude;
     m_numHasDigits = p != digits;
-    m_numIsInteger = fits && m_numHasDigits;
+    m_numIsInteger = m_numHasDigits;
+    m_numExponent = 0;
+    m_numTruncated = false;
+    std::ptrdiff_t digitCount = p - digits;
     if (p != m_end && *p == '.') {
-        p = scanFraction(p);
+        const char* const dot = p;
+        p = scanFraction(p, mantissa);
+        digitCount += p - dot - 1;
     }
+    const char* const mantissaEnd = p;
     if (p != m_end && (*p == 'e' || *p == 'E')) {
         p = scanExponent(p);
     }
@@ -464,6 +472,10 @@ Token Reader::scanNumber() {
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ',' && c != ']' && c != '}') {
             failCharacter(p);
         }
+    }
+    m_numMagnitude = mantissa;
+    if (digitCount > 19) {
+        readLongMantissa(digits, mantissaEnd);
     }
     const std::string_view taken(start, static_cast<std::size_t>(p - start));
     m_textInScratch = *start == '.';
@@ -478,16 +490,19 @@ Token Reader::scanNumber() {
     return Token::tkNumber;
 }
 
-/// Takes the "." at `p` with the digits after it, or alone before an exponent.
-const char* Reader::scanFraction(const char* p) {
+/// Takes the "." at `p` with the digits after it, or alone before an exponent; the digits
+/// go on into `mantissa`.
+const char* Reader::scanFraction(const char* p, std::uint64_t& mantissa) {
     m_numIsInteger = false;
     const char* const dot = p;
     ++p;
-    if (p != m_end && isDigit(*p)) {
+    const char* const fraction = p;
+    for (; p != m_end && isDigit(*p); ++p) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p != fraction) {
         m_numHasDigits = true;
-        while (p != m_end && isDigit(*p)) {
-            ++p;
-        }
+        m_numExponent = fraction - p;
         return p;
     }
     if (p != m_end && (*p == 'e' || *p == 'E')) {
@@ -496,20 +511,64 @@ const char* Reader::scanFraction(const char* p) {
     failCharacter(dot);
 }
 
+/// Exponents are capped here: far beyond any double, and far from int64 overflow.
+constexpr std::int64_t kExponentCap = 1'000'000'000;
+
 /// Takes the exponent that starts with the "e" or "E" at `p`.
 const char* Reader::scanExponent(const char* p) {
     m_numIsInteger = false;
     ++p;
+    const bool negative = p != m_end && *p == '-';
     if (p != m_end && (*p == '+' || *p == '-')) {
         ++p;
     }
     if (atEnd(p) || !isDigit(*p)) {
         failCharacter(p);
     }
-    while (p != m_end && isDigit(*p)) {
+    std::int64_t exponent = 0;
+    for (; p != m_end && isDigit(*p); ++p) {
+        exponent = exponent < kExponentCap ? exponent * 10 + (*p - '0') : exponent;
+    }
+    m_numExponent += negative ? -exponent : exponent;
+    return p;
+}
+
+/// The mantissa digits between `digits` and `end` ("." included) are more than 19: keeps
+/// an integer whole while it fits 64 bits, else the first 19 significant digits.
+void Reader::readLongMantissa(const char* digits, const char* end) noexcept {
+    if (m_numIsInteger) {
+        std::uint64_t magnitude = 0;
+        bool fits = true;
+        for (const char* p = digits; p != end && fits; ++p) {
+            const auto digit = static_cast<unsigned>(*p - '0');
+            fits = magnitude <= (std::numeric_limits<std::uint64_t>::max() - digit) / 10;
+            magnitude = magnitude * 10 + digit;
+        }
+        if (fits) {
+            m_numMagnitude = magnitude;
+            return;
+        }
+        m_numIsInteger = false;
+    }
+    const char* p = digits;
+    while (p != end && (*p == '0' || *p == '.')) {
         ++p;
     }
-    return p;
+    std::uint64_t mantissa = 0;
+    int kept = 0;
+    for (; p != end; ++p) {
+        if (*p == '.') {
+            continue;
+        }
+        if (kept < 19) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            ++kept;
+        } else {
+            ++m_numExponent;
+            m_numTruncated = m_numTruncated || *p != '0';
+        }
+    }
+    m_numMagnitude = mantissa;
 }
 
 Token Reader::scanIdentifier() noexcept {
@@ -670,7 +729,8 @@ std::unique_ptr<TJSONData> Reader::makeNumber() {
     double value = 0.0;
     if (!m_numHasDigits) {
         value = m_numNegative ? -0.0 : 0.0; // "-.e5": no digit, so a zero
-    } else if (!TextToDouble(m_tokenText, value)) {
+    } else if (!DecimalToDouble(magnitude, m_numExponent, m_numNegative, m_numTruncated, value) &&
+               !TextToDouble(m_tokenText, value)) {
         failGrammar("Number is not an integer or real number: %s");
     }
     return CreateJSONFloat(value);
