@@ -242,6 +242,67 @@ private:
 
 // --- Tokenizer ---------------------------------------------------------------------------
 
+/// How many of the bytes of `word`, lowest first, are ASCII digits before the first other
+/// byte (8 when all are). A byte is a digit when its high nibble is 3, also after adding
+/// 6, which carries the bytes above '9' out of it; a carry out of a byte above 0xF9 only
+/// spoils bytes after it.
+int leadingDigits(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+    const std::uint64_t nibbles =
+        (word & kHighNibbles) | (((word + 0x0606060606060606) & kHighNibbles) >> 4);
+    const std::uint64_t others = nibbles ^ 0x3333333333333333;
+    return others == 0 ? 8 : std::countr_zero(others) / 8;
+}
+
+/// The value of eight ASCII digits, the first in the lowest byte: neighbours are joined
+/// into two-digit numbers, then those into one number by two multiplications that place
+/// each pair at its power of 100 in the upper half.
+constexpr std::uint64_t eightDigitsValue(std::uint64_t word) noexcept {
+    word -= 0x3030303030303030;
+    word = word * 10 + (word >> 8); // bytes 0, 2, 4, 6: the pairs
+    constexpr std::uint64_t kPairs = 0x000000FF000000FF;
+    const std::uint64_t first = (word & kPairs) * (100 + (std::uint64_t{1'000'000} << 32));
+    const std::uint64_t second = ((word >> 16) & kPairs) * (1 + (std::uint64_t{10'000} << 32));
+    return (first + second) >> 32;
+}
+
+constexpr std::array<std::uint64_t, 9> kPowersOf10 = {
+    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000,
+};
+
+/// Appends the digits at `p` to `mantissa` (wrapping around past 19 of them); returns the
+/// position after them. Reads up to eight digits at a time: the ones found move to the
+/// top of the word and zero digits fill in below them.
+inline const char* readDigits(const char* p, const char* end, std::uint64_t& mantissa) noexcept {
+    std::uint64_t value = mantissa; // a local: stores through char pointers cannot touch it
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const int count = leadingDigits(word);
+            if (count == 8) {
+                value = value * 100'000'000 + eightDigitsValue(word);
+                p += 8;
+                continue;
+            }
+            if (count != 0) {
+                const int empty = 64 - 8 * count;
+                word = (word << empty) | (0x3030303030303030 >> (8 * count));
+                value =
+                    value * kPowersOf10[static_cast<std::size_t>(count)] + eightDigitsValue(word);
+                p += count;
+            }
+            mantissa = value;
+            return p;
+        }
+    }
+    for (; p != end && isDigit(*p); ++p) {
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    }
+    mantissa = value;
+    return p;
+}
+
 Token Reader::next() {
     for (;;) {
         if (m_cur == m_end) {
@@ -450,9 +511,7 @@ Token Reader::scanNumber() {
     const char* const digits = p;
     // Wraps around past 19 significant digits; readLongMantissa then reads them again.
     std::uint64_t mantissa = 0;
-    for (; p != m_end && isDigit(*p); ++p) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
+    p = readDigits(p, m_end, mantissa);
     m_numHasDigits = p != digits;
     m_numIsInteger = m_numHasDigits;
     m_numExponent = 0;
@@ -497,9 +556,7 @@ const char* Reader::scanFraction(const char* p, std::uint64_t& mantissa) {
     const char* const dot = p;
     ++p;
     const char* const fraction = p;
-    for (; p != m_end && isDigit(*p); ++p) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
+    p = readDigits(p, m_end, mantissa);
     if (p != fraction) {
         m_numHasDigits = true;
         m_numExponent = fraction - p;
