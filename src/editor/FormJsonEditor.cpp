@@ -541,28 +541,6 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
     Log("SetTreeFromText end");
 }
 
-std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
-    if (node == kNoNode) {
-        return {};
-    }
-    Log("GetNodeJsonText start");
-    std::unique_ptr<TJSONData> value = GetNodeJsonData(node);
-    Log("GetNodeJsonData done");
-    std::string buffer;
-    if (m_settings.json.generateFormatted) {
-        Log("Generating formatted JSON");
-        std::string indentation;
-        WriteFormatted(*value, buffer, indentation);
-    } else {
-        Log("Generating compact JSON");
-        WriteCompact(*value, buffer);
-    }
-    Log("Got text, freeing jsonData");
-    value.reset();
-    Log("GetNodeJsonText end");
-    return buffer;
-}
-
 void TfrmJsonEditor::SetJsonText(std::string_view text) {
     SetTreeFromText(text);
     SetTextViewText(text);

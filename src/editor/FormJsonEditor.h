@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 #include "json/TJSONData.h"
 
 namespace qn {
+
+class JsonTextStream;
 
 /// Caption of a document view, also used on the messages it shows.
 inline constexpr std::string_view kJsonEditorCaption = "JSON editor";
@@ -204,11 +207,18 @@ public:
     /// The JSON text of `node`'s subtree in the layout `generateFormatted` names; empty
     /// for kNoNode. Throws EJSON on duplicate member names.
     [[nodiscard]] std::string GetNodeJsonText(TNode node) const;
+    /// Writes the text of `node`'s subtree (as GetNodeJsonText) to `stream`, straight from
+    /// the nodes. Throws EJSON on duplicate member names, after the text before it.
+    void WriteNodeJsonText(TNode node, JsonTextStream& stream) const;
     /// Builds the tree from `text` and puts the same text into the text view.
     void SetJsonText(std::string_view text);
     /// The document's current text: generated from the tree when the text view is stale
     /// or holds the placeholder, else the text view's content. Throws as GetNodeJsonText.
     [[nodiscard]] std::string GetJsonText() const;
+    /// Hands the document's current text (as GetJsonText) to `write` piece by piece, about
+    /// a mebibyte at a time when it comes from the tree, so that saving a huge document
+    /// never holds its whole text. Throws as GetNodeJsonText; what `write` throws passes on.
+    void WriteJsonText(const std::function<void(std::string_view)>& write) const;
     /// Reads the whole file into `text`: 0, or -1 for a missing, empty, unopenable or
     /// short file (nothing reported, nothing thrown).
     int ReadFileToString(const std::string& path, std::string& text);
@@ -255,6 +265,7 @@ public:
     std::unique_ptr<ITimer> tmrUpdateNodeCount;
 
 private:
+    void writeLoggedJsonText(TNode node, JsonTextStream& stream) const;
     void showWarning(std::string_view caption, std::string_view text);
     void showInformation(std::string_view caption, std::string_view text);
     /// Runs a command the GUI started: an error that leaves it is shown in an error box

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JsonWriter.h"
 
+#include "FloatText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace qn {
@@ -547,6 +550,113 @@ void WriteFormatted(const TJSONData& value, std::string& buffer, std::string& in
         ~Restore() { text.resize(size); }
     } restore{indentation, indentation.size()};
     writeSized<FormattedLayout>(value, buffer, indentation);
+}
+
+// --- JsonTextStream ---------------------------------------------------------------------------
+
+namespace {
+
+/// Appends to the stream's string; the layouts write through it.
+struct StreamSink {
+    std::string& out;
+    void put(char c) { out.push_back(c); }
+    void put(std::string_view text) { out.append(text); }
+    void fill(std::size_t count, char c) { out.append(count, c); }
+    void escaped(std::string_view text) { writeEscaped(text, *this); }
+};
+
+} // namespace
+
+JsonTextStream::JsonTextStream(bool formatted, std::string& out, Flush flush, std::size_t chunk)
+    : m_formatted(formatted), m_out(out), m_flush(std::move(flush)), m_chunk(chunk) {
+    if (m_flush) {
+        m_out.reserve(m_out.size() + m_chunk + m_chunk / 8);
+    }
+}
+
+void JsonTextStream::Open(bool object, bool empty) {
+    StreamSink sink{m_out};
+    const char bracket = object ? '{' : '[';
+    if (m_formatted) {
+        FormattedLayout<StreamSink>(sink, m_indentation).open(object, bracket, empty);
+    } else {
+        CompactLayout<StreamSink>(sink).open(object, bracket, empty);
+    }
+}
+
+void JsonTextStream::Member(bool first, std::string_view name) {
+    StreamSink sink{m_out};
+    if (m_formatted) {
+        FormattedLayout<StreamSink>(sink, m_indentation).member(first, name);
+    } else {
+        CompactLayout<StreamSink>(sink).member(first, name);
+    }
+}
+
+void JsonTextStream::Item(bool first) {
+    StreamSink sink{m_out};
+    if (m_formatted) {
+        FormattedLayout<StreamSink>(sink, m_indentation).item(first);
+    } else {
+        CompactLayout<StreamSink>(sink).item(first);
+    }
+}
+
+void JsonTextStream::Close(bool object, bool empty) {
+    StreamSink sink{m_out};
+    const char bracket = object ? '}' : ']';
+    if (m_formatted) {
+        FormattedLayout<StreamSink>(sink, m_indentation).close(object, bracket, empty);
+    } else {
+        CompactLayout<StreamSink>(sink).close(object, bracket, empty);
+    }
+    afterValue();
+}
+
+void JsonTextStream::String(std::string_view text) {
+    StreamSink sink{m_out};
+    sink.put('"');
+    sink.escaped(text);
+    sink.put('"');
+    afterValue();
+}
+
+void JsonTextStream::Integer(std::int64_t value) {
+    char digits[24];
+    m_out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    afterValue();
+}
+
+void JsonTextStream::Unsigned(std::uint64_t value) {
+    char digits[24];
+    m_out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    afterValue();
+}
+
+void JsonTextStream::Float(double value) {
+    AppendFloatText(value, m_out);
+    afterValue();
+}
+
+void JsonTextStream::Boolean(bool value) {
+    m_out.append(value ? std::string_view("true") : std::string_view("false"));
+    afterValue();
+}
+
+void JsonTextStream::Null() {
+    m_out.append("null");
+    afterValue();
+}
+
+void JsonTextStream::Finish() {
+    if (m_flush && !m_out.empty()) {
+        flushNow();
+    }
+}
+
+void JsonTextStream::flushNow() {
+    m_flush(m_out);
+    m_out.clear();
 }
 
 std::string IndentedText(const TJSONData& value, int size) {

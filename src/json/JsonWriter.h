@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,51 @@ void WriteFormatted(const TJSONData& value, std::string& buffer, std::string& in
 /// The indented form of `value` with `size` spaces per level, CR LF line breaks and
 /// " : " between a name and its value (the settings file's layout).
 [[nodiscard]] std::string IndentedText(const TJSONData& value, int size);
+
+/// Writes JSON text from a walk over a tree that is not a value tree, in the layout of
+/// WriteCompact or of WriteFormatted (from an empty indentation), byte for byte: the
+/// caller announces each container, member name, item and scalar in document order.
+/// The text goes to `out`; with a `flush`, `out` is handed to it and emptied each time it
+/// holds about `chunk` bytes, and once more by Finish, so a huge text never stands whole
+/// in memory. What `flush` throws passes on.
+class JsonTextStream {
+public:
+    using Flush = std::function<void(std::string_view)>;
+    JsonTextStream(bool formatted, std::string& out, Flush flush = {},
+                   std::size_t chunk = std::size_t{1} << 20);
+
+    /// A container's opening bracket; `empty` when no member or item follows.
+    void Open(bool object, bool empty);
+    /// What comes before a member's value: separator, line break, the escaped name.
+    void Member(bool first, std::string_view name);
+    /// What comes before an item.
+    void Item(bool first);
+    void Close(bool object, bool empty);
+
+    void String(std::string_view text);
+    void Integer(std::int64_t value);
+    void Unsigned(std::uint64_t value);
+    /// In the float text form (AppendFloatText).
+    void Float(double value);
+    void Boolean(bool value);
+    void Null();
+
+    /// Hands what is left to `flush`.
+    void Finish();
+
+private:
+    void afterValue() {
+        if (m_flush && m_out.size() >= m_chunk) {
+            flushNow();
+        }
+    }
+    void flushNow();
+
+    bool m_formatted;
+    std::string& m_out;
+    Flush m_flush;
+    std::size_t m_chunk;
+    std::string m_indentation;
+};
 
 } // namespace qn

@@ -532,6 +532,10 @@ std::size_t hashName(std::string_view name) noexcept {
 
 } // namespace
 
+std::size_t MemberNameHash(std::string_view name) noexcept {
+    return hashName(name);
+}
+
 /// Open addressing over member positions; slots hold position + 1, 0 is empty.
 class TJSONObject::NameIndex {
 public:

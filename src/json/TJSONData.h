@@ -394,6 +394,10 @@ inline TJSONObject* TJSONData::AsObject() noexcept {
     return ValueType() == JsonType::Object ? static_cast<TJSONObject*>(this) : nullptr;
 }
 
+/// The keyed hash (per process) that objects' name indexes use; for other tables of
+/// member names that input can fill.
+[[nodiscard]] std::size_t MemberNameHash(std::string_view name) noexcept;
+
 /// The number of values in the tree below and including `root`.
 [[nodiscard]] std::size_t CountValues(const TJSONData& root);
 

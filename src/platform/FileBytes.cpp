@@ -211,6 +211,10 @@ public:
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
+    }
+
+    /// Makes what was written durable and closes the file.
+    void finish() {
         if (calls().fsync(m_fd) != 0) {
             throwSaveError(m_path, "cannot flush the temporary file to disk", errno);
         }
@@ -261,6 +265,13 @@ void syncFolder(const std::string& target) {
 
 void ReplaceFileContent(const std::string& path, std::string_view bytes,
                         TMissingFolder missingFolder) {
+    ReplaceFileContent(
+        path, [bytes](const TContentSink& sink) { sink(bytes); }, missingFolder);
+}
+
+void ReplaceFileContent(const std::string& path,
+                        const std::function<void(const TContentSink&)>& produce,
+                        TMissingFolder missingFolder) {
     const std::string target = finalTarget(path);
     const std::optional<struct stat> old = replacedFileStatus(path, target);
     if (!old && missingFolder == TMissingFolder::create) {
@@ -270,7 +281,8 @@ void ReplaceFileContent(const std::string& path, std::string_view bytes,
     if (old) {
         temporary.takeAttributes(*old);
     }
-    temporary.write(bytes);
+    produce([&temporary](std::string_view piece) { temporary.write(piece); });
+    temporary.finish();
     temporary.renameOverTarget();
     syncFolder(target);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,17 @@ enum class TMissingFolder {
 /// On failure the temporary file is removed, the old file is untouched and
 /// std::runtime_error says, in one line, which path could not be written and why.
 void ReplaceFileContent(const std::string& path, std::string_view bytes,
+                        TMissingFolder missingFolder = TMissingFolder::fail);
+
+/// Hands each piece of a file's new content, in order, to the temporary file.
+using TContentSink = std::function<void(std::string_view)>;
+
+/// As ReplaceFileContent(path, bytes, missingFolder), with the content written piece by
+/// piece as `produce` hands it to its sink, so that it never has to stand whole in
+/// memory. Whatever `produce` throws ends the save as a failure of the file would (the
+/// temporary file removed, the old file untouched) and passes on as it is.
+void ReplaceFileContent(const std::string& path,
+                        const std::function<void(const TContentSink&)>& produce,
                         TMissingFolder missingFolder = TMissingFolder::fail);
 
 namespace detail {

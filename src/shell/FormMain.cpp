@@ -364,15 +364,14 @@ void TfrmMain::actFileReloadExecute() {
 }
 
 bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileName) {
-    std::string text;
+    // The text goes to the file as it is generated: a huge document's text never stands
+    // whole in memory beside its tree.
     try {
-        text = view.GetJsonText();
+        ReplaceFileContent(fileName,
+                           [&view](const TContentSink& sink) { view.WriteJsonText(sink); });
     } catch (const EJSON& e) {
         showMessage("Failed to generate JSON. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
         return false;
-    }
-    try {
-        ReplaceFileContent(fileName, text);
     } catch (const std::runtime_error& e) {
         showMessage("Failed to save file. \n" + std::string(e.what()), TMsgDlgType::mtError);
         return false;

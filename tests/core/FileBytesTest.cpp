@@ -193,6 +193,26 @@ TEST_F(ReplaceFileContentTest, ShortAndInterruptedWritesStillWriteEverything) {
     EXPECT_EQ(ReadFileText(Doc()), bytes);
 }
 
+TEST_F(ReplaceFileContentTest, ContentInPiecesIsWrittenInOrderAndAThrowingProducerKeepsTheOldFile) {
+    ReplaceFileContent(Doc(), [](const TContentSink& sink) {
+        sink("[1,");
+        sink("");
+        sink("2]");
+    });
+    EXPECT_EQ(ReadFileText(Doc()), "[1,2]");
+
+    WriteFileText(Doc(), "old content");
+    EXPECT_THAT(
+        [&] {
+            ReplaceFileContent(Doc(), [](const TContentSink& sink) {
+                sink("half of it");
+                throw std::invalid_argument("generation failed");
+            });
+        },
+        ThrowsMessage<std::invalid_argument>("generation failed"));
+    ExpectOldDocumentOnly();
+}
+
 TEST_F(ReplaceFileContentTest, TheScopedCallsArePutBack) {
     {
         FileSystemCalls calls = RealFileSystemCalls();

@@ -11,6 +11,7 @@
 #include "EditorFixture.h"
 #include "editor/EditorErrors.h"
 #include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 
 namespace qn::test {
 namespace {
@@ -246,6 +247,100 @@ TEST_F(JsonEditor, DuplicateNamesFailTheConversion) {
     editor.tree.Data(node({0})).name = "kept";
     settings.json.generateFormatted = false;
     EXPECT_EQ(editor.GetNodeJsonText(node()), "[1,2]");
+}
+
+// The text is written straight from the nodes; the value tree's writer is the reference.
+TEST_F(JsonEditor, TextFromNodesIsTheValueTreesText) {
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i) {
+        wide += (i == 0 ? "\"m" : ",\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    wide += "}";
+    const std::string documents[] = {
+        R"({"s":"a\u0001\"\\/\ud800x","n\u00e9\t":[1.5E300,-0.0,0.1,-9223372036854775808]})",
+        R"([18446744073709551615,true,false,null,[],{},[[]],{"e":{}}])",
+        "\"top\"",
+        wide,
+    };
+    for (const bool formatted : {true, false}) {
+        settings.json.generateFormatted = formatted;
+        for (const std::string& document : documents) {
+            editor.SetJsonText(document);
+            // A scalar still holding children (the deferred deletion has not run yet)
+            // writes as a scalar, as it converts to one.
+            if (editor.tree.Data(node()).jsonType == JsonType::Array) {
+                editor.tree.Data(node({6})).jsonType = JsonType::Null;
+            }
+            std::string expected;
+            std::string indentation;
+            const std::unique_ptr<TJSONData> value = editor.GetNodeJsonData(node());
+            formatted ? WriteFormatted(*value, expected, indentation)
+                      : WriteCompact(*value, expected);
+            EXPECT_EQ(editor.GetNodeJsonText(node()), expected) << document;
+        }
+    }
+}
+
+TEST_F(JsonEditor, RepeatedNamesAreRefusedInSmallAndLargeObjects) {
+    for (const int members : {4, 32, 33, 200}) {
+        std::string text = "{";
+        for (int i = 0; i < members; ++i) {
+            text +=
+                (i == 0 ? "\"m" : ",\"m") + std::to_string(i) + "\":[" + std::to_string(i) + "]";
+        }
+        editor.SetJsonText(text + "}");
+        // The first repeat in document order is the one reported, as the value tree's.
+        editor.tree.Data(node({members - 1})).name = "m0";
+        editor.tree.Data(node({members - 2})).name = "m1";
+        const std::string expected = R"(Duplicate object member: "m1")";
+        for (const bool fromValueTree : {true, false}) {
+            try {
+                if (fromValueTree) {
+                    (void)editor.GetNodeJsonData(node());
+                } else {
+                    (void)editor.GetNodeJsonText(node());
+                }
+                ADD_FAILURE() << members << " members: no error";
+            } catch (const EJSON& e) {
+                EXPECT_EQ(e.what(), expected) << members << " members";
+            }
+        }
+    }
+}
+
+TEST_F(JsonEditor, WriteJsonTextStreamsTheTreeAndStopsWhenTheSinkThrows) {
+    settings.json.generateFormatted = false;
+    std::string text = "[";
+    for (int i = 0; i < 300000; ++i) {
+        text += i == 0 ? "\"item\"" : ",\"item\"";
+    }
+    text += "]";
+    editor.SetJsonText(text);
+    editor.textViewStale = true; // as after an edit in the tree: the tree is the source
+    std::string written;
+    int pieces = 0;
+    editor.WriteJsonText([&](std::string_view piece) {
+        written += piece;
+        ++pieces;
+    });
+    EXPECT_EQ(written, text);
+    EXPECT_GT(pieces, 1);
+    EXPECT_LT(pieces, 10);
+
+    int calls = 0;
+    EXPECT_THROW(editor.WriteJsonText([&](std::string_view) {
+        if (++calls == 1) {
+            throw std::runtime_error("disk full");
+        }
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 1);
+
+    // A text the user typed goes as it stands, in one piece.
+    editor.SetJsonText("[ 1 ]");
+    written.clear();
+    editor.WriteJsonText([&](std::string_view piece) { written += piece; });
+    EXPECT_EQ(written, "[ 1 ]");
 }
 
 TEST_F(JsonEditor, GeneratedTextFollowsTheLayoutSettingAndLogs) {
