@@ -173,8 +173,10 @@ std::size_t characterLength(const char* p, const char* end) noexcept {
 /// reader when the parse fails).
 class Reader {
 public:
-    explicit Reader(std::string_view text) noexcept
-        : m_cur(text.data()), m_end(text.data() + text.size()), m_lineStart(m_cur) {}
+    explicit Reader(std::string_view text, const TParseProgress* progress = nullptr) noexcept
+        : m_cur(text.data()), m_end(text.data() + text.size()), m_lineStart(m_cur), m_begin(m_cur),
+          m_progress(progress != nullptr && *progress ? progress : nullptr),
+          m_nextReport(m_progress != nullptr ? m_cur + kProgressStep : m_end) {}
 
     std::unique_ptr<TJSONData> run();
 
@@ -238,6 +240,12 @@ private:
     std::vector<Frame> m_stack;
     std::string_view m_pendingName; // into the input or m_nameBuffer
     std::string m_nameBuffer;
+
+    // Progress reports: one per kProgressStep bytes read.
+    static constexpr std::ptrdiff_t kProgressStep = 1 << 20;
+    const char* m_begin;
+    const TParseProgress* m_progress;
+    const char* m_nextReport;
 };
 
 // --- Tokenizer ---------------------------------------------------------------------------
@@ -659,6 +667,13 @@ std::unique_ptr<TJSONData> Reader::run() {
     startValue(first);
     while (!m_stack.empty()) {
         step();
+        if (m_progress != nullptr && m_cur >= m_nextReport) [[unlikely]] {
+            (*m_progress)(static_cast<std::size_t>(m_cur - m_begin));
+            m_nextReport = m_end - m_cur > kProgressStep ? m_cur + kProgressStep : m_end;
+            if (m_cur == m_end) {
+                m_progress = nullptr; // all read
+            }
+        }
     }
     return std::move(m_root);
 }
@@ -847,9 +862,13 @@ void AppendTokenExcerpt(std::string_view token, std::string& out) {
 }
 
 std::unique_ptr<TJSONData> ParseJson(std::string_view text) {
+    return ParseJson(text, TParseProgress());
+}
+
+std::unique_ptr<TJSONData> ParseJson(std::string_view text, const TParseProgress& progress) {
     // The tree gets a zone of its own, so freeing it later returns the zone at once.
     JsonPool::ZoneScope zone;
-    std::unique_ptr<TJSONData> root = Reader(text).run();
+    std::unique_ptr<TJSONData> root = Reader(text, &progress).run();
     zone.Seal(root.get());
     return root;
 }

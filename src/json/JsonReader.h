@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,14 @@ namespace qn {
 /// Throws EScannerError, EJSONParser (both EParserError) or EJSON; a failed parse
 /// leaves nothing allocated. Any nesting depth is read without recursion.
 [[nodiscard]] std::unique_ptr<TJSONData> ParseJson(std::string_view text);
+
+/// Told how many bytes of the text have been read.
+using TParseProgress = std::function<void(std::size_t bytesRead)>;
+
+/// As ParseJson(text), telling `progress` about every mebibyte read. What `progress`
+/// throws ends the parse (nothing is left allocated) and passes on.
+[[nodiscard]] std::unique_ptr<TJSONData> ParseJson(std::string_view text,
+                                                   const TParseProgress& progress);
 
 /// Appends `token` as error messages quote it: whole up to 80 characters, otherwise its
 /// first 80 characters and "...", so that a huge token never makes a huge message. A

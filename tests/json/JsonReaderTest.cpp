@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "json/FloatText.h"
+#include "json/JsonPool.h"
 #include "json/JsonReader.h"
 #include "json/TJSONData.h"
 
@@ -548,6 +549,28 @@ TEST(TextToDouble, RefusesWhatIsNotADecimalNumber) {
         EXPECT_FALSE(TextToDouble(text, value)) << text;
         EXPECT_EQ(value, 42.0) << text;
     }
+}
+
+TEST(JsonReaderProgress, ReportsEveryMebibyteAndStopsWhenTheListenerThrows) {
+    std::string text = "[";
+    while (text.size() < 3'500'000) {
+        text += "\"0123456789\",";
+    }
+    text += "0]";
+    std::vector<std::size_t> reports;
+    const auto value = ParseJson(text, [&](std::size_t read) { reports.push_back(read); });
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(reports.size(), 4u); // three whole mebibytes and the end
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
+        EXPECT_GE(reports[i], (i + 1) << 20);
+        EXPECT_LT(reports[i], reports[i + 1]);
+    }
+    EXPECT_EQ(reports.back(), text.size());
+
+    struct Stop {};
+    const std::size_t blocks = JsonPool::BlocksInUse();
+    EXPECT_THROW((void)ParseJson(text, [](std::size_t) { throw Stop(); }), Stop);
+    EXPECT_EQ(JsonPool::BlocksInUse(), blocks);
 }
 
 } // namespace
