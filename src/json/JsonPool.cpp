@@ -7,22 +7,38 @@
 #include <new>
 #include <vector>
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 namespace qn {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBypass = true;
+constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kBypass = true;
+constexpr bool kAddressSanitizer = true;
 #else
-constexpr bool kBypass = false;
+constexpr bool kAddressSanitizer = false;
 #endif
 #else
-constexpr bool kBypass = false;
+constexpr bool kAddressSanitizer = false;
 #endif
+
+// Under AddressSanitizer every byte of a chunk outside a block in use is poisoned, so a
+// stray access into free or unused pool memory is reported like one into the C heap.
+// Elsewhere the header's macros do nothing.
+void poison(const void* from, std::size_t size) noexcept {
+    ASAN_POISON_MEMORY_REGION(from, size);
+}
+
+void unpoison(const void* from, std::size_t size) noexcept {
+    ASAN_UNPOISON_MEMORY_REGION(from, size);
+}
+
+// Under AddressSanitizer each small block is followed by this many poisoned bytes, so that
+// running off its end is caught even when the next block is in use.
+constexpr std::size_t kRedzone = kAddressSanitizer ? 16 : 0;
 
 // Chunks are aligned to their size, so a block finds its chunk's header by masking.
 // 2 MiB lets the system back a chunk with one huge page.
@@ -48,6 +64,20 @@ std::size_t classOf(std::size_t size) noexcept {
 struct FreeBlock {
     FreeBlock* next;
 };
+
+// A freed block stays poisoned but for the moments its link is written or read.
+FreeBlock* nextFree(FreeBlock* block) noexcept {
+    unpoison(block, sizeof(FreeBlock));
+    FreeBlock* next = block->next;
+    poison(block, sizeof(FreeBlock));
+    return next;
+}
+
+void setNextFree(FreeBlock* block, FreeBlock* next) noexcept {
+    unpoison(block, sizeof(FreeBlock));
+    block->next = next;
+    poison(block, sizeof(FreeBlock));
+}
 
 /// At the start of every chunk: its zone, and how many of its blocks are in use.
 struct ChunkHeader {
@@ -88,6 +118,7 @@ char* mapChunk(bool huge) {
 }
 
 void unmapChunk(char* chunk) noexcept {
+    unpoison(chunk, kChunkSize);
     ::operator delete (chunk, std::align_val_t{kChunkSize});
 }
 
@@ -109,10 +140,11 @@ struct JsonZone {
 
     JsonZone() { large.previous = large.next = &large; }
 
+    /// A block of class `cls`, still poisoned.
     void* takeSmall(std::size_t cls) {
         void* block = freeLists[cls];
         if (block != nullptr) {
-            freeLists[cls] = freeLists[cls]->next;
+            freeLists[cls] = nextFree(freeLists[cls]);
         } else {
             const std::size_t size = kClassSizes[cls];
             if (static_cast<std::size_t>(bumpEnd - bump) < size) {
@@ -147,6 +179,7 @@ struct JsonZone {
         chunks.reserve(chunks.size() + 1);
         char* chunk = mapChunk(!chunks.empty()); // a zone's first chunk serves small trees
         new (chunk) ChunkHeader{this, 0};
+        poison(chunk + kChunkHeader, kChunkSize - kChunkHeader);
         chunks.push_back(chunk);
         bump = chunk + kChunkHeader;
         bumpEnd = chunk + kChunkSize;
@@ -182,6 +215,9 @@ struct JsonZone {
         }
         bump = chunks.empty() ? nullptr : chunks.front() + kChunkHeader;
         bumpEnd = chunks.empty() ? nullptr : chunks.front() + kChunkSize;
+        if (bump != nullptr) { // the kept chunk is handed out again from its start
+            poison(bump, kChunkSize - kChunkHeader);
+        }
         g_totalInUse -= inUse;
         inUse = 0;
     }
@@ -225,11 +261,12 @@ void retireIfEmpty(JsonZone* zone) noexcept {
 } // namespace
 
 void* JsonPool::Allocate(std::size_t size) {
-    if (kBypass) {
-        return ::operator new (size, std::align_val_t{16});
-    }
     JsonZone& zone = currentZone();
-    void* block = size > kLargest ? zone.takeLarge(size) : zone.takeSmall(classOf(size));
+    const bool large = size + kRedzone > kLargest;
+    void* block = large ? zone.takeLarge(size) : zone.takeSmall(classOf(size + kRedzone));
+    if (!large) {
+        unpoison(block, size); // the rest of its class stays poisoned
+    }
     ++zone.inUse;
     ++g_totalInUse;
     g_lastBlock = block;
@@ -240,11 +277,8 @@ void JsonPool::Free(void* block, std::size_t size) noexcept {
     if (block == nullptr) {
         return;
     }
-    if (kBypass) {
-        ::operator delete (block, std::align_val_t{16});
-        return;
-    }
-    LargeHeader* large = size > kLargest ? static_cast<LargeHeader*>(block) - 1 : nullptr;
+    LargeHeader* large =
+        size + kRedzone > kLargest ? static_cast<LargeHeader*>(block) - 1 : nullptr;
     JsonZone* zone = large != nullptr ? large->zone : zoneOfSmall(block);
     if (zone->dropping) {
         // Everything goes with the zone once its root is freed.
@@ -257,12 +291,14 @@ void JsonPool::Free(void* block, std::size_t size) noexcept {
     if (large != nullptr) {
         JsonZone::freeLarge(large);
     } else if (zone->sealed) {
+        poison(block, kClassSizes[classOf(size + kRedzone)]);
         zone->freeInSealedZone(block);
     } else {
         --chunkOf(block).live;
+        const std::size_t cls = classOf(size + kRedzone);
+        poison(block, kClassSizes[cls]);
         auto* freed = static_cast<FreeBlock*>(block);
-        const std::size_t cls = classOf(size);
-        freed->next = zone->freeLists[cls];
+        setNextFree(freed, zone->freeLists[cls]);
         zone->freeLists[cls] = freed;
     }
     --zone->inUse;
@@ -275,7 +311,7 @@ std::size_t JsonPool::BlocksInUse() noexcept {
 }
 
 JsonZone* JsonPool::ZoneOfNew(const void* object) noexcept {
-    if (kBypass || object != g_lastBlock) {
+    if (object != g_lastBlock) {
         return nullptr;
     }
     return zoneOfSmall(object);
@@ -295,25 +331,19 @@ bool JsonPool::DropsWholeZone(JsonZone* zone, const TJSONData* value) noexcept {
     return true;
 }
 
-JsonPool::ZoneScope::ZoneScope() : m_zone(nullptr), m_previous(g_current) {
-    if (!kBypass) {
-        m_zone = new JsonZone;
-        m_zone->open = true;
-        g_current = m_zone;
-    }
+JsonPool::ZoneScope::ZoneScope() : m_zone(new JsonZone), m_previous(g_current) {
+    m_zone->open = true;
+    g_current = m_zone;
 }
 
 JsonPool::ZoneScope::~ZoneScope() {
-    if (m_zone == nullptr) {
-        return;
-    }
     g_current = m_previous;
     m_zone->open = false;
     retireIfEmpty(m_zone);
 }
 
 void JsonPool::ZoneScope::Seal(const TJSONData* root) noexcept {
-    if (m_zone != nullptr && root != nullptr) {
+    if (root != nullptr) {
         m_zone->root = root;
         m_zone->sealed = true;
         m_zone->freeLists.fill(nullptr); // never allocated from again

@@ -27,7 +27,8 @@ struct JsonZone;
 /// back to the system.
 ///
 /// Not thread-safe: values are made and freed on one thread (the GUI thread).
-/// Sanitizer builds bypass the pool so that every block is checked on its own.
+/// Under AddressSanitizer all pool memory outside the blocks in use is poisoned and every
+/// small block is followed by a poisoned gap, so stray accesses are reported as in the heap.
 class JsonPool {
 public:
     /// A block of at least `size` bytes, aligned to 16, from the current zone; throws
@@ -35,7 +36,7 @@ public:
     [[nodiscard]] static void* Allocate(std::size_t size);
     /// Gives back a block from Allocate with the same `size`.
     static void Free(void* block, std::size_t size) noexcept;
-    /// Pooled blocks now in use, in all zones (0 when the pool is bypassed).
+    /// Pooled blocks now in use, in all zones.
     [[nodiscard]] static std::size_t BlocksInUse() noexcept;
 
     /// For a container's constructor: the zone of `object` when it is being built in the

@@ -59,7 +59,8 @@ TEST(JsonPool, EveryBlockComesBackWhenATreeIsFreed) {
 std::string manyMembers(int count) {
     std::string text = "{";
     for (int i = 0; i < count; ++i) {
-        text += (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\":[\"" + std::string(40, 's') + "\"]";
+        text +=
+            (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\":[\"" + std::string(40, 's') + "\"]";
     }
     return text + "}";
 }
@@ -106,6 +107,36 @@ TEST(JsonPool, BlocksOfOneSizeDoNotOverlap) {
         const auto [block, size] = blocks[i];
         ASSERT_EQ(block[0], static_cast<unsigned char>(i & 0xFF));
         ASSERT_EQ(block[size - 1], static_cast<unsigned char>(i & 0xFF));
+        JsonPool::Free(block, size);
+    }
+}
+
+TEST(JsonPool, FreedBlocksAreHandedOutWholeAgain) {
+    // Every other block goes back to its free list and is taken again: the new owner may use
+    // every byte it asked for, the list's link included, and the blocks kept are untouched.
+    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    for (std::size_t i = 0; i < 600; ++i) {
+        const std::size_t size = 8 + (i * 13) % 400;
+        auto* block = static_cast<unsigned char*>(JsonPool::Allocate(size));
+        std::memset(block, 0xAA, size);
+        blocks.emplace_back(block, size);
+    }
+    for (std::size_t i = 0; i < blocks.size(); i += 2) {
+        JsonPool::Free(blocks[i].first, blocks[i].second);
+    }
+    for (std::size_t i = 0; i < blocks.size(); i += 2) {
+        auto& [block, size] = blocks[i];
+        block = static_cast<unsigned char*>(JsonPool::Allocate(size));
+        std::memset(block, 0x55, size);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto [block, size] = blocks[i];
+        const unsigned char expected = i % 2 == 0 ? 0x55 : 0xAA;
+        for (std::size_t b = 0; b < size; ++b) {
+            ASSERT_EQ(block[b], expected) << "block " << i << ", byte " << b;
+        }
+    }
+    for (const auto& [block, size] : blocks) {
         JsonPool::Free(block, size);
     }
 }
