@@ -79,6 +79,18 @@ constexpr ByteTable makeIdentifierBytes() {
 
 constexpr ByteTable kIdentifierBytes = makeIdentifierBytes();
 
+/// Bytes that may follow a number token: white space, the separators and the closing
+/// brackets, and the zero byte (it ends the text).
+constexpr ByteTable makeNumberEnds() {
+    ByteTable table{};
+    for (const char c : {' ', '\t', '\n', '\r', ',', ']', '}', '\0'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}
+
+constexpr ByteTable kNumberEnds = makeNumberEnds();
+
 constexpr bool isDigit(char c) noexcept {
     return static_cast<unsigned char>(c - '0') < 10;
 }
@@ -250,6 +262,23 @@ private:
 
 // --- Tokenizer ---------------------------------------------------------------------------
 
+/// Skips the spaces at `p` eight at a time (indentation after a line break); stops at or
+/// before the first other byte, or near the end of the text.
+const char* skipSpaces(const char* p, const char* end) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t others = word ^ 0x2020202020202020;
+            if (others != 0) {
+                return p + std::countr_zero(others) / 8;
+            }
+            p += 8;
+        }
+    }
+    return p;
+}
+
 /// How many of the bytes of `word`, lowest first, are ASCII digits before the first other
 /// byte (8 when all are). A byte is a digit when its high nibble is 3, also after adding
 /// 6, which carries the bytes above '9' out of it; a carry out of a byte above 0xF9 only
@@ -377,11 +406,13 @@ void Reader::skipWhitespace() noexcept {
             ++p;
         } else if (c == '\n') {
             newLine(++p);
+            p = skipSpaces(p, m_end);
         } else if (c == '\r') {
             if (++p != m_end && *p == '\n') {
                 ++p;
             }
             newLine(p);
+            p = skipSpaces(p, m_end);
         } else {
             break;
         }
@@ -534,11 +565,8 @@ Token Reader::scanNumber() {
     if (p != m_end && (*p == 'e' || *p == 'E')) {
         p = scanExponent(p);
     }
-    if (!atEnd(p)) {
-        const char c = *p;
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ',' && c != ']' && c != '}') {
-            failCharacter(p);
-        }
+    if (p != m_end && !kNumberEnds[static_cast<unsigned char>(*p)]) {
+        failCharacter(p);
     }
     m_numMagnitude = mantissa;
     if (digitCount > 19) {

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "json/JsonErrors.h"
 #include "json/JsonReader.h"
 #include "json/TJSONData.h"
 
@@ -211,6 +213,40 @@ TEST(DecimalToDouble, RandomDigitStringsWithWideExponents) {
         numbers.push_back(std::move(text));
     }
     expectSameBits(numbers);
+}
+
+// The scanner takes digits and indentation several bytes at a time: runs of every length,
+// ended by every kind of byte, must read and report positions as one byte at a time would.
+TEST(DecimalToDouble, RunsOfEveryLengthEndWhereTheyShould) {
+    using ::testing::StrEq;
+    using ::testing::ThrowsMessage;
+    for (int length = 1; length <= 20; ++length) {
+        SCOPED_TRACE(length);
+        const std::string digits = std::string(static_cast<std::size_t>(length - 1), '3') + "7";
+        for (const char* end : {"]", ",1]", " ]", "\n]", "}"}) {
+            const std::string text = "[" + digits + "." + digits + end;
+            if (*end == '}') {
+                EXPECT_THAT([&] { (void)ParseJson(text); }, ThrowsMessage<EJSONParser>(testing::_));
+                continue;
+            }
+            const std::unique_ptr<TJSONData> root = ParseJson(text);
+            EXPECT_EQ(root->Item(0)->ToFloat(), std::stod(digits + "." + digits)) << text;
+        }
+        // A stray byte right after the digits, and after indentation on the next line.
+        const std::string pos = std::to_string(length + 1);
+        EXPECT_THAT([&] { (void)ParseJson("[" + digits + "x, 1, 2, 3, 4, 5]"); },
+                    ThrowsMessage<EScannerError>(
+                        StrEq("Invalid character at line 1, pos " + pos + ": 'x'")));
+        const std::string indent(static_cast<std::size_t>(length), ' ');
+        for (const char* lineBreak : {"\n", "\r\n", "\r"}) {
+            EXPECT_THAT(
+                [&] {
+                    (void)ParseJson("[1,\n\t" + std::string(lineBreak) + indent + "#, 1, 2, 3]");
+                },
+                ThrowsMessage<EScannerError>(
+                    StrEq("Invalid character at line 3, pos " + std::to_string(length) + ": '#'")));
+        }
+    }
 }
 
 } // namespace
