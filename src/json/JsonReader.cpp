@@ -266,7 +266,7 @@ private:
 /// before the first other byte, or near the end of the text.
 const char* skipSpaces(const char* p, const char* end) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
+        while (end - p >= 8 && *p == ' ') { // most lines of a compact text start at once
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
             const std::uint64_t others = word ^ 0x2020202020202020;
