@@ -41,8 +41,12 @@ void unpoison(const void* from, std::size_t size) noexcept {
 constexpr std::size_t kRedzone = kAddressSanitizer ? 16 : 0;
 
 // Chunks are aligned to their size, so a block finds its chunk's header by masking.
-// 2 MiB lets the system back a chunk with one huge page.
-constexpr std::size_t kChunkSize = std::size_t{2} << 20;
+// 2 MiB lets the system back a chunk with one huge page. Under AddressSanitizer each new
+// chunk's shadow is written whole on fresh pages, which made a small parse cost over a
+// millisecond and starved the fuzzers; a smaller chunk costs less there, and large trees
+// are not slowed much by the extra chunks.
+constexpr std::size_t kChunkSize =
+    kAddressSanitizer ? std::size_t{256} << 10 : std::size_t{2} << 20;
 constexpr std::size_t kChunkHeader = 16;
 constexpr std::array<std::size_t, 24> kClassSizes = {
     16,  32,  48,  64,  80,  96,  112, 128,  144,  160,  176,  192,
