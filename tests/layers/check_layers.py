@@ -40,8 +40,8 @@ LEVEL = {"json": 0, "platform": 1, "diagnostics": 1, "settings": 2, "editor": 3,
          "shell": 4, "cli": 5, "gui": 5, "app": 6}
 QT_LAYERS = {"gui", "app"}
 
-# The C++ standard library's headers, its C headers in both spellings, and the headers of
-# the system C library (POSIX), which json may use as well.
+# The C++ standard library's headers, its C headers in both spellings, the headers of the
+# system C library (POSIX) and the compiler's sanitizer interface, which json may use as well.
 CPP_HEADERS = set("""
 algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex
 concepts condition_variable coroutine deque exception execution expected filesystem
@@ -71,7 +71,10 @@ RAW_PREFIXES = {"R", "LR", "uR", "UR", "u8R"}
 
 
 def is_standard_header(name):
-    if name in CPP_HEADERS or name in POSIX_HEADERS or name.startswith("sys/"):
+    # sanitizer/: the compiler's own interface to its sanitizers (the pool marks its free
+    # memory for AddressSanitizer).
+    if (name in CPP_HEADERS or name in POSIX_HEADERS or name.startswith("sys/")
+            or name.startswith("sanitizer/")):
         return True
     if name.startswith("c") and name[1:] in C_HEADERS:
         return True
