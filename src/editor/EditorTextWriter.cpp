@@ -61,10 +61,14 @@ void checkMemberName(const TTreeControl& tree, OpenContainer& parent, TNode memb
 
 } // namespace
 
-void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream) const {
+void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream,
+                                       IProgress* progress) const {
     std::vector<OpenContainer> open;
     TNode current = node;
-    for (;;) {
+    for (std::size_t written = 1;; ++written) {
+        if (progress != nullptr && written % kNodesPerReport == 0) {
+            progress->Report(written, filter.nodeCount);
+        }
         const TTreeData& data = tree.Data(current);
         switch (data.jsonType) {
         case JsonType::Object:
@@ -124,24 +128,26 @@ std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
     }
     std::string buffer;
     JsonTextStream stream(m_settings.json.generateFormatted, buffer);
-    writeLoggedJsonText(node, stream);
+    writeLoggedJsonText(node, stream, nullptr);
     return buffer;
 }
 
 // The log keeps the phases it always had; the value tree they name is no longer built, so
 // its two lines now mark the start and end of the writing itself.
-void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream) const {
+void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream,
+                                         IProgress* progress) const {
     Log("GetNodeJsonText start");
     Log("GetNodeJsonData done");
     Log(m_settings.json.generateFormatted ? "Generating formatted JSON"
                                           : "Generating compact JSON");
-    WriteNodeJsonText(node, stream);
+    WriteNodeJsonText(node, stream, progress);
     stream.Finish();
     Log("Got text, freeing jsonData");
     Log("GetNodeJsonText end");
 }
 
-void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& write) const {
+void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& write,
+                                   IProgress* progress) const {
     if (!textViewStale && !textViewTooLarge) {
         write(m_ports.textView->GetText());
         return;
@@ -152,7 +158,7 @@ void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& 
     }
     std::string buffer;
     JsonTextStream stream(m_settings.json.generateFormatted, buffer, write);
-    writeLoggedJsonText(root, stream);
+    writeLoggedJsonText(root, stream, progress);
 }
 
 } // namespace qn

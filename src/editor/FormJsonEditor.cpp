@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormJsonEditor.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -273,10 +275,14 @@ void TfrmJsonEditor::addRootConsuming(std::unique_ptr<TJSONData> value) {
     // memory side by side.
     std::vector<TNode> parents{kNoNode};
     bool atRoot = true;
+    std::size_t added = 0;
     TreeConsumer consumer(
         [&](const TJSONData& item, std::string_view name) {
             const TNode node = nodeFromJsonValue(parents.back(), atRoot ? "root" : name, item);
             atRoot = false;
+            if (++added % kNodesPerReport == 0 && m_loadProgress != nullptr) {
+                reportLoad(kNodesPhase, added, m_loadNodes);
+            }
             if (item.Count() > 0) {
                 parents.push_back(node);
             }
@@ -509,7 +515,13 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
     jsonData.reset();
     std::string message;
     try {
-        jsonData = ParseJson(text);
+        if (m_loadProgress != nullptr) {
+            jsonData = ParseJson(text, [this, &text](std::size_t read) {
+                reportLoad(kParsePhase, read, text.size());
+            });
+        } else {
+            jsonData = ParseJson(text);
+        }
     } catch (const EParserError& e) {
         message = e.what();
     } catch (const EJSON& e) {
@@ -523,7 +535,8 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         try {
             UpdateBracket bracket(tree);
             tree.Clear();
-            tree.Reserve(CountValues(*jsonData));
+            m_loadNodes = CountValues(*jsonData);
+            tree.Reserve(m_loadNodes);
             addRootConsuming(std::move(jsonData));
             ExpandUpTo(tree.RootNode(), m_settings.tree.autoExpandLevelsCount,
                        m_settings.tree.autoExpandNodesCount);
@@ -577,15 +590,38 @@ int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text)
     return 0;
 }
 
-int TfrmJsonEditor::LoadFile(const std::string& path) {
+void TfrmJsonEditor::reportLoad(LoadPhase phase, std::uint64_t done, std::uint64_t total) {
+    // Reading the file is quick beside parsing it and making the nodes.
+    static constexpr std::uint64_t kPhaseStart[] = {0, 100, 550, 1000};
+    const auto index = static_cast<std::size_t>(phase);
+    const std::uint64_t span = kPhaseStart[index + 1] - kPhaseStart[index];
+    const std::uint64_t part = total == 0 ? span : span * std::min(done, total) / total;
+    m_loadProgress->Report(kPhaseStart[index] + part, 1000);
+}
+
+int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
     fileName = path;
     hasFile = true;
+    struct ProgressScope {
+        IProgress*& field;
+        ~ProgressScope() { field = nullptr; }
+    } scope{m_loadProgress = progress};
     try {
+        if (!confirmLoadSize(path)) {
+            throw EOperationCancelled();
+        }
         std::string text;
-        if (ReadFileToString(fileName, text) != 0) {
+        const bool read = progress != nullptr
+                              ? ReadFileBytes(path, text,
+                                              [this](std::uint64_t done, std::uint64_t total) {
+                                                  reportLoad(kReadPhase, done, total);
+                                              })
+                              : ReadFileBytes(path, text);
+        if (!read) {
             showWarning("Cannot read file", "Failed to read " + fileName);
             return -1;
         }
+        modified = false;
         setJsonTextOwned(std::move(text));
         modified = false;
         return 0;
@@ -593,6 +629,25 @@ int TfrmJsonEditor::LoadFile(const std::string& path) {
         showWarning(kJsonEditorCaption, std::string("Failed to open file. \n") + e.what());
         return -1;
     }
+}
+
+bool TfrmJsonEditor::confirmLoadSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::optional<std::uint64_t> available =
+        availableMemory ? availableMemory() : std::nullopt;
+    if (error || !available || size <= *available / kMemoryPerFileByte) {
+        return true;
+    }
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const std::string text = "The file is " + std::to_string(size / kMiB) +
+                             " MB. Opening it needs about " +
+                             std::to_string(size * kMemoryPerFileByte / kMiB) +
+                             " MB of memory, and " + std::to_string(*available / kMiB) +
+                             " MB are available.\nThe computer may stop responding, or the "
+                             "program end, before it is open.\n\nOpen it anyway?";
+    return m_ports.dialogs->MessageDlg(kJsonEditorCaption, text, TMsgDlgType::mtWarning,
+                                       {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == TMsgDlgBtn::mbYes;
 }
 
 // --- text view and page switching -----------------------------------------------------------

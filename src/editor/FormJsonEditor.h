@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileBytes.h"
 #include "platform/Ports.h"
 #include "platform/TTreeControl.h"
 #include "settings/Settings.h"
@@ -24,6 +25,12 @@ class JsonTextStream;
 inline constexpr std::string_view kJsonEditorCaption = "JSON editor";
 /// Longest text, in UTF-8 bytes, that the text view is given.
 inline constexpr std::size_t kTextViewMaxLength = 10485760;
+/// The memory an opened document needs per byte of its file, with room to spare: the
+/// file's bytes, then its parsed values and its nodes (about 3.5 bytes a byte measured
+/// on large documents).
+inline constexpr std::uint64_t kMemoryPerFileByte = 4;
+/// Nodes made between two progress reports of a load.
+inline constexpr std::size_t kNodesPerReport = 65536;
 /// What the text view holds instead of a longer text.
 inline constexpr std::string_view kTextViewTooLargeText =
     "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]";
@@ -209,7 +216,7 @@ public:
     [[nodiscard]] std::string GetNodeJsonText(TNode node) const;
     /// Writes the text of `node`'s subtree (as GetNodeJsonText) to `stream`, straight from
     /// the nodes. Throws EJSON on duplicate member names, after the text before it.
-    void WriteNodeJsonText(TNode node, JsonTextStream& stream) const;
+    void WriteNodeJsonText(TNode node, JsonTextStream& stream, IProgress* progress = nullptr) const;
     /// Builds the tree from `text` and puts the same text into the text view.
     void SetJsonText(std::string_view text);
     /// The document's current text: generated from the tree when the text view is stale
@@ -218,13 +225,22 @@ public:
     /// Hands the document's current text (as GetJsonText) to `write` piece by piece, about
     /// a mebibyte at a time when it comes from the tree, so that saving a huge document
     /// never holds its whole text. Throws as GetNodeJsonText; what `write` throws passes on.
-    void WriteJsonText(const std::function<void(std::string_view)>& write) const;
+    /// With `progress`, reports the nodes written of all; the user may cancel
+    /// (EOperationCancelled).
+    void WriteJsonText(const std::function<void(std::string_view)>& write,
+                       IProgress* progress = nullptr) const;
     /// Reads the whole file into `text`: 0, or -1 for a missing, empty, unopenable or
     /// short file (nothing reported, nothing thrown).
     int ReadFileToString(const std::string& path, std::string& text);
     /// Loads a document file: 0, or -1 after the failure has been shown to the user.
-    /// EInOutError is reported here; other errors reach the caller.
-    int LoadFile(const std::string& path);
+    /// EInOutError is reported here; other errors reach the caller. With `progress`, the
+    /// read, the parse and the making of the nodes report to it, and the user may cancel.
+    /// A file larger than the memory available for it (see kMemoryPerFileByte) is opened
+    /// only when the user says so. Throws EOperationCancelled when the user cancelled or
+    /// declined.
+    int LoadFile(const std::string& path, IProgress* progress = nullptr);
+    /// The memory the system can give for a document; a test may put its own here.
+    std::function<std::optional<std::uint64_t>()> availableMemory = AvailableMemory;
 
     // --- text view and page switching -----------------------------------------------
     /// Fills the text view, or puts the read-only placeholder there for texts over
@@ -265,7 +281,13 @@ public:
     std::unique_ptr<ITimer> tmrUpdateNodeCount;
 
 private:
-    void writeLoggedJsonText(TNode node, JsonTextStream& stream) const;
+    void writeLoggedJsonText(TNode node, JsonTextStream& stream, IProgress* progress) const;
+    enum LoadPhase { kReadPhase, kParsePhase, kNodesPhase };
+    /// Reports `done` of `total` of a phase to m_loadProgress, as a share of the whole load.
+    void reportLoad(LoadPhase phase, std::uint64_t done, std::uint64_t total);
+    /// False when the file is larger than the memory available for it and the user
+    /// declined to open it anyway.
+    bool confirmLoadSize(const std::string& path);
     void showWarning(std::string_view caption, std::string_view text);
     void showInformation(std::string_view caption, std::string_view text);
     /// Runs a command the GUI started: an error that leaves it is shown in an error box
@@ -309,6 +331,10 @@ private:
 
     TEditorPorts m_ports;
     TAppSettings& m_settings;
+    /// The progress display of the LoadFile that runs, if it has one.
+    IProgress* m_loadProgress = nullptr;
+    /// The number of values that load's nodes are made from.
+    std::size_t m_loadNodes = 0;
 };
 
 } // namespace qn

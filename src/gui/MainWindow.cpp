@@ -81,8 +81,9 @@ MainWindow::MainWindow(TAppSettings& settings, std::vector<std::string> commandL
     connect(m_pcDocuments, &QTabWidget::tabCloseRequested, this,
             [this](int index) { m_core->pcDocumentsCloseTabClicked(index); });
 
-    m_core = std::make_unique<TfrmMain>(TfrmMainPorts{this, this, &m_messages, &m_files, &m_timers},
-                                        settings, std::move(commandLine));
+    m_core = std::make_unique<TfrmMain>(
+        TfrmMainPorts{this, this, &m_messages, &m_files, &m_timers, &m_progress}, settings,
+        std::move(commandLine));
     buildMenus();
 
     m_about = std::make_unique<TfrmAbout>(this);

@@ -104,6 +104,7 @@ private:
     QtMessageDialogs m_qtMessages;
     QtFileDialogs m_qtFiles;
     QtTimerFactory m_timers;
+    QtProgressFactory m_progress{this};
     IMessageDialogs& m_messages;
     IFileDialogs& m_files;
     QTabWidget* m_pcDocuments = nullptr;

@@ -2,10 +2,16 @@
 #include "gui/QtPorts.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScreen>
+
+#include <algorithm>
+#include <limits>
 
 #include "diagnostics/Log.h"
 
@@ -139,6 +145,61 @@ QtTimer::QtTimer() {
             Log("Timer handler failed");
         }
     });
+}
+
+namespace {
+
+class QtProgress final : public IProgress {
+public:
+    QtProgress(QWidget* parent, const QString& caption)
+        : m_dialog(caption, QObject::tr("Cancel"), 0, kSteps, parent) {
+        m_dialog.setWindowTitle(QStringLiteral("Quillnode"));
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        // Shown by Report, not by the dialog's own timer, which would need the event loop.
+        m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_clock.start();
+    }
+
+    void Report(std::uint64_t done, std::uint64_t total) override {
+        const qint64 now = m_clock.elapsed();
+        if (now - m_lastPump < kPumpMilliseconds) {
+            return;
+        }
+        m_lastPump = now;
+        if (!m_dialog.isVisible() && now >= kShowAfterMilliseconds) {
+            m_dialog.show();
+        }
+        if (m_dialog.isVisible()) {
+            const std::uint64_t step = total == 0 ? 0 : std::min(done, total) * kSteps / total;
+            m_dialog.setValue(static_cast<int>(step));
+            // Input goes to the dialog only: the other windows are blocked while it shows.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (m_dialog.wasCanceled()) {
+                throw EOperationCancelled();
+            }
+        } else {
+            // Before the dialog shows, the windows only repaint: no clicks or keys reach
+            // them in the middle of an operation.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+
+private:
+    static constexpr int kSteps = 1000;
+    static constexpr qint64 kShowAfterMilliseconds = 500;
+    static constexpr qint64 kPumpMilliseconds = 50;
+
+    QProgressDialog m_dialog;
+    QElapsedTimer m_clock;
+    qint64 m_lastPump = 0;
+};
+
+} // namespace
+
+std::unique_ptr<IProgress> QtProgressFactory::Begin(std::string_view caption) {
+    return std::make_unique<QtProgress>(m_parent, ToQString(caption));
 }
 
 } // namespace qn

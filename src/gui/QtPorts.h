@@ -70,6 +70,17 @@ public:
     }
 };
 
+/// A QProgressDialog, modal to the whole program, that appears once the operation has
+/// run for half a second; until then (and after) the windows repaint between reports.
+class QtProgressFactory final : public IProgressFactory {
+public:
+    explicit QtProgressFactory(QWidget* parent = nullptr) : m_parent(parent) {}
+    [[nodiscard]] std::unique_ptr<IProgress> Begin(std::string_view caption) override;
+
+private:
+    QWidget* m_parent;
+};
+
 /// The screens Qt knows, in desktop coordinates.
 class QtMonitors final : public IMonitors {
 public:

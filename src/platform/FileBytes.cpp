@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileBytes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +20,10 @@
 namespace qn {
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
+    return ReadFileBytes(path, bytes, TReadProgress());
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgress& progress) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size == 0) {
@@ -33,11 +38,43 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
         return false;
     }
     std::string read(static_cast<std::size_t>(size), '\0');
-    if (std::fread(read.data(), 1, read.size(), file.get()) != read.size()) {
-        return false;
+    // Pieces small enough for the progress display to move smoothly.
+    constexpr std::size_t kPiece = std::size_t{8} << 20;
+    for (std::size_t done = 0; done < read.size();) {
+        const std::size_t piece = std::min(kPiece, read.size() - done);
+        if (std::fread(read.data() + done, 1, piece, file.get()) != piece) {
+            return false;
+        }
+        done += piece;
+        if (progress) {
+            progress(done, read.size());
+        }
     }
     bytes = std::move(read);
     return true;
+}
+
+std::optional<std::uint64_t> AvailableMemory() {
+    std::FILE* const info = std::fopen("/proc/meminfo", "r");
+    if (info == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::uint64_t> available;
+    std::uint64_t swapFree = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, info) != nullptr) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) {
+            available = std::uint64_t{kib} * 1024;
+        } else if (std::sscanf(line, "SwapFree: %llu kB", &kib) == 1) {
+            swapFree = std::uint64_t{kib} * 1024;
+        }
+    }
+    std::fclose(info);
+    if (!available) {
+        return std::nullopt;
+    }
+    return *available + swapFree;
 }
 
 namespace {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,18 @@ namespace qn {
 /// than its size. Throws std::bad_alloc, with `bytes` untouched, when there is no memory
 /// for the file's bytes: that is no fault of the file.
 [[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes);
+
+/// Told how many of a file's bytes have been read so far, of how many.
+using TReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+/// As ReadFileBytes(path, bytes), telling `progress` after every few mebibytes. What
+/// `progress` throws ends the read, with `bytes` untouched, and passes on.
+[[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes,
+                                 const TReadProgress& progress);
+
+/// The memory the system can still give this process without swapping out others
+/// (MemAvailable plus free swap), in bytes; none when it cannot tell.
+[[nodiscard]] std::optional<std::uint64_t> AvailableMemory();
 
 /// What ReplaceFileContent does when the folder of the file does not exist.
 enum class TMissingFolder {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +82,30 @@ class ITimerFactory {
 public:
     virtual ~ITimerFactory() = default;
     [[nodiscard]] virtual std::unique_ptr<ITimer> CreateTimer() = 0;
+};
+
+/// The user cancelled a long operation through its progress display.
+class EOperationCancelled : public std::runtime_error {
+public:
+    EOperationCancelled() : std::runtime_error("Cancelled") {}
+};
+
+/// The progress display of one long operation on the GUI thread (opening or saving a
+/// document): it appears once the operation has taken half a second, offers Cancel, and
+/// keeps the windows painted while the operation reports.
+class IProgress {
+public:
+    virtual ~IProgress() = default;
+    /// `done` of `total` (any unit). Called often (many times a second); lets the
+    /// windows repaint. Throws EOperationCancelled once the user has cancelled.
+    virtual void Report(std::uint64_t done, std::uint64_t total) = 0;
+};
+
+/// Makes progress displays; a display goes when its object is destroyed.
+class IProgressFactory {
+public:
+    virtual ~IProgressFactory() = default;
+    [[nodiscard]] virtual std::unique_ptr<IProgress> Begin(std::string_view caption) = 0;
 };
 
 /// The two pages of a document view.

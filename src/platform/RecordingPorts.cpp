@@ -94,4 +94,25 @@ std::unique_ptr<ITimer> ManualTimerFactory::CreateTimer() {
     return timer;
 }
 
+std::unique_ptr<IProgress> RecordingProgressFactory::Begin(std::string_view caption) {
+    class Recording final : public IProgress {
+    public:
+        Recording(RecordingProgressFactory& owner, std::size_t index)
+            : m_owner(owner), m_index(index) {}
+        ~Recording() override { m_owner.displays[m_index].closed = true; }
+        void Report(std::uint64_t done, std::uint64_t total) override {
+            m_owner.displays[m_index].reports.emplace_back(done, total);
+            if (++m_owner.m_reports == m_owner.cancelAtReport) {
+                throw EOperationCancelled();
+            }
+        }
+
+    private:
+        RecordingProgressFactory& m_owner;
+        std::size_t m_index;
+    };
+    displays.push_back(Display{std::string(caption), {}, false});
+    return std::make_unique<Recording>(*this, displays.size() - 1);
+}
+
 } // namespace qn

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Ports.h"
@@ -165,6 +168,24 @@ public:
     std::string moreButtonCaption = "More...";
     bool moreButtonBold = false;
     int panelHeight = 115; // all rows open; the view folds it to 30 when it is created
+};
+
+/// Records every report of the displays it makes; cancels at a scripted report.
+class RecordingProgressFactory : public IProgressFactory {
+public:
+    struct Display {
+        std::string caption;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> reports; // done, total
+        bool closed = false;
+    };
+    std::unique_ptr<IProgress> Begin(std::string_view caption) override;
+    /// Every display made, oldest first.
+    std::deque<Display> displays;
+    /// The report (counted from 1 over all displays) at which the user cancels; 0: never.
+    int cancelAtReport = 0;
+
+private:
+    int m_reports = 0;
 };
 
 /// One of each recording port, wired into a TEditorPorts.

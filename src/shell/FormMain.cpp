@@ -307,7 +307,13 @@ void TfrmMain::OpenFile(const std::string& fileName) {
         try {
             m_ports.tabs->SetTabCaption(tab, std::string(namePart(fileName)) +
                                                  std::string(kTabCaptionTail));
-            result = m_ports.tabs->Document(tab).LoadFile(fileName);
+            const std::unique_ptr<IProgress> progress =
+                beginProgress("Opening " + std::string(namePart(fileName)));
+            result = m_ports.tabs->Document(tab).LoadFile(fileName, progress.get());
+        } catch (const EOperationCancelled&) {
+            // As before the command: no tab, and the file is not a recent one.
+            removeTab(tab);
+            return;
         } catch (const EInOutError& e) {
             readFailed(e);
             return;
@@ -363,12 +369,24 @@ void TfrmMain::actFileReloadExecute() {
     });
 }
 
+std::unique_ptr<IProgress> TfrmMain::beginProgress(std::string_view caption) {
+    if (m_ports.progress == nullptr) {
+        return nullptr;
+    }
+    return m_ports.progress->Begin(caption);
+}
+
 bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileName) {
     // The text goes to the file as it is generated: a huge document's text never stands
     // whole in memory beside its tree.
     try {
-        ReplaceFileContent(fileName,
-                           [&view](const TContentSink& sink) { view.WriteJsonText(sink); });
+        const std::unique_ptr<IProgress> progress =
+            beginProgress("Saving " + std::string(namePart(fileName)));
+        ReplaceFileContent(fileName, [&view, &progress](const TContentSink& sink) {
+            view.WriteJsonText(sink, progress.get());
+        });
+    } catch (const EOperationCancelled&) {
+        return false; // the old file stays as it was
     } catch (const EJSON& e) {
         showMessage("Failed to generate JSON. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
         return false;

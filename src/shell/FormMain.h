@@ -26,6 +26,8 @@ struct TfrmMainPorts {
     IMessageDialogs* dialogs = nullptr;
     IFileDialogs* fileDialogs = nullptr;
     ITimerFactory* timers = nullptr;
+    /// Progress of opening and saving documents; none shows no progress.
+    IProgressFactory* progress = nullptr;
 };
 
 /// One entry of the "Open recent" submenu, top to bottom.
@@ -129,6 +131,8 @@ public:
 private:
     /// Runs one handler; an error that escapes it goes to ReportUnexpectedError.
     template <class Handler> void guarded(Handler&& handler) noexcept;
+    /// A progress display for a long file operation, or none without the port.
+    std::unique_ptr<IProgress> beginProgress(std::string_view caption);
     void reportUnexpectedError(const std::exception_ptr& error) noexcept;
     void showMessage(std::string_view text, TMsgDlgType icon);
     /// Closes nothing; makes `tab` active and brings the title to its document.

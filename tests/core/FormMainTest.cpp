@@ -157,6 +157,49 @@ TEST_F(FormMain, SaveWritesTheDocumentBytesAndClearsTheMarks) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(FormMain, OpenAndSaveReportProgressAndACancelLeavesEverythingAsItWas) {
+    std::string items = "[0";
+    for (int i = 1; i < 400'000; ++i) {
+        items += ",12345";
+    }
+    const std::string big = file("big.json", items + "]"); // 2.4 MB, 400,000 nodes
+    start();
+    const int tabsBefore = tabs.TabCount();
+
+    progress.cancelAtReport = 3;
+    main->OpenFile(big);
+    EXPECT_EQ(tabs.TabCount(), tabsBefore) << "no tab";
+    EXPECT_TRUE(settings.mruJson.Items().empty()) << "not a recent file";
+    EXPECT_TRUE(dialogs.shown.empty()) << "a cancel is no error";
+    ASSERT_EQ(progress.displays.size(), 1u);
+    EXPECT_EQ(progress.displays[0].caption, "Opening big.json");
+    EXPECT_TRUE(progress.displays[0].closed);
+
+    progress.cancelAtReport = 0;
+    main->OpenFile(big);
+    ASSERT_EQ(tabs.TabCount(), tabsBefore + 1);
+    const auto& reports = progress.displays.back().reports;
+    ASSERT_GE(reports.size(), 5u) << "the read, the parse and the nodes each report";
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_LE(reports[i - 1].first, reports[i].first);
+        EXPECT_EQ(reports[i].second, 1000u);
+    }
+    EXPECT_GT(reports.back().first, 900u);
+
+    // Saving from the tree reports the nodes written; a cancel keeps the old file.
+    TfrmJsonEditor& view = tabs.Document(tabs.TabCount() - 1);
+    view.textViewStale = true;
+    view.modified = true;
+    WriteFileText(big, "old");
+    progress.cancelAtReport = static_cast<int>(reports.size()) + 3 + 1;
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(big), "old");
+    EXPECT_TRUE(view.GetModified());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(progress.displays.back().caption, "Saving big.json");
+    EXPECT_TRUE(progress.displays.back().closed);
+}
+
 TEST_F(FormMain, SaveOfANewDocumentAsksForANameAndACancelKeepsItModified) {
     start();
     tabs.Document(0).modified = true;

@@ -473,6 +473,24 @@ TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
     }
 }
 
+TEST_F(JsonEditor, AFileLargerThanTheFreeMemoryOpensOnlyWhenTheUserSaysSo) {
+    const std::string name = writeFile("large.json", "[1,2,3]");
+    editor.availableMemory = [] { return std::optional<std::uint64_t>(20); }; // 5 bytes' worth
+    ports.dialogs.answers = {TMsgDlgBtn::mbNo};
+    EXPECT_THROW((void)editor.LoadFile(name), EOperationCancelled);
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_THAT(ports.dialogs.shown[0].text, HasSubstr("Open it anyway?"));
+    EXPECT_EQ(editor.tree.TotalCount(), 0u);
+
+    ports.dialogs.answers = {TMsgDlgBtn::mbYes};
+    EXPECT_EQ(editor.LoadFile(name), 0);
+    EXPECT_EQ(Dump(editor.tree), "root[1,2,3]");
+
+    editor.availableMemory = [] { return std::optional<std::uint64_t>(28); }; // just enough
+    EXPECT_EQ(editor.LoadFile(name), 0);
+    EXPECT_EQ(ports.dialogs.shown.size(), 2u);
+}
+
 TEST_F(JsonEditor, UnparsableFileStillLoadsIntoTheTextView) {
     editor.SetJsonText(R"({"old":true})");
     const std::string bad = "{\"a\":\n[1,]}";

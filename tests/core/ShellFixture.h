@@ -129,7 +129,7 @@ protected:
     /// Creates the main window with `commandLine`, shows it and runs the start-up step.
     TfrmMain& start(std::vector<std::string> commandLine = {}) {
         main = std::make_unique<TfrmMain>(
-            TfrmMainPorts{&tabs, &frame, &dialogs, &fileDialogs, &timers}, settings,
+            TfrmMainPorts{&tabs, &frame, &dialogs, &fileDialogs, &timers, &progress}, settings,
             std::move(commandLine));
         main->FormShow();
         main->tmrStartupTimer();
@@ -155,6 +155,7 @@ protected:
     RecordingDialogs dialogs;
     RecordingFileDialogs fileDialogs;
     ManualTimerFactory timers;
+    RecordingProgressFactory progress;
     RecordingFrame frame;
     RecordingTabs tabs{settings, dialogs};
     std::vector<std::string> log;
