@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then builds and runs every test:
-#   1. the libFuzzer target, built with clang and run for 60 s on the corpus as seeds,
+#   1. the two libFuzzer targets, built with clang and run for 30 s each on the corpus as seeds,
 #   2. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. the unit tests of the normal build (its CTest summary closes the output).
 # Any failure, sanitizer finding or fuzzer finding stops the script with a non-zero exit.
@@ -21,8 +21,8 @@ configure_and_build() { # DIR [cmake options...]
 }
 
 if [[ "${QN_QUICK:-0}" != 1 ]]; then
-    echo "== fuzzing (60 s)"
-    bash fuzz/run.sh "$root/build-fuzz" 60
+    echo "== fuzzing (30 s for each of the two targets)"
+    bash fuzz/run.sh "$root/build-fuzz" 30
 
     echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
     configure_and_build "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Properties of the document view's open and save path, checked on arbitrary bytes against
+// the reader and the writer on their own:
+// 1. A text the reader refuses (or finds no value in) shows exactly one warning, "Could not
+//    parse text as JSON." and the reader's message, and leaves the node tree as it was.
+// 2. A text the reader accepts becomes a node tree whose text, in the compact and in the
+//    formatted layout, is byte for byte what the writer makes of the reader's value (or
+//    fails with the same EJSON message), and whose node counter holds the number of values.
+// Each input is loaded into a view with an empty tree, then again into the same view once
+// it holds a small document of its own, so that both a first load and a replacement, and
+// a refused text over an existing tree, are covered.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/Log.h"
+#include "editor/FormJsonEditor.h"
+#include "platform/RecordingPorts.h"
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
+#include "json/TJSONData.h"
+
+namespace {
+
+using qn::TJSONData;
+using qn::TNode;
+
+constexpr std::string_view kPreviousDocument =
+    R"({"previous":[1,-2.5e3,"text",true,null,{"": {}},[]],"x":"\u00e9"})";
+
+// As in fuzz_json_roundtrip: the formatted layout's TABs grow with depth times values, and
+// past this budget a check would only exercise the allocator.
+constexpr std::size_t kMaxFormattedIndentBytes = std::size_t{8} << 20;
+
+void printExcerpt(const char* label, std::string_view text, std::size_t at) {
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    const std::string_view part = text.substr(from, 80);
+    std::fprintf(stderr, "  %s (%zu bytes), from offset %zu: \"%.*s\"\n", label, text.size(), from,
+                 static_cast<int>(part.size()), part.data());
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_editor_roundtrip: %s\n", what);
+    std::abort();
+}
+
+void checkEqual(const char* what, std::string_view expected, std::string_view actual) {
+    if (expected == actual) {
+        return;
+    }
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
+        ++at;
+    }
+    std::fprintf(stderr, "fuzz_editor_roundtrip: %s; first difference at offset %zu\n", what, at);
+    printExcerpt("expected", expected, at);
+    printExcerpt("actual  ", actual, at);
+    std::abort();
+}
+
+/// A text, or the message of the EJSON that came instead: what a layout must produce.
+struct Outcome {
+    std::string text;
+    bool failed = false;
+
+    [[nodiscard]] std::string Describe() const { return (failed ? "EJSON: " : "") + text; }
+};
+
+template <class Make> Outcome outcomeOf(Make make) {
+    Outcome outcome;
+    try {
+        outcome.text = make();
+    } catch (const qn::EJSON& e) {
+        outcome.text = e.what();
+        outcome.failed = true;
+    }
+    return outcome;
+}
+
+std::string writtenCompact(const TJSONData& value) {
+    std::string out;
+    qn::WriteCompact(value, out);
+    return out;
+}
+
+std::string writtenFormatted(const TJSONData& value) {
+    std::string out;
+    std::string indentation;
+    qn::WriteFormatted(value, out, indentation);
+    return out;
+}
+
+/// The values of a tree, and about the TAB bytes of its formatted text.
+struct TreeSize {
+    std::size_t values = 0;
+    std::size_t indentBytes = 0;
+};
+
+TreeSize sizeOf(const TJSONData& root) {
+    TreeSize size;
+    std::vector<std::pair<const TJSONData*, std::size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        const auto [value, depth] = stack.back();
+        stack.pop_back();
+        ++size.values;
+        size.indentBytes += 2 * depth; // its own line and, for a container, its closing line
+        for (int i = 0; i < value->Count(); ++i) {
+            stack.emplace_back(value->Item(i), depth + 1);
+        }
+    }
+    return size;
+}
+
+/// Every node with its three cells, depth first: the whole tree as the user sees it.
+std::string dumpTree(const qn::TfrmJsonEditor& editor) {
+    std::string dump;
+    std::vector<std::pair<TNode, int>> pending;
+    const auto pushChildren = [&](TNode parent, int depth) {
+        const std::size_t first = pending.size();
+        for (TNode c = editor.tree.FirstChild(parent); c != qn::kNoNode;
+             c = editor.tree.NextSibling(c)) {
+            pending.emplace_back(c, depth);
+        }
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    };
+    pushChildren(editor.tree.RootNode(), 0);
+    std::string cell;
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        dump.append(static_cast<std::size_t>(depth), ' ');
+        for (const int column : {qn::kNameColumn, qn::kTypeColumn, qn::kValueColumn}) {
+            cell.clear();
+            editor.treeGetText(node, column, cell);
+            dump += cell;
+            dump += '|';
+        }
+        dump += '\n';
+        pushChildren(node, depth + 1);
+    }
+    return dump;
+}
+
+/// The reader's verdict on the input: a value, or the message the view must show.
+struct Expected {
+    std::unique_ptr<TJSONData> value;
+    std::string message; // when there is no value; empty for a text without one
+    TreeSize size;
+    Outcome compact;
+    std::optional<Outcome> formatted; // none when too large to check
+};
+
+Expected expectedFor(std::string_view text) {
+    Expected expected;
+    try {
+        expected.value = qn::ParseJson(text);
+    } catch (const qn::EParserError& e) {
+        expected.message = e.what();
+    } catch (const qn::EJSON& e) {
+        expected.message = e.what();
+    }
+    if (expected.value) {
+        const TJSONData& value = *expected.value;
+        expected.size = sizeOf(value);
+        expected.compact = outcomeOf([&] { return writtenCompact(value); });
+        if (expected.size.indentBytes <= kMaxFormattedIndentBytes) {
+            expected.formatted = outcomeOf([&] { return writtenFormatted(value); });
+        }
+    }
+    return expected;
+}
+
+Outcome editorText(qn::TfrmJsonEditor& editor, qn::TAppSettings& settings, bool formatted) {
+    settings.json.generateFormatted = formatted;
+    return outcomeOf([&] { return editor.GetNodeJsonText(editor.tree.GetFirst()); });
+}
+
+void checkRefused(const Expected& expected, qn::RecordingEditorPorts& ports,
+                  qn::TfrmJsonEditor& editor, std::size_t shownBefore,
+                  const std::string& treeBefore, std::int32_t countBefore) {
+    if (ports.dialogs.shown.size() != shownBefore + 1) {
+        fail("a refused text did not show exactly one message");
+    }
+    const qn::TShownMessage& shown = ports.dialogs.shown.back();
+    checkEqual("the refusal's text", "Could not parse text as JSON.\n" + expected.message,
+               shown.text);
+    checkEqual("the refusal's caption", "Text parsing failed", shown.caption);
+    if (shown.icon != qn::TMsgDlgType::mtWarning) {
+        fail("the refusal is not a warning");
+    }
+    if (ports.pages.page != qn::TEditorPage::tsText) {
+        fail("a refused text did not switch to the text page");
+    }
+    checkEqual("a refused text changed the tree", treeBefore, dumpTree(editor));
+    if (editor.filter.nodeCount != countBefore) {
+        fail("a refused text changed the node count");
+    }
+}
+
+void checkLoaded(const Expected& expected, qn::RecordingEditorPorts& ports,
+                 qn::TfrmJsonEditor& editor, qn::TAppSettings& settings, std::size_t shownBefore) {
+    if (ports.dialogs.shown.size() != shownBefore) {
+        checkEqual("a text the reader accepts showed a message", "",
+                   ports.dialogs.shown.back().text);
+    }
+    if (static_cast<std::size_t>(editor.filter.nodeCount) != expected.size.values) {
+        std::fprintf(stderr, "fuzz_editor_roundtrip: %d nodes counted for %zu values\n",
+                     editor.filter.nodeCount, expected.size.values);
+        std::abort();
+    }
+    if (editor.tree.NextSibling(editor.tree.GetFirst()) != qn::kNoNode) {
+        fail("the tree has more than one top-level node");
+    }
+    if (editor.treeStale || editor.tree.FocusedNode() != editor.tree.GetFirst()) {
+        fail("a loaded tree is stale or its root is not focused");
+    }
+    checkEqual("compact text", expected.compact.Describe(),
+               editorText(editor, settings, false).Describe());
+    if (expected.formatted) {
+        checkEqual("formatted text", expected.formatted->Describe(),
+                   editorText(editor, settings, true).Describe());
+    }
+}
+
+/// Loads `text` as opening a file does and checks the outcome against `expected`.
+void loadAndCheck(std::string_view text, const Expected& expected, qn::RecordingEditorPorts& ports,
+                  qn::TfrmJsonEditor& editor, qn::TAppSettings& settings) {
+    const std::size_t shownBefore = ports.dialogs.shown.size();
+    const std::string treeBefore = expected.value ? std::string() : dumpTree(editor);
+    const std::int32_t countBefore = editor.filter.nodeCount;
+    ports.pages.page = qn::TEditorPage::tsTree;
+    editor.SetTreeFromText(text);
+    if (expected.value) {
+        checkLoaded(expected, ports, editor, settings, shownBefore);
+    } else {
+        checkRefused(expected, ports, editor, shownBefore, treeBefore, countBefore);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The view registers the program's float class when it is created; the reference
+    // values must be read with it too. Log lines would only slow the fuzzer down.
+    static const bool prepared = [] {
+        qn::RegisterValueClass(qn::JsonValueSlot::Float, &qn::TJSONFloatNumberCustom::ClassType());
+        qn::TLogger::Instance().SetLineHandler(
+            [](const std::string&, bool& handled) { handled = true; });
+        return true;
+    }();
+    (void)prepared;
+
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const Expected expected = expectedFor(text);
+
+    qn::RecordingEditorPorts ports;
+    qn::TAppSettings settings;
+    qn::TfrmJsonEditor editor(ports.Ports(), settings);
+    loadAndCheck(text, expected, ports, editor, settings);
+
+    static const std::size_t previousValues = sizeOf(*qn::ParseJson(kPreviousDocument)).values;
+    editor.SetTreeFromText(kPreviousDocument);
+    if (static_cast<std::size_t>(editor.filter.nodeCount) != previousValues ||
+        ports.dialogs.shown.size() != (expected.value ? 0u : 1u)) {
+        fail("the fixed document did not load");
+    }
+    loadAndCheck(text, expected, ports, editor, settings);
+    return 0;
+}
