@@ -16,6 +16,7 @@
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
 #include "json/JsonReader.h"
+#include "json/JsonWriter.h"
 
 namespace qn {
 namespace {
@@ -264,8 +265,14 @@ int runFormat(std::span<const std::string_view> args, std::ostream& out, std::os
     }
     document.settings().json.generateFormatted = !line.compact;
     TfrmJsonEditor& editor = document.editor();
-    const std::string text = editor.GetNodeJsonText(editor.tree.GetFirst());
-    return writeOut(out, text, err);
+    // Written as it is generated: a huge document's text never stands whole in memory.
+    std::string buffer;
+    JsonTextStream stream(!line.compact, buffer, [&out](std::string_view piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+    editor.WriteNodeJsonText(editor.tree.GetFirst(), stream);
+    stream.Finish();
+    return writeOut(out, {}, err);
 }
 
 /// A path or value text as one column of one line: backslash, LF, CR, TAB and NUL escaped.

@@ -63,6 +63,9 @@ void checkMemberName(const TTreeControl& tree, OpenContainer& parent, TNode memb
 
 void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream,
                                        IProgress* progress) const {
+    if (node == kNoNode) {
+        return;
+    }
     std::vector<OpenContainer> open;
     TNode current = node;
     for (std::size_t written = 1;; ++written) {

@@ -214,8 +214,9 @@ public:
     /// The JSON text of `node`'s subtree in the layout `generateFormatted` names; empty
     /// for kNoNode. Throws EJSON on duplicate member names.
     [[nodiscard]] std::string GetNodeJsonText(TNode node) const;
-    /// Writes the text of `node`'s subtree (as GetNodeJsonText) to `stream`, straight from
-    /// the nodes. Throws EJSON on duplicate member names, after the text before it.
+    /// Writes the text of `node`'s subtree (as GetNodeJsonText; nothing for kNoNode) to
+    /// `stream`, straight from the nodes. Throws EJSON on duplicate member names, after the text
+    /// before it.
     void WriteNodeJsonText(TNode node, JsonTextStream& stream, IProgress* progress = nullptr) const;
     /// Builds the tree from `text` and puts the same text into the text view.
     void SetJsonText(std::string_view text);
