@@ -550,7 +550,10 @@ Token Reader::scanNumber() {
     const char* const digits = p;
     // Wraps around past 19 significant digits; readLongMantissa then reads them again.
     std::uint64_t mantissa = 0;
-    p = readDigits(p, m_end, mantissa);
+    // Integer parts are short as a rule: one digit at a time beats the eight-byte reads.
+    for (; p != m_end && isDigit(*p); ++p) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
     m_numHasDigits = p != digits;
     m_numIsInteger = m_numHasDigits;
     m_numExponent = 0;
