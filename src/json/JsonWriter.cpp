@@ -228,10 +228,13 @@ private:
     std::string m_scratch;
 };
 
-/// Appends escaped pieces to a string.
+/// Appends to a string; escapes and the stream's layouts write through it.
 struct StringOut {
-    std::string& text;
-    void put(std::string_view piece) { text.append(piece); }
+    std::string& out;
+    void put(char c) { out.push_back(c); }
+    void put(std::string_view text) { out.append(text); }
+    void fill(std::size_t count, char c) { out.append(count, c); }
+    void escaped(std::string_view text) { writeEscaped(text, *this); }
 };
 
 /// Adds up what a layout would write, each piece weighted by the number of values it
@@ -556,14 +559,18 @@ void WriteFormatted(const TJSONData& value, std::string& buffer, std::string& in
 
 namespace {
 
-/// Appends to the stream's string; the layouts write through it.
-struct StreamSink {
-    std::string& out;
-    void put(char c) { out.push_back(c); }
-    void put(std::string_view text) { out.append(text); }
-    void fill(std::size_t count, char c) { out.append(count, c); }
-    void escaped(std::string_view text) { writeEscaped(text, *this); }
-};
+/// Runs `write` with the layout the stream writes in, over its string.
+template <class Write>
+void inLayout(bool formatted, std::string& out, std::string& indentation, Write&& write) {
+    StringOut sink{out};
+    if (formatted) {
+        FormattedLayout<StringOut> layout(sink, indentation);
+        write(layout);
+    } else {
+        CompactLayout<StringOut> layout(sink);
+        write(layout);
+    }
+}
 
 } // namespace
 
@@ -575,46 +582,26 @@ JsonTextStream::JsonTextStream(bool formatted, std::string& out, Flush flush, st
 }
 
 void JsonTextStream::Open(bool object, bool empty) {
-    StreamSink sink{m_out};
-    const char bracket = object ? '{' : '[';
-    if (m_formatted) {
-        FormattedLayout<StreamSink>(sink, m_indentation).open(object, bracket, empty);
-    } else {
-        CompactLayout<StreamSink>(sink).open(object, bracket, empty);
-    }
+    inLayout(m_formatted, m_out, m_indentation,
+             [&](auto& layout) { layout.open(object, object ? '{' : '[', empty); });
 }
 
 void JsonTextStream::Member(bool first, std::string_view name) {
-    StreamSink sink{m_out};
-    if (m_formatted) {
-        FormattedLayout<StreamSink>(sink, m_indentation).member(first, name);
-    } else {
-        CompactLayout<StreamSink>(sink).member(first, name);
-    }
+    inLayout(m_formatted, m_out, m_indentation, [&](auto& layout) { layout.member(first, name); });
 }
 
 void JsonTextStream::Item(bool first) {
-    StreamSink sink{m_out};
-    if (m_formatted) {
-        FormattedLayout<StreamSink>(sink, m_indentation).item(first);
-    } else {
-        CompactLayout<StreamSink>(sink).item(first);
-    }
+    inLayout(m_formatted, m_out, m_indentation, [&](auto& layout) { layout.item(first); });
 }
 
 void JsonTextStream::Close(bool object, bool empty) {
-    StreamSink sink{m_out};
-    const char bracket = object ? '}' : ']';
-    if (m_formatted) {
-        FormattedLayout<StreamSink>(sink, m_indentation).close(object, bracket, empty);
-    } else {
-        CompactLayout<StreamSink>(sink).close(object, bracket, empty);
-    }
+    inLayout(m_formatted, m_out, m_indentation,
+             [&](auto& layout) { layout.close(object, object ? '}' : ']', empty); });
     afterValue();
 }
 
 void JsonTextStream::String(std::string_view text) {
-    StreamSink sink{m_out};
+    StringOut sink{m_out};
     sink.put('"');
     sink.escaped(text);
     sink.put('"');
