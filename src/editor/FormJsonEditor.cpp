@@ -515,13 +515,13 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
     jsonData.reset();
     std::string message;
     try {
+        TParseProgress progress;
         if (m_loadProgress != nullptr) {
-            jsonData = ParseJson(text, [this, &text](std::size_t read) {
+            progress = [this, &text](std::size_t read) {
                 reportLoad(kParsePhase, read, text.size());
-            });
-        } else {
-            jsonData = ParseJson(text);
+            };
         }
+        jsonData = ParseJson(text, progress);
     } catch (const EParserError& e) {
         message = e.what();
     } catch (const EJSON& e) {
@@ -583,7 +583,13 @@ std::string TfrmJsonEditor::GetJsonText() const {
 }
 
 int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text) {
-    if (!ReadFileBytes(path, text)) {
+    TReadProgress progress;
+    if (m_loadProgress != nullptr) {
+        progress = [this](std::uint64_t done, std::uint64_t total) {
+            reportLoad(kReadPhase, done, total);
+        };
+    }
+    if (!ReadFileBytes(path, text, progress)) {
         return -1;
     }
     modified = false;
@@ -611,17 +617,10 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
             throw EOperationCancelled();
         }
         std::string text;
-        const bool read = progress != nullptr
-                              ? ReadFileBytes(path, text,
-                                              [this](std::uint64_t done, std::uint64_t total) {
-                                                  reportLoad(kReadPhase, done, total);
-                                              })
-                              : ReadFileBytes(path, text);
-        if (!read) {
+        if (ReadFileToString(fileName, text) != 0) {
             showWarning("Cannot read file", "Failed to read " + fileName);
             return -1;
         }
-        modified = false;
         setJsonTextOwned(std::move(text));
         modified = false;
         return 0;

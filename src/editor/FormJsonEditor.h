@@ -231,7 +231,8 @@ public:
     void WriteJsonText(const std::function<void(std::string_view)>& write,
                        IProgress* progress = nullptr) const;
     /// Reads the whole file into `text`: 0, or -1 for a missing, empty, unopenable or
-    /// short file (nothing reported, nothing thrown).
+    /// short file (nothing reported, nothing thrown). Inside LoadFile, the read reports to
+    /// its progress display.
     int ReadFileToString(const std::string& path, std::string& text);
     /// Loads a document file: 0, or -1 after the failure has been shown to the user.
     /// EInOutError is reported here; other errors reach the caller. With `progress`, the

@@ -892,10 +892,6 @@ void AppendTokenExcerpt(std::string_view token, std::string& out) {
     }
 }
 
-std::unique_ptr<TJSONData> ParseJson(std::string_view text) {
-    return ParseJson(text, TParseProgress());
-}
-
 std::unique_ptr<TJSONData> ParseJson(std::string_view text, const TParseProgress& progress) {
     // The tree gets a zone of its own, so freeing it later returns the zone at once.
     JsonPool::ZoneScope zone;

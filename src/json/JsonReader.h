@@ -11,6 +11,9 @@
 
 namespace qn {
 
+/// Told how many bytes of the text have been read.
+using TParseProgress = std::function<void(std::size_t bytesRead)>;
+
 /// Reads a JSON text into a new value tree owned by the caller; none when the text holds
 /// no value (empty, or white space only). The reader is lenient in fixed ways (single
 /// quotes, bare member names, keywords in any case, leading zeros, ".5", "1.e2", text
@@ -21,15 +24,10 @@ namespace qn {
 /// are taken as they are. Error messages quote at most 80 characters of a token.
 /// Throws EScannerError, EJSONParser (both EParserError) or EJSON; a failed parse
 /// leaves nothing allocated. Any nesting depth is read without recursion.
-[[nodiscard]] std::unique_ptr<TJSONData> ParseJson(std::string_view text);
-
-/// Told how many bytes of the text have been read.
-using TParseProgress = std::function<void(std::size_t bytesRead)>;
-
-/// As ParseJson(text), telling `progress` about every mebibyte read. What `progress`
-/// throws ends the parse (nothing is left allocated) and passes on.
+/// With a `progress`, tells it about every mebibyte read; what it throws ends the parse
+/// (nothing is left allocated) and passes on.
 [[nodiscard]] std::unique_ptr<TJSONData> ParseJson(std::string_view text,
-                                                   const TParseProgress& progress);
+                                                   const TParseProgress& progress = {});
 
 /// Appends `token` as error messages quote it: whole up to 80 characters, otherwise its
 /// first 80 characters and "...", so that a huge token never makes a huge message. A

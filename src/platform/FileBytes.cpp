@@ -19,10 +19,6 @@
 
 namespace qn {
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-    return ReadFileBytes(path, bytes, TReadProgress());
-}
-
 bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgress& progress) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);

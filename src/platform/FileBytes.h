@@ -12,19 +12,17 @@
 
 namespace qn {
 
-/// Reads the whole file at `path` into `bytes`. False, with `bytes` untouched, for a
-/// missing or empty file, one that cannot be opened, or one that delivers fewer bytes
-/// than its size. Throws std::bad_alloc, with `bytes` untouched, when there is no memory
-/// for the file's bytes: that is no fault of the file.
-[[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes);
-
 /// Told how many of a file's bytes have been read so far, of how many.
 using TReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-/// As ReadFileBytes(path, bytes), telling `progress` after every few mebibytes. What
-/// `progress` throws ends the read, with `bytes` untouched, and passes on.
+/// Reads the whole file at `path` into `bytes`. False, with `bytes` untouched, for a
+/// missing or empty file, one that cannot be opened, or one that delivers fewer bytes
+/// than its size. Throws std::bad_alloc, with `bytes` untouched, when there is no memory
+/// for the file's bytes: that is no fault of the file. With a `progress`, tells it after
+/// every few mebibytes; what it throws ends the read, with `bytes` untouched, and passes
+/// on.
 [[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes,
-                                 const TReadProgress& progress);
+                                 const TReadProgress& progress = {});
 
 /// The memory the system can still give this process without swapping out others
 /// (MemAvailable plus free swap), in bytes; none when it cannot tell.
