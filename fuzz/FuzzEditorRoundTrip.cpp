@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "FuzzValues.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
 #include "platform/RecordingPorts.h"
@@ -33,20 +34,15 @@ namespace {
 
 using qn::TJSONData;
 using qn::TNode;
+using qn::fuzz::compactText;
+using qn::fuzz::formattedText;
+using qn::fuzz::kMaxFormattedIndentBytes;
+using qn::fuzz::printExcerpt;
+using qn::fuzz::TreeSize;
+using qn::fuzz::treeSize;
 
 constexpr std::string_view kPreviousDocument =
     R"({"previous":[1,-2.5e3,"text",true,null,{"": {}},[]],"x":"\u00e9"})";
-
-// As in fuzz_json_roundtrip: the formatted layout's TABs grow with depth times values, and
-// past this budget a check would only exercise the allocator.
-constexpr std::size_t kMaxFormattedIndentBytes = std::size_t{8} << 20;
-
-void printExcerpt(const char* label, std::string_view text, std::size_t at) {
-    const std::size_t from = at > 40 ? at - 40 : 0;
-    const std::string_view part = text.substr(from, 80);
-    std::fprintf(stderr, "  %s (%zu bytes), from offset %zu: \"%.*s\"\n", label, text.size(), from,
-                 static_cast<int>(part.size()), part.data());
-}
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "fuzz_editor_roundtrip: %s\n", what);
@@ -84,40 +80,6 @@ template <class Make> Outcome outcomeOf(Make make) {
         outcome.failed = true;
     }
     return outcome;
-}
-
-std::string writtenCompact(const TJSONData& value) {
-    std::string out;
-    qn::WriteCompact(value, out);
-    return out;
-}
-
-std::string writtenFormatted(const TJSONData& value) {
-    std::string out;
-    std::string indentation;
-    qn::WriteFormatted(value, out, indentation);
-    return out;
-}
-
-/// The values of a tree, and about the TAB bytes of its formatted text.
-struct TreeSize {
-    std::size_t values = 0;
-    std::size_t indentBytes = 0;
-};
-
-TreeSize sizeOf(const TJSONData& root) {
-    TreeSize size;
-    std::vector<std::pair<const TJSONData*, std::size_t>> stack{{&root, 0}};
-    while (!stack.empty()) {
-        const auto [value, depth] = stack.back();
-        stack.pop_back();
-        ++size.values;
-        size.indentBytes += 2 * depth; // its own line and, for a container, its closing line
-        for (int i = 0; i < value->Count(); ++i) {
-            stack.emplace_back(value->Item(i), depth + 1);
-        }
-    }
-    return size;
 }
 
 /// Every node with its three cells, depth first: the whole tree as the user sees it.
@@ -170,10 +132,10 @@ Expected expectedFor(std::string_view text) {
     }
     if (expected.value) {
         const TJSONData& value = *expected.value;
-        expected.size = sizeOf(value);
-        expected.compact = outcomeOf([&] { return writtenCompact(value); });
+        expected.size = treeSize(value);
+        expected.compact = outcomeOf([&] { return compactText(value); });
         if (expected.size.indentBytes <= kMaxFormattedIndentBytes) {
-            expected.formatted = outcomeOf([&] { return writtenFormatted(value); });
+            expected.formatted = outcomeOf([&] { return formattedText(value); });
         }
     }
     return expected;
@@ -267,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qn::TfrmJsonEditor editor(ports.Ports(), settings);
     loadAndCheck(text, expected, ports, editor, settings);
 
-    static const std::size_t previousValues = sizeOf(*qn::ParseJson(kPreviousDocument)).values;
+    static const std::size_t previousValues = treeSize(*qn::ParseJson(kPreviousDocument)).values;
     editor.SetTreeFromText(kPreviousDocument);
     if (static_cast<std::size_t>(editor.filter.nodeCount) != previousValues ||
         ports.dialogs.shown.size() != (expected.value ? 0u : 1u)) {

@@ -30,18 +30,11 @@
 namespace {
 
 using qn::TJSONData;
-
-// The formatted layout puts one TAB per level before every line, so its size grows with
-// depth times values. Past this budget a check only exercises the allocator; the compact
-// layout still covers such inputs.
-constexpr std::size_t kMaxFormattedIndentBytes = std::size_t{8} << 20;
-
-void printExcerpt(const char* label, std::string_view text, std::size_t at) {
-    const std::size_t from = at > 40 ? at - 40 : 0;
-    const std::string_view part = text.substr(from, 80);
-    std::fprintf(stderr, "  %s (%zu bytes), from offset %zu: \"%.*s\"\n", label, text.size(), from,
-                 static_cast<int>(part.size()), part.data());
-}
+using qn::fuzz::compactText;
+using qn::fuzz::formattedText;
+using qn::fuzz::kMaxFormattedIndentBytes;
+using qn::fuzz::printExcerpt;
+using qn::fuzz::treeSize;
 
 [[noreturn]] void reportMismatch(const char* what, std::string_view first,
                                  std::string_view second) {
@@ -72,42 +65,6 @@ std::unique_ptr<TJSONData> readBack(std::string_view text, const char* layout) {
     return value;
 }
 
-std::string compactText(const TJSONData& value) {
-    std::string out;
-    qn::WriteCompact(value, out);
-    return out;
-}
-
-std::string formattedText(const TJSONData& value) {
-    std::string out;
-    std::string indentation;
-    qn::WriteFormatted(value, out, indentation);
-    if (!indentation.empty()) {
-        std::fprintf(stderr, "fuzz_json_roundtrip: WriteFormatted left %zu indentation bytes\n",
-                     indentation.size());
-        std::abort();
-    }
-    return out;
-}
-
-// Sum of the nesting depths of all values: about the TAB bytes of the formatted text.
-std::size_t formattedIndentBytes(const TJSONData& root) {
-    std::size_t total = 0;
-    std::vector<std::pair<const TJSONData*, std::size_t>> stack{{&root, 0}};
-    while (!stack.empty()) {
-        const auto [value, depth] = stack.back();
-        stack.pop_back();
-        total += 2 * depth; // its own line and, for a container, its closing line
-        if (total > kMaxFormattedIndentBytes) {
-            return total;
-        }
-        for (int i = 0; i < value->Count(); ++i) {
-            stack.emplace_back(value->Item(i), depth + 1);
-        }
-    }
-    return total;
-}
-
 void checkRoundTrip(const TJSONData& parsed, const qn::fuzz::ValueAtoms& values) {
     const std::string compact = compactText(parsed);
     const std::unique_ptr<TJSONData> compactRead = readBack(compact, "compact");
@@ -118,7 +75,7 @@ void checkRoundTrip(const TJSONData& parsed, const qn::fuzz::ValueAtoms& values)
         reportMismatch("compact text changed after a read and a write", compact, compactAgain);
     }
 
-    if (formattedIndentBytes(parsed) > kMaxFormattedIndentBytes) {
+    if (treeSize(parsed).indentBytes > kMaxFormattedIndentBytes) {
         return;
     }
     const std::string formatted = formattedText(parsed);

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <limits>
 #include <utility>
+#include <vector>
+
+#include "json/JsonWriter.h"
 
 namespace qn::fuzz {
 namespace {
@@ -340,6 +343,46 @@ void checkSameValues(const ValueAtoms& expected, const ValueAtoms& actual, const
     printAtom("expected", expected, index);
     printAtom("actual  ", actual, index);
     std::abort();
+}
+
+TreeSize treeSize(const TJSONData& root) {
+    TreeSize size;
+    std::vector<std::pair<const TJSONData*, std::size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        const auto [value, depth] = stack.back();
+        stack.pop_back();
+        ++size.values;
+        size.indentBytes += 2 * depth; // its own line and, for a container, its closing line
+        for (int i = 0; i < value->Count(); ++i) {
+            stack.emplace_back(value->Item(i), depth + 1);
+        }
+    }
+    return size;
+}
+
+std::string compactText(const TJSONData& value) {
+    std::string out;
+    WriteCompact(value, out);
+    return out;
+}
+
+std::string formattedText(const TJSONData& value) {
+    std::string out;
+    std::string indentation;
+    WriteFormatted(value, out, indentation);
+    if (!indentation.empty()) {
+        std::fprintf(stderr, "fuzz: WriteFormatted left %zu indentation bytes\n",
+                     indentation.size());
+        std::abort();
+    }
+    return out;
+}
+
+void printExcerpt(const char* label, std::string_view text, std::size_t at) {
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    const std::string_view part = text.substr(from, 80);
+    std::fprintf(stderr, "  %s (%zu bytes), from offset %zu: \"%.*s\"\n", label, text.size(), from,
+                 static_cast<int>(part.size()), part.data());
 }
 
 } // namespace qn::fuzz

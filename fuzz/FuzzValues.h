@@ -4,6 +4,7 @@
 // values bit for bit rather than texts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,5 +50,27 @@ using ValueAtoms = std::vector<ValueAtom>;
 
 /// Aborts with both atoms where the lists first differ.
 void checkSameValues(const ValueAtoms& expected, const ValueAtoms& actual, const char* what);
+
+// --- Shared by the fuzz targets ------------------------------------------------------------
+
+/// The formatted layout puts one TAB per level before every line, so its size grows with
+/// depth times values. Past this budget a check only exercises the allocator; the compact
+/// layout still covers such inputs.
+constexpr std::size_t kMaxFormattedIndentBytes = std::size_t{8} << 20;
+
+/// The values of a tree, and about the TAB bytes of its formatted text.
+struct TreeSize {
+    std::size_t values = 0;
+    std::size_t indentBytes = 0;
+};
+[[nodiscard]] TreeSize treeSize(const TJSONData& root);
+
+/// WriteCompact's text of `value`.
+[[nodiscard]] std::string compactText(const TJSONData& value);
+/// WriteFormatted's text of `value`; aborts when the writer leaves indentation behind.
+[[nodiscard]] std::string formattedText(const TJSONData& value);
+
+/// Prints up to 80 bytes of `text` around offset `at` to standard error.
+void printExcerpt(const char* label, std::string_view text, std::size_t at);
 
 } // namespace qn::fuzz
