@@ -242,15 +242,6 @@ ChildRun runProcess(const std::string& program, const std::vector<std::string>& 
     return run;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return kNever;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 /// The runs of one case over the samples.
 struct CaseRuns {
     std::vector<ChildRun> runs;

@@ -25,6 +25,10 @@ template <class Action> [[nodiscard]] double timed(Action action) {
     return secondsSince(start);
 }
 
+/// The median of `values`: the middle one, or the mean of the two middle ones; kNever
+/// when there are none.
+[[nodiscard]] double median(std::vector<double> values);
+
 /// The file name of `path`, without its folder.
 [[nodiscard]] std::string baseName(const std::string& path);
 /// The whole file; throws std::runtime_error when it cannot be read.

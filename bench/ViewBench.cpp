@@ -41,15 +41,6 @@ namespace {
 
 using namespace qn::bench; // NOLINT(google-build-using-namespace)
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return kNever;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 double megabytes(std::size_t bytes) {
     return double(bytes) / kMB;
 }
