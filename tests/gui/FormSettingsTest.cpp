@@ -16,29 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "DialogTestSupport.h"
 #include "json/JsonWriter.h"
 
 namespace qn {
 namespace {
 
-/// Runs `whileOpen` inside the dialog's modal loop; a dialog still open afterwards is
-/// rejected, so a broken test fails instead of hanging.
-void WhileOpen(QDialog& dialog, const std::function<void()>& whileOpen) {
-    QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
-        EXPECT_TRUE(dialog.isVisible());
-        whileOpen();
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "the dialog was still open";
-            dialog.reject();
-        }
-    });
-}
-
-template <typename T> T* Child(const QWidget& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using test::Child;
+using test::WhileOpen;
 
 QStringList Items(const QComboBox* list) {
     QStringList items;

@@ -23,28 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include "DialogTestSupport.h"
+
 namespace qn {
 namespace {
 
-/// Runs `whileOpen` inside the dialog's modal loop once it is shown. Whatever `whileOpen`
-/// does (a failed ASSERT included), the dialog is then rejected if still open, so a broken
-/// test fails instead of hanging.
-void WhileOpen(QDialog& dialog, const std::function<void()>& whileOpen) {
-    QTimer::singleShot(0, &dialog, [&dialog, whileOpen] {
-        EXPECT_TRUE(dialog.isVisible());
-        whileOpen();
-        if (dialog.isVisible()) {
-            ADD_FAILURE() << "the dialog was still open";
-            dialog.reject();
-        }
-    });
-}
-
-template <typename T> T* Child(const QWidget& parent, const char* name) {
-    T* child = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using test::Child;
+using test::WhileOpen;
 
 QRadioButton* Item(const TfrmJsonEditorChangeParentDialog& dialog, const QString& text) {
     for (QRadioButton* item : dialog.findChildren<QRadioButton*>()) {
