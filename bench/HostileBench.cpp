@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "../tests/support/CollidingNames.h"
 #include "BenchSupport.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
@@ -34,66 +35,14 @@ using namespace qn::bench; // NOLINT(google-build-using-namespace)
 
 constexpr double kGoalSeconds = 1.0;
 
-/// Member names, all 16 bytes, that share one value of the standard library's string hash
-/// where that is the 64-bit MurmurHash2: the first 8 bytes count, the last 8 are solved so
-/// that the hash's state after them is the same for every name. A hash table probing on
-/// that hash degrades to a list; the file is what an attacker would send.
-std::vector<std::string> collidingNames(std::size_t count) {
-    constexpr std::uint64_t kMul = 0xc6a4a7935bd1e995u;
-    std::uint64_t inverse = kMul;
-    for (int i = 0; i < 6; ++i) {
-        inverse *= 2 - kMul * inverse;
-    }
-    const auto mix = [&](std::uint64_t block) {
-        const std::uint64_t x = block * kMul;
-        return (x ^ (x >> 47)) * kMul;
-    };
-    const auto unmix = [&](std::uint64_t mixed) {
-        const std::uint64_t x = mixed * inverse;
-        return (x ^ (x >> 47)) * inverse;
-    };
-    const std::uint64_t start = 0xc70f6907u ^ (16 * kMul);
-    const std::uint64_t target = 0x0123456789abcdefu;
-    std::vector<std::string> names;
-    for (std::uint64_t counter = 0; names.size() < count; ++counter) {
-        std::uint64_t first = 0;
-        for (int i = 0; i < 8; ++i) {
-            first |= (0x30 + ((counter >> (6 * i)) & 63)) << (8 * i);
-        }
-        const std::uint64_t second = unmix((target * inverse) ^ ((start ^ mix(first)) * kMul));
-        if ((second & 0x8080808080808080u) != 0) {
-            continue;
-        }
-        std::string name(16, '\0');
-        std::memcpy(name.data(), &first, 8);
-        std::memcpy(name.data() + 8, &second, 8);
-        names.push_back(std::move(name));
-    }
-    return names;
-}
-
-/// `name` as a JSON string; control bytes, quote and backslash as \u escapes.
-std::string jsonString(std::string_view name) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text = "\"";
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || c == '"' || c == '\\') {
-            text += "\\u00";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 15];
-        } else {
-            text += c;
-        }
-    }
-    return text + '"';
-}
+using qn::test::collidingNames;
+using qn::test::jsonName;
 
 /// An object of the members `name(i): 0` for i = 0, 1, ... up to about `size` bytes.
 std::string objectOf(std::size_t size, const std::function<std::string(std::size_t)>& name) {
     std::string text = "{";
     for (std::size_t i = 0; text.size() < size; ++i) {
-        text += (i == 0 ? "" : ",") + jsonString(name(i)) + ":0";
+        text += (i == 0 ? "" : ",") + jsonName(name(i)) + ":0";
     }
     return text + "}";
 }
