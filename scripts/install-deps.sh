@@ -13,7 +13,7 @@ packages=(
     python3
 )
 case "${1:-}" in
-bench) packages+=(rapidjson-dev nlohmann-json3-dev) ;;
+bench) packages+=(rapidjson-dev nlohmann-json3-dev libsimdjson-dev) ;;
 shots) packages+=(xvfb xauth xdotool imagemagick fonts-dejavu-core) ;;
 esac
 

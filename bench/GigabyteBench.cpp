@@ -1,0 +1,650 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opens documents of about a gigabyte as the editor does, each in a fresh process, beside
+// simdjson's and RapidJSON's DOM parse of the same file in fresh processes; then, in
+// another fresh process per sample, saves the document after a one-value edit, expands
+// every node, runs a filter pass and the statistics, and closes it. Reports; asserts
+// nothing. Prints markdown tables.
+//
+// Usage: gigabyte_bench [--samples N] FILE...          (default: 3 samples, medians)
+// Child modes, one measured process each, as the parent runs them ("key value" lines):
+//   gigabyte_bench --simdjson FILE     simdjson::dom::parser::load
+//   gigabyte_bench --rapidjson FILE    one fread into a buffer, then Document::Parse
+//   gigabyte_bench --open FILE         LoadFile into a new document view, then exit
+//   gigabyte_bench --after-open FILE   LoadFile, edit, save, expand all, filter,
+//                                      statistics, close
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <simdjson.h>
+
+#include "BenchSupport.h"
+#include "diagnostics/Log.h"
+#include "editor/FormJsonEditor.h"
+#include "platform/FileBytes.h"
+#include "platform/RecordingPorts.h"
+#include "settings/Settings.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace qn::bench; // NOLINT(google-build-using-namespace)
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+
+// Goals on a gigabyte document.
+constexpr double kMaxOpenOverSimdjson = 1.0;
+constexpr double kMaxOpenPeakOverFile = 2.5;
+constexpr double kMaxSaveGrowthOverTree = 0.10;
+constexpr double kMaxCloseSeconds = 0.1;
+constexpr double kMaxCommandSeconds = 2.0;
+
+/// The value the edit gives one string node; found again in the saved file.
+constexpr std::string_view kEditedValue = "gigabyte bench edited this value";
+constexpr std::string_view kFilterText = "id";
+
+// --- Child side ----------------------------------------------------------------------------
+
+/// The monotonic clock in nanoseconds: the parent and its children read the same clock, so
+/// a child's reading minus the parent's reading before the start is the time since the start.
+double clockNanoseconds() {
+    return double(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count());
+}
+
+void printValue(const char* key, double value) {
+    std::printf("%s %.17g\n", key, value);
+}
+
+/// A "Key: 1234 kB" field of /proc/self/status in bytes, or -1.
+double statusBytes(std::string_view key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() &&
+            line[key.size()] == ':') {
+            return std::atof(line.c_str() + key.size() + 1) * 1024.0;
+        }
+    }
+    return -1;
+}
+
+/// Sets the process's peak resident size (VmHWM) back to its resident size now.
+void resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5\n";
+    if (!clear.flush()) {
+        throw std::runtime_error("cannot reset the peak through /proc/self/clear_refs");
+    }
+}
+
+/// Ends a child the way every child ends: the output flushed, no teardown of its own, so
+/// that the kernel's release of the memory is all that follows the work in every process.
+[[noreturn]] void exitChild() {
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+[[noreturn]] void runSimdjson(const std::string& path) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (const simdjson::error_code error = parser.load(path).get(root);
+        error != simdjson::SUCCESS) {
+        throw std::runtime_error(std::string("simdjson: ") + simdjson::error_message(error));
+    }
+    printValue("done_ns", clockNanoseconds());
+    exitChild();
+}
+
+[[noreturn]] void runRapidJson(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    const long size = std::ftell(file);
+    std::rewind(file);
+    if (size <= 0) {
+        throw std::runtime_error("cannot tell the size of " + path);
+    }
+    // Not value-initialised: the fread is the first touch of these pages.
+    const std::unique_ptr<char[]> text(new char[std::size_t(size)]);
+    const std::size_t got = std::fread(text.get(), 1, std::size_t(size), file);
+    std::fclose(file);
+    if (got != std::size_t(size)) {
+        throw std::runtime_error("short read of " + path);
+    }
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseDefaultFlags>(text.get(), got);
+    if (doc.HasParseError()) {
+        throw std::runtime_error(std::string("RapidJSON: ") +
+                                 rapidjson::GetParseError_En(doc.GetParseError()));
+    }
+    printValue("done_ns", clockNanoseconds());
+    exitChild();
+}
+
+/// A fresh document view on recording ports with default settings, as a new tab gets.
+class OpenDocument {
+public:
+    explicit OpenDocument(const std::string& path) {
+        m_residentBefore = statusBytes("VmRSS");
+        m_view = std::make_unique<qn::TfrmJsonEditor>(m_ports.Ports(), m_settings);
+        m_load = timed([&] { m_loaded = m_view->LoadFile(path); });
+        if (m_loaded != 0 || !m_ports.dialogs.shown.empty() || m_view->tree.TotalCount() == 0) {
+            const std::string why = m_ports.dialogs.shown.empty()
+                                        ? std::string("no nodes")
+                                        : m_ports.dialogs.shown.front().text;
+            throw std::runtime_error("LoadFile failed: " + why);
+        }
+    }
+
+    qn::TfrmJsonEditor& view() { return *m_view; }
+    qn::RecordingEditorPorts& ports() { return m_ports; }
+    /// Seconds LoadFile took.
+    [[nodiscard]] double load() const { return m_load; }
+    /// Resident bytes the view holds: the growth since before it was made.
+    [[nodiscard]] double treeResident() const { return statusBytes("VmRSS") - m_residentBefore; }
+    /// FormClose and the view's destruction, as closing a tab does: their seconds.
+    std::pair<double, double> Close() {
+        const double close = timed([&] { m_view->FormClose(); });
+        const double destroy = timed([&] { m_view.reset(); });
+        return {close, destroy};
+    }
+
+private:
+    qn::TAppSettings m_settings; // defaults, no settings file
+    qn::RecordingEditorPorts m_ports;
+    std::unique_ptr<qn::TfrmJsonEditor> m_view;
+    double m_residentBefore = 0;
+    double m_load = 0;
+    int m_loaded = -1;
+};
+
+[[noreturn]] void runOpen(const std::string& path) {
+    const qn::LogSilencer silencer;
+    OpenDocument doc(path);
+    printValue("done_ns", clockNanoseconds());
+    printValue("load", doc.load());
+    printValue("nodes", doc.view().tree.TotalCount());
+    exitChild();
+}
+
+/// The first String node after half of the nodes in document order: one value in the
+/// middle of the document.
+qn::TNode middleStringNode(qn::TTreeControl& tree) {
+    const int half = tree.TotalCount() / 2;
+    int seen = 0;
+    for (qn::TNode n = tree.GetFirst(); n != qn::kNoNode; n = tree.GetNext(n)) {
+        if (++seen > half && tree.Data(n).jsonType == qn::JsonType::String) {
+            return n;
+        }
+    }
+    throw std::runtime_error("the document has no string value in its second half");
+}
+
+/// FNV-1a over a byte stream, with its length and whether the edited value went by.
+class TextDigest {
+public:
+    void Add(std::string_view piece) {
+        for (const char c : piece) {
+            m_hash = (m_hash ^ std::uint8_t(c)) * 0x100000001b3ULL;
+        }
+        m_bytes += piece.size();
+        // The value may straddle two pieces: the seam is searched too.
+        const std::size_t keep = m_needle.size() - 1;
+        std::string seam = m_tail;
+        seam.append(piece.substr(0, std::min(piece.size(), keep)));
+        m_found = m_found || seam.find(m_needle) != std::string::npos ||
+                  piece.find(m_needle) != std::string_view::npos;
+        m_tail.append(piece.substr(piece.size() - std::min(piece.size(), keep)));
+        m_tail.erase(0, m_tail.size() - std::min(m_tail.size(), keep));
+    }
+    [[nodiscard]] std::uint64_t hash() const { return m_hash; }
+    [[nodiscard]] std::uint64_t bytes() const { return m_bytes; }
+    [[nodiscard]] bool found() const { return m_found; }
+
+private:
+    std::uint64_t m_hash = 0xcbf29ce484222325ULL;
+    std::uint64_t m_bytes = 0;
+    std::string m_needle = "\"" + std::string(kEditedValue) + "\"";
+    std::string m_tail;
+    bool m_found = false;
+};
+
+TextDigest digestFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read the saved file " + path);
+    }
+    TextDigest digest;
+    std::vector<char> buffer(std::size_t{1} << 20);
+    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+        digest.Add(std::string_view(buffer.data(), std::size_t(in.gcount())));
+    }
+    return digest;
+}
+
+/// A path for the saved copy in the document's folder, as a save over it would write.
+std::string savedCopyPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    return folder + "/.gigabyte-bench-save-" + std::to_string(getpid()) + ".json";
+}
+
+/// One value edited as the in-place editor commits it, then the editor's save path into a
+/// copy beside the document, with its peak; then the saved bytes checked against a second
+/// write of the same text that only hashes it.
+void editAndSave(OpenDocument& doc, const std::string& path) {
+    qn::TfrmJsonEditor& view = doc.view();
+    const qn::TNode node = middleStringNode(view.tree);
+    view.tree.SetText(node, qn::kValueColumn, kEditedValue);
+    if (!view.GetModified() || view.tree.Data(node).stringValue.view() != kEditedValue) {
+        throw std::runtime_error("the edit did not change the value");
+    }
+    const std::string copy = savedCopyPath(path);
+    const double residentBefore = statusBytes("VmRSS");
+    resetPeakResident();
+    const double save = timed([&] {
+        qn::ReplaceFileContent(
+            copy, [&view](const qn::TContentSink& sink) { view.WriteJsonText(sink, nullptr); });
+    });
+    printValue("save_peak", statusBytes("VmHWM"));
+    printValue("save_rss_before", residentBefore);
+    printValue("save", save);
+    TextDigest written;
+    view.WriteJsonText([&written](std::string_view piece) { written.Add(piece); });
+    const TextDigest saved = digestFile(copy);
+    std::remove(copy.c_str());
+    printValue("saved_bytes", double(saved.bytes()));
+    printValue("save_matches",
+               saved.bytes() == written.bytes() && saved.hash() == written.hash() ? 1 : 0);
+    printValue("save_has_edit", saved.found() ? 1 : 0);
+}
+
+void expandAllFilterStatistics(OpenDocument& doc) {
+    qn::TfrmJsonEditor& view = doc.view();
+    qn::TTreeControl& tree = view.tree;
+    std::size_t rows = 0;
+    printValue("expand_all", timed([&] {
+                   tree.BeginUpdate();
+                   tree.FullExpand();
+                   tree.EndUpdate();
+                   rows = tree.VisibleRows().size();
+               }));
+    printValue("expand_all_rows", double(rows));
+    // As a change of the filter box: the controls copied into the filter record; the pass
+    // is what the filter timer then runs, with the rows the view asks for after it.
+    doc.ports().filterPanel.controls = {.edFilter = std::string(kFilterText)};
+    view.UpdateFilterFromControls();
+    printValue("filter", timed([&] {
+                   view.ApplyFilter();
+                   rows = tree.VisibleRows().size();
+               }));
+    printValue("filter_rows", double(rows));
+    std::string report;
+    printValue("statistics", timed([&] { report = view.GetNodeStatisticsText(tree.GetFirst()); }));
+    if (report.find("total nodes:") == std::string::npos) {
+        throw std::runtime_error("the statistics report has no node count");
+    }
+}
+
+[[noreturn]] void runAfterOpen(const std::string& path) {
+    const qn::LogSilencer silencer;
+    OpenDocument doc(path);
+    printValue("load", doc.load());
+    printValue("tree_resident", doc.treeResident());
+    printValue("rss_open", statusBytes("VmRSS"));
+    editAndSave(doc, path);
+    expandAllFilterStatistics(doc);
+    const auto [close, destroy] = doc.Close();
+    printValue("close", close);
+    printValue("destroy", destroy);
+    exitChild();
+}
+
+// --- Parent side ---------------------------------------------------------------------------
+
+using Values = std::map<std::string, double>;
+
+/// Runs this program in `mode` on `path` in a fresh process and collects the "key value"
+/// lines it prints, with "wall" (seconds from the start to the exit), "until_done" (from the
+/// start to the child's done_ns, when it printed one) and "maxrss" (bytes, from wait4).
+Values runChild(const std::string& mode, const std::string& path) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string name = "gigabyte_bench";
+    std::string modeArg = mode;
+    std::string pathArg = path;
+    char* argv[] = {name.data(), modeArg.data(), pathArg.data(), nullptr};
+    pid_t pid = 0;
+    const double startNs = clockNanoseconds();
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        throw std::runtime_error("cannot start a child process");
+    }
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, std::size_t(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double endNs = clockNanoseconds();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(mode + " failed");
+    }
+    Values values;
+    std::istringstream lines(output);
+    std::string key;
+    std::string value;
+    while (lines >> key >> value) {
+        values[key] = std::strtod(value.c_str(), nullptr);
+    }
+    values["wall"] = (endNs - startNs) * 1e-9;
+    values["maxrss"] = double(usage.ru_maxrss) * 1024.0;
+    if (values.count("done_ns") != 0) {
+        values["until_done"] = (values["done_ns"] - startNs) * 1e-9;
+    }
+    return values;
+}
+
+/// Reads the file once, a mebibyte at a time, so that every child finds it in the page
+/// cache; its size.
+double warmPageCache(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::vector<char> buffer(std::size_t{1} << 20);
+    double size = 0;
+    while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+        size += double(in.gcount());
+    }
+    return size;
+}
+
+/// Every sample of one child mode: each key's values in sample order.
+using Samples = std::map<std::string, std::vector<double>>;
+
+struct DocumentResult {
+    std::string name;
+    double size = 0;
+    Samples simdjson;
+    Samples rapidjson;
+    Samples open;
+    Samples afterOpen;
+    std::string error;
+};
+
+const char* const kModes[] = {"--simdjson", "--rapidjson", "--open", "--after-open"};
+
+DocumentResult benchDocument(const std::string& path, int samples) {
+    DocumentResult r;
+    r.name = baseName(path);
+    try {
+        r.size = warmPageCache(path);
+        Samples* const results[] = {&r.simdjson, &r.rapidjson, &r.open, &r.afterOpen};
+        for (int s = 0; s < samples; ++s) {
+            // The programs take turns, so that a change in the machine's load falls on all.
+            for (std::size_t m = 0; m < std::size(kModes); ++m) {
+                std::fprintf(stderr, "%s: sample %d of %d, %s\n", r.name.c_str(), s + 1, samples,
+                             kModes[m]);
+                for (const auto& [key, value] : runChild(kModes[m], path)) {
+                    (*results[m])[key].push_back(value);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+// --- Reporting -----------------------------------------------------------------------------
+
+double med(const Samples& samples, const std::string& key) {
+    const auto it = samples.find(key);
+    return it == samples.end() ? kMissing : median(it->second);
+}
+
+double lowest(const Samples& samples, const std::string& key) {
+    const auto it = samples.find(key);
+    return it == samples.end() || it->second.empty()
+               ? kMissing
+               : *std::min_element(it->second.begin(), it->second.end());
+}
+
+double highest(const Samples& samples, const std::string& key) {
+    const auto it = samples.find(key);
+    return it == samples.end() || it->second.empty()
+               ? kMissing
+               : *std::max_element(it->second.begin(), it->second.end());
+}
+
+/// The median in seconds, with the range of the samples when there are several.
+std::string secondsWithRange(const Samples& samples, const std::string& key) {
+    std::string text = fixed(med(samples, key), 2);
+    const auto it = samples.find(key);
+    if (it != samples.end() && it->second.size() > 1) {
+        text += " (" + fixed(lowest(samples, key), 2) + "–" + fixed(highest(samples, key), 2) + ")";
+    }
+    return text;
+}
+
+std::string mb(double bytes) {
+    return fixed(bytes / kMB, 0);
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "missed";
+}
+
+void printHeader(int samples) {
+    std::printf("# Gigabyte documents (gigabyte_bench, %s)\n\n", nowStamp().c_str());
+    printMachineFacts();
+    std::printf("- simdjson %d.%d.%d, active implementation %s (`dom::parser::load`); "
+                "RapidJSON %s (one `fread`, then `Document::Parse`, default flags)\n",
+                int(simdjson::SIMDJSON_VERSION_MAJOR), int(simdjson::SIMDJSON_VERSION_MINOR),
+                int(simdjson::SIMDJSON_VERSION_REVISION),
+                simdjson::get_active_implementation()->name().c_str(), RAPIDJSON_VERSION_STRING);
+    std::printf("- every figure is the median of %d fresh processes (range in brackets); the "
+                "programs take turns within a sample; default heap\n\n",
+                samples);
+}
+
+void printOpening(const std::vector<DocumentResult>& docs) {
+    std::printf("## Opening, fresh processes: start to exit (s), the file read included\n\n");
+    std::printf("| document | MB | nodes | simdjson | RapidJSON | Quillnode | Quillnode / "
+                "simdjson | Quillnode / RapidJSON | of it LoadFile |\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        const double ours = med(d.open, "wall");
+        std::printf(
+            "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(), mb(d.size).c_str(),
+            fixed(med(d.open, "nodes"), 0).c_str(), secondsWithRange(d.simdjson, "wall").c_str(),
+            secondsWithRange(d.rapidjson, "wall").c_str(), secondsWithRange(d.open, "wall").c_str(),
+            fixed(ours / med(d.simdjson, "wall"), 2).c_str(),
+            fixed(ours / med(d.rapidjson, "wall"), 2).c_str(),
+            fixed(med(d.open, "load"), 2).c_str());
+    }
+    std::printf("\nThe same processes from the start to the work done (the exit, the kernel "
+                "giving the memory back, left out) (s):\n\n");
+    std::printf("| document | simdjson | RapidJSON | Quillnode | Quillnode / simdjson |\n");
+    std::printf("|---|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        std::printf("| %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                    secondsWithRange(d.simdjson, "until_done").c_str(),
+                    secondsWithRange(d.rapidjson, "until_done").c_str(),
+                    secondsWithRange(d.open, "until_done").c_str(),
+                    fixed(med(d.open, "until_done") / med(d.simdjson, "until_done"), 2).c_str());
+    }
+    std::printf("\n## Peak resident memory of the same processes (MB, wait4's ru_maxrss)\n\n");
+    std::printf("| document | file MB | simdjson | / file | RapidJSON | / file | Quillnode | / "
+                "file |\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        auto peak = [&](const Samples& s) {
+            const double bytes = med(s, "maxrss");
+            return mb(bytes) + " | " + fixed(bytes / d.size, 2);
+        };
+        std::printf("| %s | %s | %s | %s | %s |\n", d.name.c_str(), mb(d.size).c_str(),
+                    peak(d.simdjson).c_str(), peak(d.rapidjson).c_str(), peak(d.open).c_str());
+    }
+    std::printf("\n");
+}
+
+void printSave(const std::vector<DocumentResult>& docs) {
+    std::printf("## Saving after one value's edit (the open process of `--after-open`)\n\n");
+    std::printf("| document | save s | LoadFile s | save / LoadFile | open tree resident MB | "
+                "resident before the save MB | peak during the save MB | growth MB | growth / "
+                "tree | saved MB | saved bytes |\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|\n");
+    for (const DocumentResult& d : docs) {
+        const Samples& a = d.afterOpen;
+        const double growth = med(a, "save_peak") - med(a, "save_rss_before");
+        const bool allMatch = lowest(a, "save_matches") == 1 && lowest(a, "save_has_edit") == 1;
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                    secondsWithRange(a, "save").c_str(), fixed(med(a, "load"), 2).c_str(),
+                    fixed(med(a, "save") / med(a, "load"), 2).c_str(),
+                    mb(med(a, "tree_resident")).c_str(), mb(med(a, "save_rss_before")).c_str(),
+                    mb(med(a, "save_peak")).c_str(), fixed(growth / kMB, 1).c_str(),
+                    (fixed(100 * growth / med(a, "tree_resident"), 1) + " %").c_str(),
+                    mb(med(a, "saved_bytes")).c_str(),
+                    allMatch ? "equal to a second write, edit present" : "**differ**");
+    }
+    std::printf("\n");
+}
+
+void printCommands(const std::vector<DocumentResult>& docs) {
+    std::printf("## Closing, expanding, filtering, statistics (same processes)\n\n");
+    std::printf("| document | FormClose + destroy ms | of it FormClose | expand all s | rows "
+                "| filter pass (\"%s\") s | rows left | statistics s |\n",
+                std::string(kFilterText).c_str());
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        const Samples& a = d.afterOpen;
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                    ms(med(a, "close") + med(a, "destroy")).c_str(), ms(med(a, "close")).c_str(),
+                    secondsWithRange(a, "expand_all").c_str(),
+                    fixed(med(a, "expand_all_rows"), 0).c_str(),
+                    secondsWithRange(a, "filter").c_str(), fixed(med(a, "filter_rows"), 0).c_str(),
+                    secondsWithRange(a, "statistics").c_str());
+    }
+    std::printf("\n");
+}
+
+void printGoals(const std::vector<DocumentResult>& docs) {
+    std::printf("## Goals\n\n| document | goal | measured | |\n|---|---|--:|---|\n");
+    for (const DocumentResult& d : docs) {
+        const char* name = d.name.c_str();
+        const Samples& a = d.afterOpen;
+        const double ratio = med(d.open, "wall") / med(d.simdjson, "wall");
+        const double peak = med(d.open, "maxrss") / d.size;
+        const double growth =
+            (med(a, "save_peak") - med(a, "save_rss_before")) / med(a, "tree_resident");
+        const double close = med(a, "close") + med(a, "destroy");
+        std::printf("| %s | open <= simdjson's DOM parse, fresh processes | %sx | %s |\n", name,
+                    fixed(ratio, 2).c_str(), verdict(ratio <= kMaxOpenOverSimdjson));
+        std::printf("| %s | peak while opening <= 2.5x the file | %sx | %s |\n", name,
+                    fixed(peak, 2).c_str(), verdict(peak <= kMaxOpenPeakOverFile));
+        std::printf("| %s | save peak <= the open tree + 10 %% | +%s %% | %s |\n", name,
+                    fixed(100 * growth, 1).c_str(), verdict(growth <= kMaxSaveGrowthOverTree));
+        std::printf("| %s | close < 100 ms | %s ms | %s |\n", name, ms(close).c_str(),
+                    verdict(close < kMaxCloseSeconds));
+        for (const auto& [key, what] :
+             {std::pair{"expand_all", "expand all"}, std::pair{"filter", "filter pass"},
+              std::pair{"statistics", "statistics"}}) {
+            const double seconds = med(a, key);
+            std::printf("| %s | %s < 2 s | %s s | %s |\n", name, what, fixed(seconds, 2).c_str(),
+                        verdict(seconds < kMaxCommandSeconds));
+        }
+    }
+    std::printf("\n");
+}
+
+int runParent(int argc, char** argv) {
+    SamplesAndFiles parsed = parseSamplesAndFiles(argc, argv);
+    const bool samplesGiven = std::any_of(
+        argv + 1, argv + argc, [](const char* a) { return std::string_view(a) == "--samples"; });
+    if (!samplesGiven) {
+        parsed.samples = 3;
+    }
+    if (parsed.files.empty()) {
+        std::fprintf(stderr,
+                     "usage: gigabyte_bench [--samples N] FILE...\n"
+                     "       gigabyte_bench --simdjson | --rapidjson | --open | --after-open "
+                     "FILE\n");
+        return 2;
+    }
+    std::vector<DocumentResult> docs;
+    for (const std::string& path : parsed.files) {
+        docs.push_back(benchDocument(path, parsed.samples));
+    }
+    printHeader(parsed.samples);
+    printOpening(docs);
+    printSave(docs);
+    printCommands(docs);
+    printGoals(docs);
+    int failures = 0;
+    for (const DocumentResult& d : docs) {
+        if (!d.error.empty()) {
+            std::printf("**%s failed: %s**\n\n", d.name.c_str(), d.error.c_str());
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc == 3) {
+            const std::string_view mode = argv[1];
+            const std::function<void(const std::string&)> modes[] = {runSimdjson, runRapidJson,
+                                                                     runOpen, runAfterOpen};
+            for (std::size_t m = 0; m < std::size(kModes); ++m) {
+                if (mode == kModes[m]) {
+                    modes[m](argv[2]);
+                }
+            }
+        }
+        return runParent(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gigabyte_bench: %s\n", e.what());
+        return 1;
+    }
+}
