@@ -375,6 +375,9 @@ Values runChild(const std::string& mode, const std::string& path) {
     }
     values["wall"] = (endNs - startNs) * 1e-9;
     values["maxrss"] = double(usage.ru_maxrss) * 1024.0;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    values["cpu_user"] = seconds(usage.ru_utime);
+    values["cpu_system"] = seconds(usage.ru_stime);
     if (values.count("done_ns") != 0) {
         values["until_done"] = (values["done_ns"] - startNs) * 1e-9;
     }
@@ -510,6 +513,19 @@ void printOpening(const std::vector<DocumentResult>& docs) {
                     secondsWithRange(d.rapidjson, "until_done").c_str(),
                     secondsWithRange(d.open, "until_done").c_str(),
                     fixed(med(d.open, "until_done") / med(d.simdjson, "until_done"), 2).c_str());
+    }
+    std::printf(
+        "\nTheir CPU time (s, from wait4), in the program and in the kernel (page faults and "
+        "the file read):\n\n");
+    std::printf("| document | simdjson: program | kernel | RapidJSON: program | kernel | "
+                "Quillnode: program | kernel |\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        auto cpu = [](const Samples& s) {
+            return fixed(med(s, "cpu_user"), 2) + " | " + fixed(med(s, "cpu_system"), 2);
+        };
+        std::printf("| %s | %s | %s | %s |\n", d.name.c_str(), cpu(d.simdjson).c_str(),
+                    cpu(d.rapidjson).c_str(), cpu(d.open).c_str());
     }
     std::printf("\n## Peak resident memory of the same processes (MB, wait4's ru_maxrss)\n\n");
     std::printf("| document | file MB | simdjson | / file | RapidJSON | / file | Quillnode | / "
