@@ -32,7 +32,7 @@ struct OpenContainer {
 };
 
 [[noreturn]] void failDuplicate(std::string_view name) {
-    throw EJSON("Duplicate object member: \"" + std::string(name) + "\"");
+    throw DuplicateMemberError(name);
 }
 
 /// Refuses `member` when an earlier member of `parent` has its name.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "diagnostics/Log.h"
 #include "editor/EditorErrors.h"
 #include "editor/NodeTexts.h"
+#include "editor/NodeTreeBuilder.h"
 #include "editor/UpdateBracket.h"
 #include "platform/FileBytes.h"
 #include "json/JsonPool.h"
@@ -513,31 +515,41 @@ void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
 void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropAfterParse) {
     Log("SetTreeFromText start, length = ", std::to_string(text.size()));
     jsonData.reset();
+    // Into an empty tree the nodes are made as the text is read: no value tree in between.
+    const bool direct = tree.TotalCount() == 0;
     std::string message;
+    bool parsed = false;
     try {
         TParseProgress progress;
         if (m_loadProgress != nullptr) {
-            progress = [this, &text](std::size_t read) {
-                reportLoad(kParsePhase, read, text.size());
+            progress = [this, &text, direct](std::size_t read) {
+                reportLoad(direct ? kTextToNodesPhase : kParsePhase, read, text.size());
             };
         }
-        jsonData = ParseJson(text, progress);
+        if (direct) {
+            parsed = readNodesFromText(text, progress);
+        } else {
+            jsonData = ParseJson(text, progress);
+            parsed = jsonData != nullptr;
+        }
     } catch (const EParserError& e) {
         message = e.what();
     } catch (const EJSON& e) {
         message = e.what();
     }
-    if (jsonData) {
+    if (parsed) {
         Log("SetTreeFromText: JSON parsed");
         if (dropAfterParse != nullptr) {
             std::string().swap(*dropAfterParse); // its bytes are not needed any more
         }
         try {
             UpdateBracket bracket(tree);
-            tree.Clear();
-            m_loadNodes = CountValues(*jsonData);
-            tree.Reserve(m_loadNodes);
-            addRootConsuming(std::move(jsonData));
+            if (!direct) {
+                tree.Clear();
+                m_loadNodes = CountValues(*jsonData);
+                tree.Reserve(m_loadNodes);
+                addRootConsuming(std::move(jsonData));
+            }
             ExpandUpTo(tree.RootNode(), m_settings.tree.autoExpandLevelsCount,
                        m_settings.tree.autoExpandNodesCount);
         } catch (...) {
@@ -552,6 +564,31 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         showWarning("Text parsing failed", "Could not parse text as JSON.\n" + message);
     }
     Log("SetTreeFromText end");
+}
+
+bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgress& progress) {
+    const bool wasModified = modified;
+    const bool wasTextViewStale = textViewStale;
+    UpdateBracket bracket(tree);
+    try {
+        // Room for the densest usual documents, so that the arena does not move while it
+        // grows (moving it would hold two copies at once); pages never used cost nothing.
+        tree.Reserve(std::min<std::size_t>(text.size() / kBytesPerNodeAtLeast + 1, 1U << 31));
+    } catch (const std::bad_alloc&) {
+        // No room for the whole estimate: the arena grows as needed.
+    } catch (const std::length_error&) {
+    }
+    try {
+        TNodeTreeBuilder builder(tree, "root");
+        return ReadJsonEvents(text, builder, progress);
+    } catch (...) {
+        // A refused text changes nothing: the nodes made so far go, and the flags their
+        // freeing set are put back.
+        tree.Clear();
+        modified = wasModified;
+        textViewStale = wasTextViewStale;
+        throw;
+    }
 }
 
 void TfrmJsonEditor::SetJsonText(std::string_view text) {
@@ -598,11 +635,12 @@ int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text)
 
 void TfrmJsonEditor::reportLoad(LoadPhase phase, std::uint64_t done, std::uint64_t total) {
     // Reading the file is quick beside parsing it and making the nodes.
-    static constexpr std::uint64_t kPhaseStart[] = {0, 100, 550, 1000};
-    const auto index = static_cast<std::size_t>(phase);
-    const std::uint64_t span = kPhaseStart[index + 1] - kPhaseStart[index];
+    static constexpr std::uint64_t kPhaseSpan[][2] = {
+        {0, 100}, {100, 550}, {550, 1000}, {100, 1000}};
+    const auto [start, end] = kPhaseSpan[static_cast<std::size_t>(phase)];
+    const std::uint64_t span = end - start;
     const std::uint64_t part = total == 0 ? span : span * std::min(done, total) / total;
-    m_loadProgress->Report(kPhaseStart[index] + part, 1000);
+    m_loadProgress->Report(start + part, 1000);
 }
 
 int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {

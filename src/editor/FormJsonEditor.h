@@ -15,6 +15,7 @@
 #include "platform/Ports.h"
 #include "platform/TTreeControl.h"
 #include "settings/Settings.h"
+#include "json/JsonReader.h"
 #include "json/TJSONData.h"
 
 namespace qn {
@@ -29,6 +30,9 @@ inline constexpr std::size_t kTextViewMaxLength = 10485760;
 /// file's bytes, then its parsed values and its nodes (about 3.5 bytes a byte measured
 /// on large documents).
 inline constexpr std::uint64_t kMemoryPerFileByte = 4;
+/// The fewest bytes of text a node is expected to take in a document being opened (an
+/// array of one-digit numbers takes two), for sizing the node arena up front.
+inline constexpr std::size_t kBytesPerNodeAtLeast = 16;
 /// Nodes made between two progress reports of a load.
 inline constexpr std::size_t kNodesPerReport = 65536;
 /// What the text view holds instead of a longer text.
@@ -284,7 +288,9 @@ public:
 
 private:
     void writeLoggedJsonText(TNode node, JsonTextStream& stream, IProgress* progress) const;
-    enum LoadPhase { kReadPhase, kParsePhase, kNodesPhase };
+    /// The file's read, then either the parse and the nodes made from the value tree, or
+    /// the nodes made as the text is read.
+    enum LoadPhase { kReadPhase, kParsePhase, kNodesPhase, kTextToNodesPhase };
     /// Reports `done` of `total` of a phase to m_loadProgress, as a share of the whole load.
     void reportLoad(LoadPhase phase, std::uint64_t done, std::uint64_t total);
     /// False when the file is larger than the memory available for it and the user
@@ -323,6 +329,9 @@ private:
     /// Duplicate and clone: `copies` copies of the selected node after it.
     void duplicateNode(TNode node, std::int64_t copies);
     void buildTreeFromText(std::string_view text, std::string* dropAfterParse);
+    /// Makes the nodes of `text` in the empty tree as it is read; false when the text holds
+    /// no value. Throws as ReadJsonEvents, leaving the tree empty and the flags unchanged.
+    bool readNodesFromText(std::string_view text, const TParseProgress& progress);
     /// SetJsonText for a text the view may drop once it is parsed (when it is too large
     /// for the text view), which keeps a large file's bytes out of the peak memory.
     void setJsonTextOwned(std::string&& text);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace qn {
 
@@ -11,6 +13,11 @@ class EJSON : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+/// The failure of adding a member whose name the object already has.
+inline EJSON DuplicateMemberError(std::string_view name) {
+    return EJSON("Duplicate object member: \"" + std::string(name) + "\"");
+}
 
 /// Base of the reader's failures; the message names the line and position of the fault.
 class EParserError : public std::runtime_error {

@@ -181,25 +181,36 @@ std::size_t characterLength(const char* p, const char* end) noexcept {
     return length;
 }
 
-/// One parse: tokenizer state, builder state and the tree built so far (freed with the
-/// reader when the parse fails).
-class Reader {
+/// An open container as the reader keeps it: what the sink made for it, and where the
+/// grammar stands in it.
+template <class Container> struct ReaderFrame {
+    Container container;
+    bool inObject;
+    bool fresh; // nothing read after the opening bracket yet
+};
+
+/// The details of a number token the grammar has accepted.
+struct NumberRead {
+    JsonNumberKind kind;
+    std::uint64_t bits; // Integer, Int64: the value's two's complement; QWord: the value
+    double value;       // Float
+};
+
+/// One parse: tokenizer state, grammar state and the sink that receives the values (it
+/// builds a value tree for ParseJson, or forwards to IJsonReadEvents).
+template <class Sink> class Reader {
 public:
-    explicit Reader(std::string_view text, const TParseProgress* progress = nullptr) noexcept
+    using Frame = ReaderFrame<typename Sink::Container>;
+
+    Reader(std::string_view text, Sink& sink, const TParseProgress* progress = nullptr) noexcept
         : m_cur(text.data()), m_end(text.data() + text.size()), m_lineStart(m_cur), m_begin(m_cur),
           m_progress(progress != nullptr && *progress ? progress : nullptr),
-          m_nextReport(m_progress != nullptr ? m_cur + kProgressStep : m_end) {}
+          m_nextReport(m_progress != nullptr ? m_cur + kProgressStep : m_end), m_sink(sink) {}
 
-    std::unique_ptr<TJSONData> run();
+    /// Reads the text's value into the sink; false when the text holds none.
+    bool run();
 
 private:
-    /// An open container: exactly one of the two pointers is set (borrowed from the tree).
-    struct Frame {
-        TJSONArray* array;
-        TJSONObject* object;
-        bool fresh; // nothing read after the opening bracket yet
-    };
-
     // Tokenizer
     Token next();
     void skipWhitespace() noexcept;
@@ -217,12 +228,11 @@ private:
     void readLongMantissa(const char* digits, const char* end) noexcept;
     Token scanIdentifier() noexcept;
 
-    // Grammar and builder
+    // Grammar
     void step();
     void readMemberName(Token t);
     void startValue(Token t);
-    void attach(std::unique_ptr<TJSONData> value);
-    std::unique_ptr<TJSONData> makeNumber();
+    NumberRead readNumber() const;
 
     // Failures
     [[noreturn]] void failCharacter(const char* at) const;
@@ -248,7 +258,6 @@ private:
     bool m_numHasDigits = false; // false for ".e5" and the like
     bool m_numTruncated = false; // nonzero digits after the first 19 significant ones
 
-    std::unique_ptr<TJSONData> m_root;
     std::vector<Frame> m_stack;
     std::string_view m_pendingName; // into the input or m_nameBuffer
     std::string m_nameBuffer;
@@ -258,6 +267,8 @@ private:
     const char* m_begin;
     const TParseProgress* m_progress;
     const char* m_nextReport;
+
+    Sink& m_sink;
 };
 
 // --- Tokenizer ---------------------------------------------------------------------------
@@ -340,7 +351,7 @@ inline const char* readDigits(const char* p, const char* end, std::uint64_t& man
     return p;
 }
 
-Token Reader::next() {
+template <class Sink> Token Reader<Sink>::next() {
     for (;;) {
         if (m_cur == m_end) {
             return m_token = Token::tkEOF;
@@ -398,7 +409,7 @@ Token Reader::next() {
     }
 }
 
-void Reader::skipWhitespace() noexcept {
+template <class Sink> void Reader<Sink>::skipWhitespace() noexcept {
     const char* p = m_cur;
     while (p != m_end) {
         const char c = *p;
@@ -420,7 +431,7 @@ void Reader::skipWhitespace() noexcept {
     m_cur = p;
 }
 
-Token Reader::scanString(char quote) {
+template <class Sink> Token Reader<Sink>::scanString(char quote) {
     const ByteTable& stops = quote == '"' ? kDoubleQuoteStops : kSingleQuoteStops;
     const std::int64_t startLine = m_line;
     const char* p = m_cur + 1;
@@ -467,7 +478,8 @@ Token Reader::scanString(char quote) {
 
 /// Appends what the escape at `backslash` stands for to m_scratch; returns the position
 /// after the escape.
-const char* Reader::appendEscape(const char* backslash, std::int64_t startLine) {
+template <class Sink>
+const char* Reader<Sink>::appendEscape(const char* backslash, std::int64_t startLine) {
     const char* p = backslash + 1;
     if (atEnd(p)) {
         failStringEnd(startLine);
@@ -523,7 +535,8 @@ const char* Reader::appendEscape(const char* backslash, std::int64_t startLine) 
 }
 
 /// Reads the four hexadecimal digits of a \u escape at `p` into `unit`.
-const char* Reader::readHex4(const char* p, std::int64_t startLine, std::uint32_t& unit) {
+template <class Sink>
+const char* Reader<Sink>::readHex4(const char* p, std::int64_t startLine, std::uint32_t& unit) {
     for (int i = 0; i < 4; ++i, ++p) {
         if (atEnd(p)) {
             failStringEnd(startLine);
@@ -537,7 +550,7 @@ const char* Reader::readHex4(const char* p, std::int64_t startLine, std::uint32_
     return p;
 }
 
-Token Reader::scanNumber() {
+template <class Sink> Token Reader<Sink>::scanNumber() {
     const char* const start = m_cur;
     const char* p = start;
     m_numNegative = *p == '-';
@@ -590,7 +603,8 @@ Token Reader::scanNumber() {
 
 /// Takes the "." at `p` with the digits after it, or alone before an exponent; the digits
 /// go on into `mantissa`.
-const char* Reader::scanFraction(const char* p, std::uint64_t& mantissa) {
+template <class Sink>
+const char* Reader<Sink>::scanFraction(const char* p, std::uint64_t& mantissa) {
     m_numIsInteger = false;
     const char* const dot = p;
     ++p;
@@ -611,7 +625,7 @@ const char* Reader::scanFraction(const char* p, std::uint64_t& mantissa) {
 constexpr std::int64_t kExponentCap = 1'000'000'000;
 
 /// Takes the exponent that starts with the "e" or "E" at `p`.
-const char* Reader::scanExponent(const char* p) {
+template <class Sink> const char* Reader<Sink>::scanExponent(const char* p) {
     m_numIsInteger = false;
     ++p;
     const bool negative = p != m_end && *p == '-';
@@ -631,7 +645,8 @@ const char* Reader::scanExponent(const char* p) {
 
 /// The mantissa digits between `digits` and `end` ("." included) are more than 19: keeps
 /// an integer whole while it fits 64 bits, else the first 19 significant digits.
-void Reader::readLongMantissa(const char* digits, const char* end) noexcept {
+template <class Sink>
+void Reader<Sink>::readLongMantissa(const char* digits, const char* end) noexcept {
     if (m_numIsInteger) {
         std::uint64_t magnitude = 0;
         bool fits = true;
@@ -667,7 +682,7 @@ void Reader::readLongMantissa(const char* digits, const char* end) noexcept {
     m_numMagnitude = mantissa;
 }
 
-Token Reader::scanIdentifier() noexcept {
+template <class Sink> Token Reader<Sink>::scanIdentifier() noexcept {
     const char* p = m_cur;
     while (p != m_end && kIdentifierBytes[static_cast<unsigned char>(*p)]) {
         ++p;
@@ -690,10 +705,10 @@ Token Reader::scanIdentifier() noexcept {
 
 // --- Grammar and builder -----------------------------------------------------------------
 
-std::unique_ptr<TJSONData> Reader::run() {
+template <class Sink> bool Reader<Sink>::run() {
     const Token first = next();
     if (first == Token::tkEOF) {
-        return nullptr;
+        return false;
     }
     startValue(first);
     while (!m_stack.empty()) {
@@ -706,13 +721,13 @@ std::unique_ptr<TJSONData> Reader::run() {
             }
         }
     }
-    return std::move(m_root);
+    return true;
 }
 
 /// Reads up to the next value of the innermost open container, or closes it.
-void Reader::step() {
+template <class Sink> void Reader<Sink>::step() {
     Frame& frame = m_stack.back();
-    const bool inObject = frame.object != nullptr;
+    const bool inObject = frame.inObject;
     const Token close = inObject ? Token::tkCurlyBraceClose : Token::tkSquaredBraceClose;
     Token t = next();
     if (frame.fresh) {
@@ -727,9 +742,7 @@ void Reader::step() {
         }
     }
     if (t == close) {
-        if (inObject) {
-            frame.object->ReleaseIndex(); // only needed while members are being added
-        }
+        m_sink.Close(frame);
         m_stack.pop_back();
         return;
     }
@@ -741,7 +754,7 @@ void Reader::step() {
 }
 
 /// Takes `t` as the pending member name and reads the colon after it.
-void Reader::readMemberName(Token t) {
+template <class Sink> void Reader<Sink>::readMemberName(Token t) {
     if (t != Token::tkString && t != Token::tkIdentifier) {
         failGrammar("Expected element name, got token \"%s\"");
     }
@@ -756,35 +769,30 @@ void Reader::readMemberName(Token t) {
     }
 }
 
-/// Creates the value that starts with token `t` and hands it to the builder; a container
-/// becomes the innermost open one.
-void Reader::startValue(Token t) {
+/// Hands the value that starts with token `t` to the sink; a container becomes the
+/// innermost open one.
+template <class Sink> void Reader<Sink>::startValue(Token t) {
+    const Frame* const parent = m_stack.empty() ? nullptr : &m_stack.back();
+    const std::string_view name =
+        parent != nullptr && parent->inObject ? m_pendingName : std::string_view();
     switch (t) {
     case Token::tkString:
-        attach(CreateJSONString(m_tokenText));
+        m_sink.String(parent, name, m_tokenText);
         return;
     case Token::tkNumber:
-        attach(makeNumber());
+        m_sink.Number(parent, name, readNumber());
         return;
     case Token::tkTrue:
     case Token::tkFalse:
-        attach(CreateJSONBoolean(t == Token::tkTrue));
+        m_sink.Boolean(parent, name, t == Token::tkTrue);
         return;
     case Token::tkNull:
-        attach(CreateJSONNull());
+        m_sink.Null(parent, name);
         return;
-    case Token::tkCurlyBraceOpen: {
-        std::unique_ptr<TJSONObject> object = CreateJSONObject();
-        TJSONObject* const open = object.get();
-        attach(std::move(object));
-        m_stack.push_back(Frame{nullptr, open, true});
-        return;
-    }
+    case Token::tkCurlyBraceOpen:
     case Token::tkSquaredBraceOpen: {
-        std::unique_ptr<TJSONArray> array = CreateJSONArray();
-        TJSONArray* const open = array.get();
-        attach(std::move(array));
-        m_stack.push_back(Frame{open, nullptr, true});
+        const bool object = t == Token::tkCurlyBraceOpen;
+        m_stack.push_back(Frame{m_sink.Open(parent, name, object), object, true});
         return;
     }
     case Token::tkEOF:
@@ -794,40 +802,22 @@ void Reader::startValue(Token t) {
     }
 }
 
-void Reader::attach(std::unique_ptr<TJSONData> value) {
-    if (m_stack.empty()) {
-        m_root = std::move(value);
-        return;
-    }
-    const Frame& frame = m_stack.back();
-    if (frame.array != nullptr) {
-        frame.array->Add(std::move(value));
-    } else {
-        frame.object->AddMember(m_pendingName, std::move(value));
-    }
-}
-
-std::unique_ptr<TJSONData> Reader::makeNumber() {
+template <class Sink> NumberRead Reader<Sink>::readNumber() const {
     if (m_tokenText.size() >= kMaxNumberLength) {
         failGrammar("Number is not an integer or real number: %s");
     }
     const std::uint64_t magnitude = m_numMagnitude;
     if (m_numIsInteger && !m_numNegative) {
         if (magnitude > kMaxInt64) {
-            return CreateJSONQWord(magnitude);
+            return NumberRead{JsonNumberKind::QWord, magnitude, 0.0};
         }
-        if (magnitude > kMaxInt32) {
-            return CreateJSONInt64(static_cast<std::int64_t>(magnitude));
-        }
-        return CreateJSONInteger(static_cast<std::int32_t>(magnitude));
+        return NumberRead{magnitude > kMaxInt32 ? JsonNumberKind::Int64 : JsonNumberKind::Integer,
+                          magnitude, 0.0};
     }
     if (m_numIsInteger && magnitude <= kMaxInt64 + 1) {
         // Negating in unsigned arithmetic keeps -2^63 exact.
-        const auto value = static_cast<std::int64_t>(0 - magnitude);
-        if (magnitude > kMaxInt32) {
-            return CreateJSONInt64(value);
-        }
-        return CreateJSONInteger(static_cast<std::int32_t>(value));
+        return NumberRead{magnitude > kMaxInt32 ? JsonNumberKind::Int64 : JsonNumberKind::Integer,
+                          0 - magnitude, 0.0};
     }
     double value = 0.0;
     if (!m_numHasDigits) {
@@ -836,13 +826,117 @@ std::unique_ptr<TJSONData> Reader::makeNumber() {
                !TextToDouble(m_tokenText, value)) {
         failGrammar("Number is not an integer or real number: %s");
     }
-    return CreateJSONFloat(value);
+    return NumberRead{JsonNumberKind::Float, 0, value};
 }
+
+// --- Sinks -------------------------------------------------------------------------------
+
+/// Builds a value tree with the value factory.
+class ValueSink {
+public:
+    using Container = TJSONData*;
+    using Frame = ReaderFrame<Container>;
+
+    void String(const Frame* parent, std::string_view name, std::string_view text) {
+        put(parent, name, CreateJSONString(text));
+    }
+    void Number(const Frame* parent, std::string_view name, const NumberRead& number) {
+        switch (number.kind) {
+        case JsonNumberKind::QWord:
+            put(parent, name, CreateJSONQWord(number.bits));
+            return;
+        case JsonNumberKind::Int64:
+            put(parent, name, CreateJSONInt64(static_cast<std::int64_t>(number.bits)));
+            return;
+        case JsonNumberKind::Integer:
+            put(parent, name, CreateJSONInteger(static_cast<std::int32_t>(number.bits)));
+            return;
+        case JsonNumberKind::Float:
+            put(parent, name, CreateJSONFloat(number.value));
+            return;
+        }
+    }
+    void Boolean(const Frame* parent, std::string_view name, bool value) {
+        put(parent, name, CreateJSONBoolean(value));
+    }
+    void Null(const Frame* parent, std::string_view name) { put(parent, name, CreateJSONNull()); }
+    Container Open(const Frame* parent, std::string_view name, bool object) {
+        std::unique_ptr<TJSONData> container;
+        if (object) {
+            container = CreateJSONObject();
+        } else {
+            container = CreateJSONArray();
+        }
+        TJSONData* const open = container.get();
+        put(parent, name, std::move(container));
+        return open;
+    }
+    static void Close(const Frame& frame) noexcept {
+        if (frame.inObject) {
+            // The index is only needed while members are being added.
+            static_cast<TJSONObject*>(frame.container)->ReleaseIndex();
+        }
+    }
+
+    std::unique_ptr<TJSONData> TakeRoot() noexcept { return std::move(m_root); }
+
+private:
+    void put(const Frame* parent, std::string_view name, std::unique_ptr<TJSONData> value) {
+        if (parent == nullptr) {
+            m_root = std::move(value);
+        } else if (parent->inObject) {
+            static_cast<TJSONObject*>(parent->container)->AddMember(name, std::move(value));
+        } else {
+            static_cast<TJSONArray*>(parent->container)->Add(std::move(value));
+        }
+    }
+
+    std::unique_ptr<TJSONData> m_root; // freed with the sink when the parse fails
+};
+
+/// Forwards the values to an IJsonReadEvents.
+class EventSink {
+public:
+    struct Container {};
+    using Frame = ReaderFrame<Container>;
+
+    explicit EventSink(IJsonReadEvents& events) noexcept : m_events(events) {}
+
+    void String(const Frame* /*parent*/, std::string_view name, std::string_view text) {
+        m_events.String(name, text);
+    }
+    void Number(const Frame* /*parent*/, std::string_view name, const NumberRead& number) {
+        switch (number.kind) {
+        case JsonNumberKind::QWord:
+            m_events.QWord(name, number.bits);
+            return;
+        case JsonNumberKind::Int64:
+        case JsonNumberKind::Integer:
+            m_events.Integer(name, static_cast<std::int64_t>(number.bits));
+            return;
+        case JsonNumberKind::Float:
+            m_events.Float(name, number.value);
+            return;
+        }
+    }
+    void Boolean(const Frame* /*parent*/, std::string_view name, bool value) {
+        m_events.Boolean(name, value);
+    }
+    void Null(const Frame* /*parent*/, std::string_view name) { m_events.Null(name); }
+    Container Open(const Frame* /*parent*/, std::string_view name, bool object) {
+        m_events.Open(name, object ? JsonType::Object : JsonType::Array);
+        return {};
+    }
+    void Close(const Frame& /*frame*/) { m_events.Close(); }
+
+private:
+    IJsonReadEvents& m_events;
+};
 
 // --- Failures ----------------------------------------------------------------------------
 
 /// `at` is the offending byte, or the end of the text (shown as nothing).
-void Reader::failCharacter(const char* at) const {
+template <class Sink> void Reader<Sink>::failCharacter(const char* at) const {
     std::string message = "Invalid character at line " + std::to_string(m_line) + ", pos " +
                           std::to_string(at - m_lineStart) + ": '";
     if (!atEnd(at)) {
@@ -852,11 +946,11 @@ void Reader::failCharacter(const char* at) const {
     throw EScannerError(message);
 }
 
-void Reader::failStringEnd(std::int64_t startLine) {
+template <class Sink> void Reader<Sink>::failStringEnd(std::int64_t startLine) {
     throw EScannerError("string exceeds end of line " + std::to_string(startLine));
 }
 
-void Reader::failGrammar(std::string_view message) const {
+template <class Sink> void Reader<Sink>::failGrammar(std::string_view message) const {
     const bool atEof = m_token == Token::tkEOF;
     const std::ptrdiff_t pos = atEof ? 0 : m_cur - m_lineStart;
     std::string text =
@@ -895,9 +989,17 @@ void AppendTokenExcerpt(std::string_view token, std::string& out) {
 std::unique_ptr<TJSONData> ParseJson(std::string_view text, const TParseProgress& progress) {
     // The tree gets a zone of its own, so freeing it later returns the zone at once.
     JsonPool::ZoneScope zone;
-    std::unique_ptr<TJSONData> root = Reader(text, &progress).run();
+    ValueSink sink;
+    Reader(text, sink, &progress).run();
+    std::unique_ptr<TJSONData> root = sink.TakeRoot();
     zone.Seal(root.get());
     return root;
+}
+
+bool ReadJsonEvents(std::string_view text, IJsonReadEvents& events,
+                    const TParseProgress& progress) {
+    EventSink sink(events);
+    return Reader(text, sink, &progress).run();
 }
 
 } // namespace qn

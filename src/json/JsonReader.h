@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,32 @@ using TParseProgress = std::function<void(std::size_t bytesRead)>;
 /// (nothing is left allocated) and passes on.
 [[nodiscard]] std::unique_ptr<TJSONData> ParseJson(std::string_view text,
                                                    const TParseProgress& progress = {});
+
+/// Receives the values of a text in document order as ReadJsonEvents meets them. `name`
+/// is the member name of a value inside an object (empty elsewhere) and lasts for the call
+/// only. What a handler throws ends the read and passes on.
+class IJsonReadEvents {
+public:
+    virtual ~IJsonReadEvents() = default;
+    virtual void String(std::string_view name, std::string_view value) = 0;
+    /// An integer from -2^63 to 2^63 - 1.
+    virtual void Integer(std::string_view name, std::int64_t value) = 0;
+    /// An integer above 2^63 - 1.
+    virtual void QWord(std::string_view name, std::uint64_t value) = 0;
+    virtual void Float(std::string_view name, double value) = 0;
+    virtual void Boolean(std::string_view name, bool value) = 0;
+    virtual void Null(std::string_view name) = 0;
+    /// An object or an array begins; its values follow up to the matching Close.
+    virtual void Open(std::string_view name, JsonType type) = 0;
+    virtual void Close() = 0;
+};
+
+/// Reads `text` as ParseJson does (the same leniency, values and error messages) but
+/// hands the values to `events` instead of building a value tree; false when the text
+/// holds no value. Repeated member names are the receiver's to refuse: ParseJson throws
+/// DuplicateMemberError when the repeated member's event would come.
+bool ReadJsonEvents(std::string_view text, IJsonReadEvents& events,
+                    const TParseProgress& progress = {});
 
 /// Appends `token` as error messages quote it: whole up to 80 characters, otherwise its
 /// first 80 characters and "...", so that a huge token never makes a huge message. A

@@ -664,7 +664,7 @@ int TJSONObject::AddMember(std::string_view name, std::unique_ptr<TJSONData> val
     JsonPool::NoteChange(m_zone);
     std::size_t hash = 0; // set when the index is used, for entering the new member
     if (IndexOf(name, hash) >= 0) {
-        throw EJSON("Duplicate object member: \"" + std::string(name) + "\"");
+        throw DuplicateMemberError(name);
     }
     m_members.push_back(Member{PooledText(name), value.get()});
     value.release();

@@ -179,7 +179,8 @@ TEST_F(FormMain, OpenAndSaveReportProgressAndACancelLeavesEverythingAsItWas) {
     main->OpenFile(big);
     ASSERT_EQ(tabs.TabCount(), tabsBefore + 1);
     const auto& reports = progress.displays.back().reports;
-    ASSERT_GE(reports.size(), 5u) << "the read, the parse and the nodes each report";
+    ASSERT_GE(reports.size(), 4u) << "the read, then every MiB read into nodes";
+    EXPECT_LE(reports.front().first, 100u) << "the read comes first";
     for (std::size_t i = 1; i < reports.size(); ++i) {
         EXPECT_LE(reports[i - 1].first, reports[i].first);
         EXPECT_EQ(reports[i].second, 1000u);

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opening a text into an empty document makes the nodes as the text is read; into a
+// document with nodes it goes through a value tree. Both must give the same nodes, and
+// refuse the same texts with the same message.
+#include "editor/NodeTreeBuilder.h"
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "editor/FormJsonEditor.h"
+#include "platform/RecordingPorts.h"
+#include "settings/Settings.h"
+
+namespace qn::test {
+namespace {
+
+/// Every node with every field of its record, in document order.
+std::string RecordDump(const TTreeControl& tree) {
+    std::string out;
+    for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
+        const TTreeData& d = tree.Data(n);
+        out += std::to_string(tree.Level(n)) + " '" + d.name.str() + "' " +
+               std::to_string(static_cast<int>(d.jsonType)) + " s'" + d.stringValue.str() + "' i" +
+               std::to_string(d.intValue) + " f" +
+               std::to_string(std::bit_cast<std::uint64_t>(d.floatValue)) +
+               (d.isFloat ? " float" : "") + (d.isQWord ? " qword" : "") + "\n";
+    }
+    return out;
+}
+
+struct Document {
+    RecordingEditorPorts ports;
+    TAppSettings settings;
+    TfrmJsonEditor editor{ports.Ports(), settings};
+
+    /// The last message box's text, or "".
+    std::string message() const {
+        return ports.dialogs.shown.empty() ? "" : ports.dialogs.shown.back().text;
+    }
+};
+
+std::string Objectful(int members, bool repeatLast) {
+    std::string text = "{";
+    for (int i = 0; i < members; ++i) {
+        text += (i == 0 ? "\"m" : ",\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    return text + (repeatLast ? ",\"m" + std::to_string(members - 1) + "\":0}" : "}");
+}
+
+class TextToNodes : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TextToNodes, MakesTheNodesAndMessagesOfTheValueTreePath) {
+    const std::string& text = GetParam();
+    Document direct;
+    direct.editor.SetTreeFromText(text);
+    Document viaValues;
+    viaValues.editor.SetTreeFromText("0"); // a document with a node takes the value tree path
+    viaValues.editor.SetTreeFromText(text);
+    EXPECT_EQ(direct.message(), viaValues.message());
+    if (viaValues.message().empty()) {
+        EXPECT_EQ(RecordDump(direct.editor.tree), RecordDump(viaValues.editor.tree));
+        EXPECT_EQ(direct.editor.filter.nodeCount, direct.editor.tree.TotalCount());
+    } else {
+        EXPECT_EQ(direct.editor.tree.TotalCount(), 0) << "a refused text leaves no node";
+        EXPECT_EQ(direct.editor.filter.nodeCount, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextToNodes,
+    ::testing::Values(
+        // values of every kind, at the top and nested
+        R"({"a":[1,-2,2147483648,-9223372036854775808,18446744073709551615,1.5,-0.0,1e400]})",
+        R"({"":"","s":"x\u00e9\ud83d\ude00","t":true,"f":false,"n":null,"e":{},"l":[]})", "\"top\"",
+        "-12", "null", "[[[]],{}]", "{'single':TRUE,bare:Null,x:.5}", "  \n\t ", "",
+        // repeated names: in small and large objects, late in the text, in an inner object
+        R"({"a":1,"a":2})", R"({"a":{"b":1,"b":[2]}})", R"({"a":[{"k":1},{"k":2}],"k":{}})",
+        R"({"abcdefghij":1,"abcdefghiX":2,"abcdefghij":3})", Objectful(33, false),
+        Objectful(33, true), Objectful(500, false), Objectful(500, true), R"({"a":1,"a":1x})",
+        R"({"a":1,"a":)",
+        // refused texts
+        R"({"a":[1,2,]})", "[1 2]", "{\"a\" 1}", "[\"open", "[1e]", "{,}"));
+
+TEST(TextToNodesFailure, ARefusedTextKeepsTheFlagsOfAnEmptyDocument) {
+    Document document;
+    document.editor.modified = true;
+    document.editor.textViewStale = false;
+    document.editor.SetTreeFromText(R"({"a":[1,2,3],"a":0})");
+    EXPECT_EQ(document.message(), "Could not parse text as JSON.\nDuplicate object member: \"a\"");
+    EXPECT_EQ(document.editor.tree.TotalCount(), 0);
+    EXPECT_TRUE(document.editor.modified);
+    EXPECT_FALSE(document.editor.textViewStale) << "the typed text stays the document's text";
+}
+
+} // namespace
+} // namespace qn::test
