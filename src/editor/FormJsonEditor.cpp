@@ -521,9 +521,15 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
     bool parsed = false;
     try {
         TParseProgress progress;
-        if (m_loadProgress != nullptr) {
-            progress = [this, &text, direct](std::size_t read) {
-                reportLoad(direct ? kTextToNodesPhase : kParsePhase, read, text.size());
+        if (m_loadProgress != nullptr || dropAfterParse != nullptr) {
+            progress = [this, &text, direct, dropAfterParse](std::size_t read) {
+                if (dropAfterParse != nullptr) {
+                    // Read bytes are done with: their memory goes while the rest is read.
+                    ReleaseTextPrefix(*dropAfterParse, read);
+                }
+                if (m_loadProgress != nullptr) {
+                    reportLoad(direct ? kTextToNodesPhase : kParsePhase, read, text.size());
+                }
             };
         }
         if (direct) {

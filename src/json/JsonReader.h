@@ -12,7 +12,8 @@
 
 namespace qn {
 
-/// Told how many bytes of the text have been read.
+/// Told how many bytes of the text have been read; the reader looks at none of them
+/// again.
 using TParseProgress = std::function<void(std::size_t bytesRead)>;
 
 /// Reads a JSON text into a new value tree owned by the caller; none when the text holds

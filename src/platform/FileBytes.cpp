@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,18 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgr
     }
     bytes = std::move(read);
     return true;
+}
+
+void ReleaseTextPrefix(std::string& text, std::size_t upTo) noexcept {
+    static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (start + std::min(upTo, text.size())) & ~(kPage - 1);
+    if (end > first) {
+        // The pages stay mapped (they are inside the string's allocation); the system
+        // takes back their frames and gives zero pages if they are ever touched again.
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    }
 }
 
 std::optional<std::uint64_t> AvailableMemory() {
