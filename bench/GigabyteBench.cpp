@@ -557,7 +557,7 @@ void printSave(const std::vector<DocumentResult>& docs) {
                     fixed(med(a, "save") / med(a, "load"), 2).c_str(),
                     mb(med(a, "tree_resident")).c_str(), mb(med(a, "save_rss_before")).c_str(),
                     mb(med(a, "save_peak")).c_str(), fixed(growth / kMB, 1).c_str(),
-                    (fixed(100 * growth / med(a, "tree_resident"), 1) + " %").c_str(),
+                    (fixed(100 * growth / med(a, "tree_resident"), 2) + " %").c_str(),
                     mb(med(a, "saved_bytes")).c_str(),
                     allMatch ? "equal to a second write, edit present" : "**differ**");
     }
@@ -597,7 +597,7 @@ void printGoals(const std::vector<DocumentResult>& docs) {
         std::printf("| %s | peak while opening <= 2.5x the file | %sx | %s |\n", name,
                     fixed(peak, 2).c_str(), verdict(peak <= kMaxOpenPeakOverFile));
         std::printf("| %s | save peak <= the open tree + 10 %% | +%s %% | %s |\n", name,
-                    fixed(100 * growth, 1).c_str(), verdict(growth <= kMaxSaveGrowthOverTree));
+                    fixed(100 * growth, 2).c_str(), verdict(growth <= kMaxSaveGrowthOverTree));
         std::printf("| %s | close < 100 ms | %s ms | %s |\n", name, ms(close).c_str(),
                     verdict(close < kMaxCloseSeconds));
         for (const auto& [key, what] :
