@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,24 @@
 
 namespace qn {
 
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+/// Asks for huge pages under `text`'s capacity: a large file is then read into memory
+/// with one page fault per 2 MiB instead of one per 4 KiB, which on virtual machines
+/// costs more than the copy.
+void adviseHugePages(std::string& text) noexcept {
+    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + text.capacity()) & ~(kHugePage - 1);
+    if (end > first) {
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+}
+
+} // namespace
+
 bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgress& progress) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
@@ -34,7 +53,10 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgr
     if (!file) {
         return false;
     }
-    std::string read(static_cast<std::size_t>(size), '\0');
+    std::string read;
+    read.reserve(static_cast<std::size_t>(size));
+    adviseHugePages(read);
+    read.resize(static_cast<std::size_t>(size));
     // Pieces small enough for the progress display to move smoothly.
     constexpr std::size_t kPiece = std::size_t{8} << 20;
     for (std::size_t done = 0; done < read.size();) {
@@ -52,14 +74,14 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgr
 }
 
 void ReleaseTextPrefix(std::string& text, std::size_t upTo) noexcept {
-    static const auto kPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<std::uintptr_t>(text.data());
-    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t end = (start + std::min(upTo, text.size())) & ~(kPage - 1);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + std::min(upTo, text.size())) & ~(kHugePage - 1);
     if (end > first) {
         // The pages stay mapped (they are inside the string's allocation); the system
         // takes back their frames and gives zero pages if they are ever touched again.
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+        // Whole huge pages only, so that none has to be split.
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
     }
 }
 

@@ -24,8 +24,8 @@ using TReadProgress = std::function<void(std::uint64_t done, std::uint64_t total
 [[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes,
                                  const TReadProgress& progress = {});
 
-/// Gives the memory of the whole pages within `text`'s first `upTo` bytes back to the
-/// system; those bytes read as zeros afterwards. For a large text read once from start
+/// Gives the memory of the whole 2 MiB pages within `text`'s first `upTo` bytes back to
+/// the system; those bytes read as zeros afterwards. For a large text read once from start
 /// to end and dropped after, so that its bytes do not stay beside what is made of them.
 void ReleaseTextPrefix(std::string& text, std::size_t upTo) noexcept;
 

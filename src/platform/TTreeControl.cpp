@@ -2,7 +2,10 @@
 #include "platform/TTreeControl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+
+#include <sys/mman.h>
 
 namespace qn {
 
@@ -243,6 +246,20 @@ void TTreeControl::Reserve(std::size_t count) {
     const std::size_t wanted = m_nodes.size() - m_freeSlots.size() + count;
     if (wanted > m_nodes.capacity()) {
         m_nodes.reserve(wanted);
+        adviseHugePages();
+    }
+}
+
+void TTreeControl::adviseHugePages() noexcept {
+    // A large tree's arena is touched page by page as it fills: in huge pages that is one
+    // fault per 2 MiB instead of one per 4 KiB, which on virtual machines is most of the
+    // cost of making the nodes.
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(m_nodes.data());
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + m_nodes.capacity() * sizeof(Node)) & ~(kHugePage - 1);
+    if (end > first) {
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
 }
 

@@ -224,6 +224,8 @@ private:
     /// `visit` may release the node it is given.
     template <class Visit> void visitPostOrder(TNode top, Visit visit);
     void freeAll();
+    /// Asks for huge pages under the whole pages of the arena's capacity.
+    void adviseHugePages() noexcept;
     void releaseSlot(TNode n);
     void handFocusTo(TNode heir, bool select);
     void setSubtreeExpanded(TNode n, bool expanded);

@@ -326,14 +326,14 @@ TEST_F(ReplaceFileContentTest, APathWithoutAFolderIsInTheWorkingFolder) {
 } // namespace
 } // namespace qn
 
-TEST(ReleaseTextPrefix, ZeroesOnlyWholePagesBeforeTheLimit) {
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::string text(6 * page, 'x');
-    const std::size_t upTo = 3 * page + page / 2;
+TEST(ReleaseTextPrefix, ZeroesOnlyWholeHugePagesBeforeTheLimit) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    std::string text(6 * kHuge, 'x');
+    const std::size_t upTo = 3 * kHuge + kHuge / 2;
     qn::ReleaseTextPrefix(text, upTo);
     const auto start = reinterpret_cast<std::uintptr_t>(text.data());
-    const std::size_t firstPage = (page - start % page) % page; // offset of the first whole page
-    const std::size_t releasedEnd = (start + upTo) / page * page - start;
+    const std::size_t firstPage = (kHuge - start % kHuge) % kHuge; // the first whole one
+    const std::size_t releasedEnd = (start + upTo) / kHuge * kHuge - start;
     ASSERT_LT(firstPage, releasedEnd);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool released = i >= firstPage && i < releasedEnd;
