@@ -19,25 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/HugePages.h"
+
 namespace qn {
-
-namespace {
-
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-
-/// Asks for huge pages under `text`'s capacity: a large file is then read into memory
-/// with one page fault per 2 MiB instead of one per 4 KiB, which on virtual machines
-/// costs more than the copy.
-void adviseHugePages(std::string& text) noexcept {
-    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + text.capacity()) & ~(kHugePage - 1);
-    if (end > first) {
-        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
-}
-
-} // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgress& progress) {
     std::error_code error;
@@ -55,7 +39,8 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgr
     }
     std::string read;
     read.reserve(static_cast<std::size_t>(size));
-    adviseHugePages(read);
+    // One page fault per 2 MiB instead of per 4 KiB while the file is read.
+    AdviseHugePages(read.data(), read.capacity());
     read.resize(static_cast<std::size_t>(size));
     // Pieces small enough for the progress display to move smoothly.
     constexpr std::size_t kPiece = std::size_t{8} << 20;
@@ -75,8 +60,9 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgr
 
 void ReleaseTextPrefix(std::string& text, std::size_t upTo) noexcept {
     const auto start = reinterpret_cast<std::uintptr_t>(text.data());
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + std::min(upTo, text.size())) & ~(kHugePage - 1);
+    constexpr std::uintptr_t kMask = kHugePageSize - 1;
+    const std::uintptr_t first = (start + kMask) & ~kMask;
+    const std::uintptr_t end = (start + std::min(upTo, text.size())) & ~kMask;
     if (end > first) {
         // The pages stay mapped (they are inside the string's allocation); the system
         // takes back their frames and gives zero pages if they are ever touched again.

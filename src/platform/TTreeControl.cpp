@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TTreeControl.h"
 
+#include "platform/HugePages.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
-
-#include <sys/mman.h>
 
 namespace qn {
 
@@ -246,20 +246,7 @@ void TTreeControl::Reserve(std::size_t count) {
     const std::size_t wanted = m_nodes.size() - m_freeSlots.size() + count;
     if (wanted > m_nodes.capacity()) {
         m_nodes.reserve(wanted);
-        adviseHugePages();
-    }
-}
-
-void TTreeControl::adviseHugePages() noexcept {
-    // A large tree's arena is touched page by page as it fills: in huge pages that is one
-    // fault per 2 MiB instead of one per 4 KiB, which on virtual machines is most of the
-    // cost of making the nodes.
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(m_nodes.data());
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + m_nodes.capacity() * sizeof(Node)) & ~(kHugePage - 1);
-    if (end > first) {
-        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+        AdviseHugePages(m_nodes.data(), m_nodes.capacity() * sizeof(Node));
     }
 }
 
@@ -624,6 +611,13 @@ const std::vector<TTreeRow>& TTreeControl::VisibleRows() {
 void TTreeControl::rebuildRows() {
     m_rows.clear();
     m_rowOfValid = false;
+    const auto most = static_cast<std::size_t>(m_liveCount);
+    if (most >= kManyRows && m_rows.capacity() < most) {
+        // Room for every node at once, in huge pages: no copies while a big expansion
+        // doubles the list, and few page faults; what is not used is given back below.
+        m_rows.reserve(most);
+        AdviseHugePages(m_rows.data(), most * sizeof(TTreeRow));
+    }
     TNode n = node(RootNode()).firstChild;
     int depth = 0;
     while (n != kNoNode) {
@@ -654,6 +648,8 @@ int TTreeControl::RowOf(TNode n) {
     const std::vector<TTreeRow>& rows = VisibleRows();
     if (!m_rowOfValid) {
         if (m_rowOf.size() < m_nodes.size()) {
+            m_rowOf.reserve(m_nodes.size());
+            AdviseHugePages(m_rowOf.data(), m_rowOf.capacity() * sizeof(int));
             m_rowOf.resize(m_nodes.size(), -1);
         }
         for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -206,6 +206,8 @@ private:
         std::uint32_t index = 0;
     };
     static constexpr std::size_t kMaxNodes = (std::size_t{1} << 31) - 1;
+    /// Trees with at least this many nodes get room for all their rows at once.
+    static constexpr std::size_t kManyRows = std::size_t{1} << 20;
 
     /// When `n`'s slot was last freed, in freed slots counted from the start (a Clear
     /// frees every slot at once).
@@ -224,8 +226,6 @@ private:
     /// `visit` may release the node it is given.
     template <class Visit> void visitPostOrder(TNode top, Visit visit);
     void freeAll();
-    /// Asks for huge pages under the whole pages of the arena's capacity.
-    void adviseHugePages() noexcept;
     void releaseSlot(TNode n);
     void handFocusTo(TNode heir, bool select);
     void setSubtreeExpanded(TNode n, bool expanded);
