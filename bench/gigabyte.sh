@@ -3,8 +3,8 @@
 # Builds and runs gigabyte_bench on the two ~1 GB documents of gen/make_large.py: opening
 # in fresh processes beside simdjson's and RapidJSON's DOM parse, then saving after an
 # edit, expand all, a filter pass, the statistics and closing. The tables go to stdout and
-# to BUILD_DIR/gigabyte-results.md. Long: about ten minutes per document with 3 samples,
-# plus the generation of the documents the first time (several minutes, ~12 GB of memory).
+# to BUILD_DIR/gigabyte-results.md. Long: 4 to 8 minutes for both documents with 3 samples,
+# plus the generation of the documents the first time (4 minutes, several GB of memory).
 # Usage: bench/gigabyte.sh [BUILD_DIR] [SAMPLES] [DOC_DIR]     (defaults: build-giga, 3)
 # DOC_DIR (or $QN_LARGE_DIR) must hold big_twitter_pretty.json and
 # big_twitter_compact.json, e.g. the ~100 MB ones of bench/run.sh; without either, the
