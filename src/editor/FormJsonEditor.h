@@ -26,10 +26,10 @@ class JsonTextStream;
 inline constexpr std::string_view kJsonEditorCaption = "JSON editor";
 /// Longest text, in UTF-8 bytes, that the text view is given.
 inline constexpr std::size_t kTextViewMaxLength = 10485760;
-/// The memory an opened document needs per byte of its file, with room to spare: the
-/// file's bytes, then its parsed values and its nodes (about 3.5 bytes a byte measured
-/// on large documents).
-inline constexpr std::uint64_t kMemoryPerFileByte = 4;
+/// The memory an opened document needs per byte of its file, with room to spare: its
+/// nodes, with the part of the file's bytes not yet read into them (2.1 to 2.9 bytes a
+/// byte measured on large documents).
+inline constexpr std::uint64_t kMemoryPerFileByte = 3;
 /// The fewest bytes of text a node is expected to take in a document being opened (an
 /// array of one-digit numbers takes two), for sizing the node arena up front.
 inline constexpr std::size_t kBytesPerNodeAtLeast = 16;

@@ -475,7 +475,8 @@ TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
 
 TEST_F(JsonEditor, AFileLargerThanTheFreeMemoryOpensOnlyWhenTheUserSaysSo) {
     const std::string name = writeFile("large.json", "[1,2,3]");
-    editor.availableMemory = [] { return std::optional<std::uint64_t>(20); }; // 5 bytes' worth
+    static constexpr std::uint64_t kEnough = 7 * kMemoryPerFileByte; // for the 7-byte file
+    editor.availableMemory = [] { return std::optional<std::uint64_t>(kEnough - 1); };
     ports.dialogs.answers = {TMsgDlgBtn::mbNo};
     EXPECT_THROW((void)editor.LoadFile(name), EOperationCancelled);
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
@@ -486,7 +487,7 @@ TEST_F(JsonEditor, AFileLargerThanTheFreeMemoryOpensOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(editor.LoadFile(name), 0);
     EXPECT_EQ(Dump(editor.tree), "root[1,2,3]");
 
-    editor.availableMemory = [] { return std::optional<std::uint64_t>(28); }; // just enough
+    editor.availableMemory = [] { return std::optional<std::uint64_t>(kEnough); };
     EXPECT_EQ(editor.LoadFile(name), 0);
     EXPECT_EQ(ports.dialogs.shown.size(), 2u);
 }
