@@ -5,7 +5,9 @@
 // every node, runs a filter pass and the statistics, and closes it. Reports; asserts
 // nothing. Prints markdown tables.
 //
-// Usage: gigabyte_bench [--samples N] FILE...          (default: 3 samples, medians)
+// Usage: gigabyte_bench [--samples N] [--reference-huge-pages] FILE...
+//   (default: 3 samples, medians; --reference-huge-pages runs simdjson and RapidJSON with
+//   their heap on transparent huge pages, as our opening asks for its large arrays)
 // Child modes, one measured process each, as the parent runs them ("key value" lines):
 //   gigabyte_bench --simdjson FILE     simdjson::dom::parser::load
 //   gigabyte_bench --rapidjson FILE    one fread into a buffer, then Document::Parse
@@ -327,6 +329,29 @@ void expandAllFilterStatistics(OpenDocument& doc) {
 
 using Values = std::map<std::string, double>;
 
+/// Whether simdjson and RapidJSON run with the C library's heap on transparent huge pages
+/// (`--reference-huge-pages`), as our opening asks for its large arrays: without it their
+/// times are mostly 4 KiB page faults on these machines.
+bool g_referenceHugePages = false;
+
+/// The environment of a child in `mode`.
+std::vector<char*> childEnvironment(const std::string& mode, std::string& tunables) {
+    std::vector<char*> env;
+    const bool reference = mode == "--simdjson" || mode == "--rapidjson";
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!(reference && g_referenceHugePages &&
+              std::string_view(*e).starts_with("GLIBC_TUNABLES="))) {
+            env.push_back(*e);
+        }
+    }
+    if (reference && g_referenceHugePages) {
+        tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+        env.push_back(tunables.data());
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
 /// Runs this program in `mode` on `path` in a fresh process and collects the "key value"
 /// lines it prints, with "wall" (seconds from the start to the exit), "until_done" (from the
 /// start to the child's done_ns, when it printed one) and "maxrss" (bytes, from wait4).
@@ -346,7 +371,9 @@ Values runChild(const std::string& mode, const std::string& path) {
     char* argv[] = {name.data(), modeArg.data(), pathArg.data(), nullptr};
     pid_t pid = 0;
     const double startNs = clockNanoseconds();
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    std::string tunables;
+    std::vector<char*> env = childEnvironment(mode, tunables);
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
@@ -484,8 +511,11 @@ void printHeader(int samples) {
                 int(simdjson::SIMDJSON_VERSION_REVISION),
                 simdjson::get_active_implementation()->name().c_str(), RAPIDJSON_VERSION_STRING);
     std::printf("- every figure is the median of %d fresh processes (range in brackets); the "
-                "programs take turns within a sample; default heap\n\n",
-                samples);
+                "programs take turns within a sample; %s\n\n",
+                samples,
+                g_referenceHugePages ? "simdjson and RapidJSON with their heap on huge pages "
+                                       "(`GLIBC_TUNABLES=glibc.malloc.hugetlb=1`)"
+                                     : "simdjson and RapidJSON with the default heap");
 }
 
 void printOpening(const std::vector<DocumentResult>& docs) {
@@ -612,6 +642,16 @@ void printGoals(const std::vector<DocumentResult>& docs) {
 }
 
 int runParent(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--reference-huge-pages") {
+            g_referenceHugePages = true;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     SamplesAndFiles parsed = parseSamplesAndFiles(argc, argv);
     const bool samplesGiven = std::any_of(
         argv + 1, argv + argc, [](const char* a) { return std::string_view(a) == "--samples"; });
@@ -620,7 +660,7 @@ int runParent(int argc, char** argv) {
     }
     if (parsed.files.empty()) {
         std::fprintf(stderr,
-                     "usage: gigabyte_bench [--samples N] FILE...\n"
+                     "usage: gigabyte_bench [--samples N] [--reference-huge-pages] FILE...\n"
                      "       gigabyte_bench --simdjson | --rapidjson | --open | --after-open "
                      "FILE\n");
         return 2;

@@ -6,6 +6,7 @@
 # to BUILD_DIR/gigabyte-results.md. Long: 4 to 8 minutes for both documents with 3 samples,
 # plus the generation of the documents the first time (4 minutes, several GB of memory).
 # Usage: bench/gigabyte.sh [BUILD_DIR] [SAMPLES] [DOC_DIR]     (defaults: build-giga, 3)
+# With QN_REFERENCE_HUGE_PAGES=1 simdjson and RapidJSON get their heap on huge pages too.
 # DOC_DIR (or $QN_LARGE_DIR) must hold big_twitter_pretty.json and
 # big_twitter_compact.json, e.g. the ~100 MB ones of bench/run.sh; without either, the
 # ~1 GB documents are generated into BUILD_DIR/large-1g when missing. They never enter the
@@ -43,5 +44,6 @@ done
     # What was measured: other work in the same checkout may not be committed yet.
     echo "<!-- commit $(git -C "$repo" rev-parse --short HEAD)," \
         "uncommitted changes: $(git -C "$repo" status --porcelain -- src | wc -l) file(s) in src/ -->"
-    "$build/bench/gigabyte_bench" --samples "$samples" "${files[@]}"
+    "$build/bench/gigabyte_bench" --samples "$samples" ${QN_REFERENCE_HUGE_PAGES:+--reference-huge-pages} \
+        "${files[@]}"
 } | tee "$build/gigabyte-results.md"
