@@ -11,7 +11,7 @@ namespace {
 
 /// Objects with more members than this get a hash index for the repeated-name check; a
 /// scan is quicker below it.
-constexpr std::size_t kScanLimit = 32;
+constexpr std::size_t kScanLimit = 64;
 
 std::uint64_t nameHead(std::string_view name) noexcept {
     std::uint64_t head = 0;

@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         "-12", "null", "[[[]],{}]", "{'single':TRUE,bare:Null,x:.5}", "  \n\t ", "",
         // repeated names: in small and large objects, late in the text, in an inner object
         R"({"a":1,"a":2})", R"({"a":{"b":1,"b":[2]}})", R"({"a":[{"k":1},{"k":2}],"k":{}})",
-        R"({"abcdefghij":1,"abcdefghiX":2,"abcdefghij":3})", Objectful(33, false),
-        Objectful(33, true), Objectful(500, false), Objectful(500, true), R"({"a":1,"a":1x})",
+        R"({"abcdefghij":1,"abcdefghiX":2,"abcdefghij":3})", Objectful(65, false),
+        Objectful(65, true), Objectful(500, false), Objectful(500, true), R"({"a":1,"a":1x})",
         R"({"a":1,"a":)",
         // refused texts
         R"({"a":[1,2,]})", "[1 2]", "{\"a\" 1}", "[\"open", "[1e]", "{,}"));
