@@ -107,10 +107,6 @@ void showActiveDocument(qn::MainWindow& window) {
     }
 }
 
-void printValue(const char* key, double value) {
-    std::printf("%s %.9f\n", key, value);
-}
-
 /// The program's start as main() does it, with message boxes that record instead of
 /// blocking: one shown box is a failure of the run.
 int runChild(Clock::time_point mainStart, std::string_view mode, const std::string& file) {

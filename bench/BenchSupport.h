@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,21 @@ void printMachineFacts();
 /// Keeps freed heap memory in the process. On some virtual machines the first touch of a
 /// page costs several milliseconds per MB, which would otherwise decide every warm figure.
 void keepFreedMemory();
+
+/// Prints a "key value" line: how the benchmarks' child processes report to their parent.
+void printValue(const char* key, double value);
+/// A "Key: 1234 kB" field of /proc/self/status in bytes, or -1.
+[[nodiscard]] double statusBytes(std::string_view key);
+
+/// What a child process reported: its "key value" lines, and from the parent "wall"
+/// (seconds from the spawn to the end of the wait), "start_ns" (the steady clock at the
+/// spawn, in nanoseconds), "maxrss" (bytes) and "cpu_user" and "cpu_system" (seconds).
+using ChildValues = std::map<std::string, double>;
+/// Runs this program again, named `name`, with `args`, its output to a pipe, in the
+/// environment `env` (null-terminated; this process's when null). Throws
+/// std::runtime_error when it cannot start or does not exit with status 0.
+[[nodiscard]] ChildValues runSelf(const std::string& name, const std::vector<std::string>& args,
+                                  char* const* env = nullptr);
 
 /// The command line shared by the benchmarks: `[--samples N] FILE...`.
 struct SamplesAndFiles {

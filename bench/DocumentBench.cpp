@@ -77,18 +77,6 @@ template <class Action> double timed(Action action) {
     return secondsBetween(start, Clock::now());
 }
 
-/// A "Key: 1234 kB" field of /proc/self/status in bytes, or -1.
-double statusBytes(std::string_view key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() &&
-            line[key.size()] == ':') {
-            return std::atof(line.c_str() + key.size() + 1) * 1024.0;
-        }
-    }
-    return -1;
-}
-
 /// CPU time in the kernel and in the program, and page faults, since the process began.
 struct CpuUse {
     double system = 0;
@@ -204,10 +192,6 @@ TextTiming timedRootText(const qn::TfrmJsonEditor& view, LogClock& log) {
 
 // --- Child modes: one cold measurement in a fresh process --------------------------------
 
-void printValue(const char* key, double value) {
-    std::printf("%s %.9g\n", key, value);
-}
-
 // The first LoadFile of the process, with the C library's default heap, then FormClose and
 // the view's destruction.
 int runColdLoad(const std::string& path) {
@@ -260,51 +244,11 @@ int runColdRapidJson(const std::string& path) {
     return 0;
 }
 
-using Values = std::map<std::string, double>;
+using Values = ChildValues;
 
 /// Runs this program in `mode` on `path` and collects the "key value" lines it prints.
 Values runChild(const char* mode, const std::string& path) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    const std::string self = "/proc/self/exe";
-    std::string modeArg = mode;
-    std::string pathArg = path;
-    std::string name = "document_bench";
-    char* argv[] = {name.data(), modeArg.data(), pathArg.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        throw std::runtime_error("cannot start a child process");
-    }
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(std::string(mode) + " failed");
-    }
-    Values values;
-    std::istringstream lines(output);
-    std::string key;
-    std::string value;
-    while (lines >> key >> value) {
-        values[key] = std::strtod(value.c_str(), nullptr);
-    }
-    return values;
+    return runSelf("document_bench", {mode, path});
 }
 
 // --- Warm measurements in this process ----------------------------------------------------
@@ -423,7 +367,9 @@ void printOpening(const std::vector<DocumentResult>& docs) {
                     ms(valueOf(d.coldLoad, "load_user")).c_str());
     }
     std::printf("\n## LoadFile's phases (ms, cold / warm)\n\n");
-    std::printf("| document | read the file | parse | nodes built, expanded, values freed "
+    // A document opened into an empty view gets its nodes while the text is read: the
+    // "parse" phase holds them, the next one only the automatic expansion.
+    std::printf("| document | read the file | parse (and the nodes) | expanded "
                 "| the rest (text view) |\n");
     std::printf("|---|--:|--:|--:|--:|\n");
     for (const DocumentResult& d : docs) {

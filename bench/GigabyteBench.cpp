@@ -76,22 +76,6 @@ double clockNanoseconds() {
             .count());
 }
 
-void printValue(const char* key, double value) {
-    std::printf("%s %.17g\n", key, value);
-}
-
-/// A "Key: 1234 kB" field of /proc/self/status in bytes, or -1.
-double statusBytes(std::string_view key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() &&
-            line[key.size()] == ':') {
-            return std::atof(line.c_str() + key.size() + 1) * 1024.0;
-        }
-    }
-    return -1;
-}
-
 /// Sets the process's peak resident size (VmHWM) back to its resident size now.
 void resetPeakResident() {
     std::ofstream clear("/proc/self/clear_refs");
@@ -327,7 +311,7 @@ void expandAllFilterStatistics(OpenDocument& doc) {
 
 // --- Parent side ---------------------------------------------------------------------------
 
-using Values = std::map<std::string, double>;
+using Values = ChildValues;
 
 /// Whether simdjson and RapidJSON run with the C library's heap on transparent huge pages
 /// (`--reference-huge-pages`), as our opening asks for its large arrays: without it their
@@ -352,61 +336,15 @@ std::vector<char*> childEnvironment(const std::string& mode, std::string& tunabl
     return env;
 }
 
-/// Runs this program in `mode` on `path` in a fresh process and collects the "key value"
-/// lines it prints, with "wall" (seconds from the start to the exit), "until_done" (from the
-/// start to the child's done_ns, when it printed one) and "maxrss" (bytes, from wait4).
+/// Runs this program in `mode` on `path` in a fresh process and collects what it reports
+/// (see runSelf), with "until_done": from the start to the child's done_ns, when it printed
+/// one.
 Values runChild(const std::string& mode, const std::string& path) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string name = "gigabyte_bench";
-    std::string modeArg = mode;
-    std::string pathArg = path;
-    char* argv[] = {name.data(), modeArg.data(), pathArg.data(), nullptr};
-    pid_t pid = 0;
-    const double startNs = clockNanoseconds();
     std::string tunables;
-    std::vector<char*> env = childEnvironment(mode, tunables);
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        throw std::runtime_error("cannot start a child process");
-    }
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        output.append(buffer, std::size_t(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double endNs = clockNanoseconds();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(mode + " failed");
-    }
-    Values values;
-    std::istringstream lines(output);
-    std::string key;
-    std::string value;
-    while (lines >> key >> value) {
-        values[key] = std::strtod(value.c_str(), nullptr);
-    }
-    values["wall"] = (endNs - startNs) * 1e-9;
-    values["maxrss"] = double(usage.ru_maxrss) * 1024.0;
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-    values["cpu_user"] = seconds(usage.ru_utime);
-    values["cpu_system"] = seconds(usage.ru_stime);
+    const std::vector<char*> env = childEnvironment(mode, tunables);
+    Values values = runSelf("gigabyte_bench", {mode, path}, env.data());
     if (values.count("done_ns") != 0) {
-        values["until_done"] = (values["done_ns"] - startNs) * 1e-9;
+        values["until_done"] = (values["done_ns"] - values["start_ns"]) * 1e-9;
     }
     return values;
 }
