@@ -325,14 +325,6 @@ std::string ensureRuntimeFolder() {
 
 // --- Reporting ------------------------------------------------------------------------------
 
-std::string mb(double bytes) {
-    return fixed(bytes / kMB, 1);
-}
-
-std::string verdict(bool met) {
-    return met ? "met" : "missed";
-}
-
 struct ExampleFigures {
     int slowest = 0;
     int largest = 0;
@@ -406,19 +398,19 @@ void printGoals(const CaseRuns& start, const ExampleFigures& examples,
     std::printf("## Goals\n\n| goal | measured | |\n|---|---|---|\n");
     const double startSeconds = start.seconds();
     std::printf("| start to a shown window, no document, < 300 ms | %s ms | %s |\n",
-                ms(startSeconds).c_str(), verdict(startSeconds < 0.3).c_str());
+                ms(startSeconds).c_str(), verdict(startSeconds < 0.3));
     const double slowest = examples.seconds[std::size_t(examples.slowest)];
     std::printf("| opening an example < 100 ms | slowest: example %d, %s ms; largest: example "
                 "%d, %s ms | %s |\n",
                 examples.slowest + 1, ms(slowest).c_str(), examples.largest + 1,
                 ms(examples.seconds[std::size_t(examples.largest)]).c_str(),
-                verdict(slowest < 0.1).c_str());
+                verdict(slowest < 0.1));
     for (const Document& d : docs) {
         const double ratio = d.app.seconds() / d.rapidJson.number("parse");
         std::printf("| %s on the command line <= 3x RapidJSON's parse, fresh processes | "
                     "%sx (%s vs %s ms) | %s |\n",
                     d.name.c_str(), fixed(ratio, 2).c_str(), ms(d.app.seconds()).c_str(),
-                    ms(d.rapidJson.number("parse")).c_str(), verdict(ratio <= 3).c_str());
+                    ms(d.rapidJson.number("parse")).c_str(), verdict(ratio <= 3));
     }
     std::printf("\n");
 }

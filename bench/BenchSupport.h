@@ -43,6 +43,14 @@ template <class Action> [[nodiscard]] double timed(Action action) {
 [[nodiscard]] inline std::string ms(double seconds) {
     return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0);
 }
+/// `bytes` in megabytes (10^6) with `decimals` decimals.
+[[nodiscard]] inline std::string mb(double bytes, int decimals = 1) {
+    return fixed(bytes / kMB, decimals);
+}
+/// How a goal's line in a report ends.
+[[nodiscard]] inline const char* verdict(bool met) {
+    return met ? "met" : "missed";
+}
 /// The local time now as "YYYY-MM-DD hh:mm", for the heading of a report.
 [[nodiscard]] std::string nowStamp();
 /// Prints the machine's CPU, memory, load, compiler, C library and kernel as list lines.

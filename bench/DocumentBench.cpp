@@ -327,10 +327,6 @@ double valueOf(const Values& values, const std::string& key) {
     return it == values.end() ? kMissing : it->second;
 }
 
-std::string mb(double bytes) {
-    return fixed(bytes / kMB, 1);
-}
-
 void printMachine(int samples) {
     std::printf("# Opening and closing documents (document_bench, %s)\n\n", nowStamp().c_str());
     printMachineFacts();
@@ -435,10 +431,6 @@ void printMemory(const std::vector<DocumentResult>& docs) {
                     fixed(valueOf(d.coldLoad, "pool_blocks"), 0).c_str());
     }
     std::printf("\n");
-}
-
-const char* verdict(bool met) {
-    return met ? "met" : "missed";
 }
 
 void printGoals(const std::vector<DocumentResult>& docs) {

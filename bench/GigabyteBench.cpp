@@ -432,14 +432,6 @@ std::string secondsWithRange(const Samples& samples, const std::string& key) {
     return text;
 }
 
-std::string mb(double bytes) {
-    return fixed(bytes / kMB, 0);
-}
-
-const char* verdict(bool met) {
-    return met ? "met" : "missed";
-}
-
 void printHeader(int samples) {
     std::printf("# Gigabyte documents (gigabyte_bench, %s)\n\n", nowStamp().c_str());
     printMachineFacts();
@@ -463,13 +455,14 @@ void printOpening(const std::vector<DocumentResult>& docs) {
     std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     for (const DocumentResult& d : docs) {
         const double ours = med(d.open, "wall");
-        std::printf(
-            "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(), mb(d.size).c_str(),
-            fixed(med(d.open, "nodes"), 0).c_str(), secondsWithRange(d.simdjson, "wall").c_str(),
-            secondsWithRange(d.rapidjson, "wall").c_str(), secondsWithRange(d.open, "wall").c_str(),
-            fixed(ours / med(d.simdjson, "wall"), 2).c_str(),
-            fixed(ours / med(d.rapidjson, "wall"), 2).c_str(),
-            fixed(med(d.open, "load"), 2).c_str());
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                    mb(d.size, 0).c_str(), fixed(med(d.open, "nodes"), 0).c_str(),
+                    secondsWithRange(d.simdjson, "wall").c_str(),
+                    secondsWithRange(d.rapidjson, "wall").c_str(),
+                    secondsWithRange(d.open, "wall").c_str(),
+                    fixed(ours / med(d.simdjson, "wall"), 2).c_str(),
+                    fixed(ours / med(d.rapidjson, "wall"), 2).c_str(),
+                    fixed(med(d.open, "load"), 2).c_str());
     }
     std::printf("\nThe same processes from the start to the work done (the exit, the kernel "
                 "giving the memory back, left out) (s):\n\n");
@@ -502,9 +495,9 @@ void printOpening(const std::vector<DocumentResult>& docs) {
     for (const DocumentResult& d : docs) {
         auto peak = [&](const Samples& s) {
             const double bytes = med(s, "maxrss");
-            return mb(bytes) + " | " + fixed(bytes / d.size, 2);
+            return mb(bytes, 0) + " | " + fixed(bytes / d.size, 2);
         };
-        std::printf("| %s | %s | %s | %s | %s |\n", d.name.c_str(), mb(d.size).c_str(),
+        std::printf("| %s | %s | %s | %s | %s |\n", d.name.c_str(), mb(d.size, 0).c_str(),
                     peak(d.simdjson).c_str(), peak(d.rapidjson).c_str(), peak(d.open).c_str());
     }
     std::printf("\n");
@@ -523,10 +516,11 @@ void printSave(const std::vector<DocumentResult>& docs) {
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
                     secondsWithRange(a, "save").c_str(), fixed(med(a, "load"), 2).c_str(),
                     fixed(med(a, "save") / med(a, "load"), 2).c_str(),
-                    mb(med(a, "tree_resident")).c_str(), mb(med(a, "save_rss_before")).c_str(),
-                    mb(med(a, "save_peak")).c_str(), fixed(growth / kMB, 1).c_str(),
+                    mb(med(a, "tree_resident"), 0).c_str(),
+                    mb(med(a, "save_rss_before"), 0).c_str(), mb(med(a, "save_peak"), 0).c_str(),
+                    fixed(growth / kMB, 1).c_str(),
                     (fixed(100 * growth / med(a, "tree_resident"), 2) + " %").c_str(),
-                    mb(med(a, "saved_bytes")).c_str(),
+                    mb(med(a, "saved_bytes"), 0).c_str(),
                     allMatch ? "equal to a second write, edit present" : "**differ**");
     }
     std::printf("\n");
