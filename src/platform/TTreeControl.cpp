@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TTreeControl.h"
 
-#include "platform/HugePages.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+
+#include "platform/HugePages.h"
 
 namespace qn {
 
