@@ -15,7 +15,9 @@ constexpr std::size_t kScanLimit = 64;
 
 std::uint64_t nameHead(std::string_view name) noexcept {
     std::uint64_t head = 0;
-    std::memcpy(&head, name.data(), std::min(name.size(), sizeof head));
+    if (!name.empty()) { // an empty view may have no data pointer at all
+        std::memcpy(&head, name.data(), std::min(name.size(), sizeof head));
+    }
     return head;
 }
 
