@@ -703,7 +703,7 @@ template <class Sink> Token Reader<Sink>::scanIdentifier() noexcept {
     return Token::tkIdentifier;
 }
 
-// --- Grammar and builder -----------------------------------------------------------------
+// --- Grammar -----------------------------------------------------------------------------
 
 template <class Sink> bool Reader<Sink>::run() {
     const Token first = next();
