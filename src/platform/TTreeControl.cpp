@@ -611,18 +611,14 @@ const std::vector<TTreeRow>& TTreeControl::VisibleRows() {
 void TTreeControl::rebuildRows() {
     m_rows.clear();
     m_rowOfValid = false;
-    const auto most = static_cast<std::size_t>(m_liveCount);
-    if (most >= kManyRows && m_rows.capacity() < most) {
-        // Room for every node at once, in huge pages: no copies while a big expansion
-        // doubles the list, and few page faults; what is not used is given back below.
-        m_rows.reserve(most);
-        AdviseHugePages(m_rows.data(), most * sizeof(TTreeRow));
-    }
     TNode n = node(RootNode()).firstChild;
     int depth = 0;
     while (n != kNoNode) {
         const Node& x = node(n);
         if (x.hidden == 0) {
+            if (m_rows.size() == m_rows.capacity()) {
+                moveRows(std::max(kFirstRows, m_rows.capacity() * 2));
+            }
             m_rows.push_back(TTreeRow{n, depth});
         }
         if (x.expanded != 0 && x.firstChild != kNoNode) {
@@ -639,9 +635,19 @@ void TTreeControl::rebuildRows() {
     // Rows are view memory: after a collapse, or the doubling of a big expand, give back
     // what is not used.
     if (m_rows.capacity() > m_rows.size() + m_rows.size() / 4 + 1024) {
-        m_rows.shrink_to_fit();
+        moveRows(m_rows.size());
     }
     m_rowsValid = true;
+}
+
+void TTreeControl::moveRows(std::size_t room) {
+    // The new list is advised for huge pages before anything is copied into it, so that
+    // millions of rows are touched with one page fault per 2 MiB.
+    std::vector<TTreeRow> moved;
+    moved.reserve(room);
+    AdviseHugePages(moved.data(), moved.capacity() * sizeof(TTreeRow));
+    moved.insert(moved.end(), m_rows.begin(), m_rows.end());
+    m_rows.swap(moved);
 }
 
 int TTreeControl::RowOf(TNode n) {

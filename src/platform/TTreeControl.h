@@ -206,8 +206,8 @@ private:
         std::uint32_t index = 0;
     };
     static constexpr std::size_t kMaxNodes = (std::size_t{1} << 31) - 1;
-    /// Trees with at least this many nodes get room for all their rows at once.
-    static constexpr std::size_t kManyRows = std::size_t{1} << 20;
+    /// The room the list of rows starts with.
+    static constexpr std::size_t kFirstRows = 1024;
 
     /// When `n`'s slot was last freed, in freed slots counted from the start (a Clear
     /// frees every slot at once).
@@ -232,6 +232,8 @@ private:
     [[nodiscard]] bool precedes(TNode a, TNode b) const noexcept;
     void dropSelection(TNode n);
     void rebuildRows();
+    /// Moves the rows into a list with room for `room` rows (at least their number).
+    void moveRows(std::size_t room);
     void rowsChanged();
     void notifyRowsChanged();
     void notifyNodeChanged(TNode n);
