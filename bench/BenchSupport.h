@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <string>
@@ -73,6 +74,18 @@ using ChildValues = std::map<std::string, double>;
 /// std::runtime_error when it cannot start or does not exit with status 0.
 [[nodiscard]] ChildValues runSelf(const std::string& name, const std::vector<std::string>& args,
                                   char* const* env = nullptr);
+
+/// Prints a line for every document whose run failed (its `error` is set); their number.
+template <class Result> int printFailures(const std::vector<Result>& docs) {
+    int failures = 0;
+    for (const Result& d : docs) {
+        if (!d.error.empty()) {
+            std::printf("**%s failed: %s**\n\n", d.name.c_str(), d.error.c_str());
+            ++failures;
+        }
+    }
+    return failures;
+}
 
 /// The command line shared by the benchmarks: `[--samples N] FILE...`.
 struct SamplesAndFiles {

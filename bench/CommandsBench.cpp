@@ -256,8 +256,9 @@ DocumentResult benchDocument(const std::string& path, int samples) {
     return r;
 }
 
-void printReport(const std::vector<DocumentResult>& docs, const std::vector<Run>& arrays,
-                 int samples) {
+/// Prints the report; returns the number of documents whose run failed.
+int printReport(const std::vector<DocumentResult>& docs, const std::vector<Run>& arrays,
+                int samples) {
     std::printf("# Node commands on large documents (commands_bench, %s)\n\n", nowStamp().c_str());
     printMachineFacts();
     std::printf("- best of %d samples in one process that keeps freed memory; default "
@@ -277,7 +278,7 @@ void printReport(const std::vector<DocumentResult>& docs, const std::vector<Run>
             std::printf("| %s | %s | %d | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
                         fixed(d.size / kMB, 1).c_str(), d.nodes, ms(d.load).c_str(),
                         kCommands[c].name, ms(run.seconds).c_str(), ms(goal).c_str(),
-                        run.seconds < goal ? "met" : "missed", run.note.c_str());
+                        verdict(run.seconds < goal), run.note.c_str());
         }
     }
     std::printf("\n## Commands on generated arrays\n\n");
@@ -289,14 +290,10 @@ void printReport(const std::vector<DocumentResult>& docs, const std::vector<Run>
         const double goal = kArrayCommands[c].goalSeconds;
         std::printf("| %s | %s | %s | %s | %s | %s |\n", kArrayCommands[c].name,
                     kArrayCommands[c].what, ms(arrays[c].seconds).c_str(), ms(goal).c_str(),
-                    arrays[c].seconds < goal ? "met" : "missed", arrays[c].note.c_str());
+                    verdict(arrays[c].seconds < goal), arrays[c].note.c_str());
     }
     std::printf("\n");
-    for (const DocumentResult& d : docs) {
-        if (!d.error.empty()) {
-            std::printf("**%s failed: %s**\n\n", d.name.c_str(), d.error.c_str());
-        }
-    }
+    return printFailures(docs);
 }
 
 } // namespace
@@ -315,10 +312,7 @@ int main(int argc, char** argv) {
             docs.push_back(benchDocument(path, samples));
         }
         const std::vector<Run> arrays = benchArrayCommands(samples);
-        printReport(docs, arrays, samples);
-        const bool failed = std::any_of(docs.begin(), docs.end(),
-                                        [](const DocumentResult& d) { return !d.error.empty(); });
-        return failed ? 1 : 0;
+        return printReport(docs, arrays, samples) == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "commands_bench: %s\n", e.what());
         return 1;

@@ -606,14 +606,7 @@ int runParent(int argc, char** argv) {
     printSave(docs);
     printCommands(docs);
     printGoals(docs);
-    int failures = 0;
-    for (const DocumentResult& d : docs) {
-        if (!d.error.empty()) {
-            std::printf("**%s failed: %s**\n\n", d.name.c_str(), d.error.c_str());
-            ++failures;
-        }
-    }
-    return failures == 0 ? 0 : 1;
+    return printFailures(docs) == 0 ? 0 : 1;
 }
 
 } // namespace

@@ -318,14 +318,15 @@ std::string goalText(double goal) {
     return goal == kNever ? "" : "< " + ms(goal);
 }
 
-std::string verdict(double seconds, double goal) {
+std::string timeVerdict(double seconds, double goal) {
     if (goal == kNever) {
         return "";
     }
-    return seconds < goal ? "met" : "missed";
+    return verdict(seconds < goal);
 }
 
-void printReport(const std::vector<DocumentResult>& docs, int samples) {
+/// Prints the report; returns the number of documents whose run failed.
+int printReport(const std::vector<DocumentResult>& docs, int samples) {
     std::printf("# Document view in Qt (view_bench, %s)\n\n", nowStamp().c_str());
     printMachineFacts();
     std::printf("- Qt %s, platform %s, window %d x %d\n", qVersion(),
@@ -346,7 +347,7 @@ void printReport(const std::vector<DocumentResult>& docs, int samples) {
             const double t = median(d.*m.samples);
             std::printf("| %s | %s | %d | %s | %s | %s | %s |\n", d.name.c_str(),
                         fixed(d.size / kMB, 1).c_str(), d.nodes, m.name, ms(t).c_str(),
-                        goalText(m.goalSeconds).c_str(), verdict(t, m.goalSeconds).c_str());
+                        goalText(m.goalSeconds).c_str(), timeVerdict(t, m.goalSeconds).c_str());
         }
     }
     std::printf("\n| document | window, LoadFile, first paint ms | rows expanded | rows after the "
@@ -376,13 +377,13 @@ void printReport(const std::vector<DocumentResult>& docs, int samples) {
         const double perRow = growth / added;
         const double core = double(d.coreRowsBytes) / added;
         const double model = double(sizeof(qn::TNode)) * d.rowsExpanded / added;
-        std::printf(
-            "| %s | %d | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
-            d.rowsCollapsed, d.rowsExpanded, fixed(megabytes(d.heapCollapsed), 1).c_str(),
-            fixed(megabytes(d.heapExpanded), 1).c_str(), fixed(growth / kMB, 1).c_str(),
-            fixed(perRow, 1).c_str(), perRow < 64 ? "met" : "missed", fixed(core, 1).c_str(),
-            fixed(model, 1).c_str(), fixed(perRow - core - model, 1).c_str(),
-            ms(d.firstExpand).c_str(), fixed(megabytes(d.heapCollapsedAgain), 1).c_str());
+        std::printf("| %s | %d | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+                    d.name.c_str(), d.rowsCollapsed, d.rowsExpanded,
+                    fixed(megabytes(d.heapCollapsed), 1).c_str(),
+                    fixed(megabytes(d.heapExpanded), 1).c_str(), fixed(growth / kMB, 1).c_str(),
+                    fixed(perRow, 1).c_str(), verdict(perRow < 64), fixed(core, 1).c_str(),
+                    fixed(model, 1).c_str(), fixed(perRow - core - model, 1).c_str(),
+                    ms(d.firstExpand).c_str(), fixed(megabytes(d.heapCollapsedAgain), 1).c_str());
     }
 
     std::printf("\n## One node in the middle of the expanded tree\n\n");
@@ -396,11 +397,7 @@ void printReport(const std::vector<DocumentResult>& docs, int samples) {
                     ms(median(d.item.collapseItem)).c_str(), ms(median(d.item.expandItem)).c_str());
     }
     std::printf("\n");
-    for (const DocumentResult& d : docs) {
-        if (!d.error.empty()) {
-            std::printf("**%s failed: %s**\n\n", d.name.c_str(), d.error.c_str());
-        }
-    }
+    return printFailures(docs);
 }
 
 } // namespace
@@ -422,10 +419,7 @@ int main(int argc, char** argv) {
         for (const std::string& path : files) {
             docs.push_back(benchDocument(path, samples));
         }
-        printReport(docs, samples);
-        const bool failed = std::any_of(docs.begin(), docs.end(),
-                                        [](const DocumentResult& d) { return !d.error.empty(); });
-        return failed ? 1 : 0;
+        return printReport(docs, samples) == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "view_bench: %s\n", e.what());
         return 1;
