@@ -37,7 +37,6 @@ using qn::TNode;
 using qn::fuzz::compactText;
 using qn::fuzz::formattedText;
 using qn::fuzz::kMaxFormattedIndentBytes;
-using qn::fuzz::printExcerpt;
 using qn::fuzz::TreeSize;
 using qn::fuzz::treeSize;
 
@@ -50,17 +49,7 @@ constexpr std::string_view kPreviousDocument =
 }
 
 void checkEqual(const char* what, std::string_view expected, std::string_view actual) {
-    if (expected == actual) {
-        return;
-    }
-    std::size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
-        ++at;
-    }
-    std::fprintf(stderr, "fuzz_editor_roundtrip: %s; first difference at offset %zu\n", what, at);
-    printExcerpt("expected", expected, at);
-    printExcerpt("actual  ", actual, at);
-    std::abort();
+    qn::fuzz::checkSameText("fuzz_editor_roundtrip", what, expected, actual);
 }
 
 /// A text, or the message of the EJSON that came instead: what a layout must produce.

@@ -36,16 +36,8 @@ using qn::fuzz::kMaxFormattedIndentBytes;
 using qn::fuzz::printExcerpt;
 using qn::fuzz::treeSize;
 
-[[noreturn]] void reportMismatch(const char* what, std::string_view first,
-                                 std::string_view second) {
-    std::size_t at = 0;
-    while (at < first.size() && at < second.size() && first[at] == second[at]) {
-        ++at;
-    }
-    std::fprintf(stderr, "fuzz_json_roundtrip: %s; first difference at offset %zu\n", what, at);
-    printExcerpt("first ", first, at);
-    printExcerpt("second", second, at);
-    std::abort();
+void checkSame(const char* what, std::string_view expected, std::string_view actual) {
+    qn::fuzz::checkSameText("fuzz_json_roundtrip", what, expected, actual);
 }
 
 std::unique_ptr<TJSONData> readBack(std::string_view text, const char* layout) {
@@ -71,9 +63,7 @@ void checkRoundTrip(const TJSONData& parsed, const qn::fuzz::ValueAtoms& values)
     qn::fuzz::checkSameValues(values, qn::fuzz::treeValues(*compactRead),
                               "the compact text reads back with other values");
     const std::string compactAgain = compactText(*compactRead);
-    if (compact != compactAgain) {
-        reportMismatch("compact text changed after a read and a write", compact, compactAgain);
-    }
+    checkSame("compact text changed after a read and a write", compact, compactAgain);
 
     if (treeSize(parsed).indentBytes > kMaxFormattedIndentBytes) {
         return;
@@ -81,15 +71,9 @@ void checkRoundTrip(const TJSONData& parsed, const qn::fuzz::ValueAtoms& values)
     const std::string formatted = formattedText(parsed);
     const std::unique_ptr<TJSONData> reread = readBack(formatted, "formatted");
     const std::string formattedAgain = formattedText(*reread);
-    if (formatted != formattedAgain) {
-        reportMismatch("formatted text changed after a read and a write", formatted,
-                       formattedAgain);
-    }
+    checkSame("formatted text changed after a read and a write", formatted, formattedAgain);
     const std::string compactOfFormatted = compactText(*reread);
-    if (compact != compactOfFormatted) {
-        reportMismatch("the formatted text reads back as another tree", compact,
-                       compactOfFormatted);
-    }
+    checkSame("the formatted text reads back as another tree", compact, compactOfFormatted);
     qn::fuzz::checkSameValues(values, qn::fuzz::treeValues(*reread),
                               "the formatted text reads back with other values");
 }

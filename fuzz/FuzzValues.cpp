@@ -385,4 +385,19 @@ void printExcerpt(const char* label, std::string_view text, std::size_t at) {
                  static_cast<int>(part.size()), part.data());
 }
 
+void checkSameText(const char* target, const char* what, std::string_view expected,
+                   std::string_view actual) {
+    if (expected == actual) {
+        return;
+    }
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
+        ++at;
+    }
+    std::fprintf(stderr, "%s: %s; first difference at offset %zu\n", target, what, at);
+    printExcerpt("expected", expected, at);
+    printExcerpt("actual  ", actual, at);
+    std::abort();
+}
+
 } // namespace qn::fuzz

@@ -73,4 +73,9 @@ struct TreeSize {
 /// Prints up to 80 bytes of `text` around offset `at` to standard error.
 void printExcerpt(const char* label, std::string_view text, std::size_t at);
 
+/// Returns when `actual` equals `expected`; otherwise reports, as `target`, `what` went
+/// wrong and where the two first differ, and aborts.
+void checkSameText(const char* target, const char* what, std::string_view expected,
+                   std::string_view actual);
+
 } // namespace qn::fuzz
