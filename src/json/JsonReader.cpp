@@ -209,6 +209,11 @@ public:
 
     /// Reads the text's value into the sink; false when the text holds none.
     bool run();
+    /// After a run that read a value: what follows it.
+    [[nodiscard]] TTextAfterValue afterValue() noexcept {
+        skipWhitespace();
+        return {static_cast<std::size_t>(m_cur - m_begin), m_line};
+    }
 
 private:
     // Tokenizer
@@ -986,20 +991,31 @@ void AppendTokenExcerpt(std::string_view token, std::string& out) {
     }
 }
 
-std::unique_ptr<TJSONData> ParseJson(std::string_view text, const TParseProgress& progress) {
+std::unique_ptr<TJSONData> ParseJson(std::string_view text, const TParseProgress& progress,
+                                     TTextAfterValue* after) {
     // The tree gets a zone of its own, so freeing it later returns the zone at once.
     JsonPool::ZoneScope zone;
     ValueSink sink;
-    Reader(text, sink, &progress).run();
+    Reader reader(text, sink, &progress);
+    if (reader.run() && after != nullptr) {
+        *after = reader.afterValue();
+    }
     std::unique_ptr<TJSONData> root = sink.TakeRoot();
     zone.Seal(root.get());
     return root;
 }
 
-bool ReadJsonEvents(std::string_view text, IJsonReadEvents& events,
-                    const TParseProgress& progress) {
+bool ReadJsonEvents(std::string_view text, IJsonReadEvents& events, const TParseProgress& progress,
+                    TTextAfterValue* after) {
     EventSink sink(events);
-    return Reader(text, sink, &progress).run();
+    Reader reader(text, sink, &progress);
+    if (!reader.run()) {
+        return false;
+    }
+    if (after != nullptr) {
+        *after = reader.afterValue();
+    }
+    return true;
 }
 
 } // namespace qn

@@ -16,6 +16,14 @@ namespace qn {
 /// again.
 using TParseProgress = std::function<void(std::size_t bytesRead)>;
 
+/// Where a text goes on after its first value: the first byte after it that is not white
+/// space (space, TAB, LF, CR) and that byte's line, counted from 1. `offset` is the
+/// text's length when nothing but white space follows the value.
+struct TTextAfterValue {
+    std::size_t offset = 0;
+    std::int64_t line = 1;
+};
+
 /// Reads a JSON text into a new value tree owned by the caller; none when the text holds
 /// no value (empty, or white space only). The reader is lenient in fixed ways (single
 /// quotes, bare member names, keywords in any case, leading zeros, ".5", "1.e2", text
@@ -27,9 +35,11 @@ using TParseProgress = std::function<void(std::size_t bytesRead)>;
 /// Throws EScannerError, EJSONParser (both EParserError) or EJSON; a failed parse
 /// leaves nothing allocated. Any nesting depth is read without recursion.
 /// With a `progress`, tells it about every mebibyte read; what it throws ends the parse
-/// (nothing is left allocated) and passes on.
+/// (nothing is left allocated) and passes on. With an `after`, a text that holds a value
+/// tells there what follows that value (the text the reader ignores).
 [[nodiscard]] std::unique_ptr<TJSONData> ParseJson(std::string_view text,
-                                                   const TParseProgress& progress = {});
+                                                   const TParseProgress& progress = {},
+                                                   TTextAfterValue* after = nullptr);
 
 /// Receives the values of a text in document order as ReadJsonEvents meets them. `name`
 /// is the member name of a value inside an object (empty elsewhere) and lasts for the call
@@ -53,9 +63,10 @@ public:
 /// Reads `text` as ParseJson does (the same leniency, values and error messages) but
 /// hands the values to `events` instead of building a value tree; false when the text
 /// holds no value. Repeated member names are the receiver's to refuse: ParseJson throws
-/// DuplicateMemberError when the repeated member's event would come.
+/// DuplicateMemberError when the repeated member's event would come. `after` as for
+/// ParseJson.
 bool ReadJsonEvents(std::string_view text, IJsonReadEvents& events,
-                    const TParseProgress& progress = {});
+                    const TParseProgress& progress = {}, TTextAfterValue* after = nullptr);
 
 /// Appends `token` as error messages quote it: whole up to 80 characters, otherwise its
 /// first 80 characters and "...", so that a huge token never makes a huge message. A

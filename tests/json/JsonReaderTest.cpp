@@ -159,6 +159,31 @@ TEST(JsonReader, StopsAtAZeroByte) {
                 ThrowsMessage<EScannerError>(StrEq("string exceeds end of line 1")));
 }
 
+// The text after the first value is ignored, but its place is told, so that nothing
+// the user cannot see gets dropped without a word.
+TEST(JsonReader, TellsWhereTheTextGoesOnAfterTheFirstValue) {
+    struct Case {
+        std::string_view text;
+        std::size_t offset;
+        std::int64_t line;
+    };
+    const Case cases[] = {
+        {"{}", 2, 1},    {"{} \t\r\n\n", 7, 3},         {"{\"a\": 1}\n{\"b\": 2}\n", 9, 2},
+        {"1 2", 2, 1},   {"[\n1\n]\r\n\r\n  x", 11, 5}, {"\"s\"\0"sv, 3, 1},
+        {"true,", 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTextAfterValue after{99, 99};
+        ASSERT_NE(ParseJson(c.text, {}, &after), nullptr);
+        EXPECT_EQ(after.offset, c.offset);
+        EXPECT_EQ(after.line, c.line);
+    }
+    TTextAfterValue untouched{5, 7};
+    EXPECT_EQ(ParseJson(" \n ", {}, &untouched), nullptr);
+    EXPECT_EQ(untouched.offset, 5u) << "no value, nothing told";
+}
+
 // Boundaries of the integer classes; everything beyond them is a double.
 const GoodCase kNumbers[] = {
     {"0", "0"},
