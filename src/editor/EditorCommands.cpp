@@ -308,7 +308,12 @@ void TfrmJsonEditor::miPasteAsSiblingClick() {
 }
 
 void TfrmJsonEditor::miPasteAsRootClick() {
-    runCommand([this] { SetJsonText(m_ports.clipboard->GetText()); });
+    runCommand([this] {
+        // Into an empty tree (a file that did not parse) no node is freed to mark the change.
+        if (setJsonText(m_ports.clipboard->GetText())) {
+            modified = true;
+        }
+    });
 }
 
 // --- duplicate and clone -------------------------------------------------------------------------

@@ -151,6 +151,10 @@ void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream,
 
 void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& write,
                                    IProgress* progress) const {
+    if (m_heldText) {
+        write(*m_heldText);
+        return;
+    }
     if (!textViewStale && !textViewTooLarge) {
         write(m_ports.textView->GetText());
         return;

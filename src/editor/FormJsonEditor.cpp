@@ -505,20 +505,37 @@ std::string TfrmJsonEditor::GetNodePath(TNode node) const {
 // --- text and files ------------------------------------------------------------------------
 
 void TfrmJsonEditor::showWarning(std::string_view caption, std::string_view text) {
+    if (m_loadProgress != nullptr) {
+        m_loadProgress->Hide(); // a progress box must not stand over the message
+    }
     m_ports.dialogs->MessageDlg(caption, text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
-void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
-    buildTreeFromText(text, nullptr);
+void TfrmJsonEditor::showTextAfterValue(std::int64_t line) {
+    if (m_loadProgress != nullptr) {
+        m_loadProgress->Hide();
+    }
+    m_ports.dialogs->MessageDlg(
+        kTextAfterValueCaption,
+        "The text goes on after its first JSON value, from line " + std::to_string(line) +
+            ". Only the first value is shown in the tree.\nA save that writes the tree's "
+            "content asks before it drops the rest.",
+        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
 }
 
-void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropAfterParse) {
+void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
+    (void)buildTreeFromText(text, nullptr);
+}
+
+bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropAfterParse,
+                                       std::string* failure) {
     Log("SetTreeFromText start, length = ", std::to_string(text.size()));
     jsonData.reset();
     // Into an empty tree the nodes are made as the text is read: no value tree in between.
     const bool direct = tree.TotalCount() == 0;
     std::string message;
     bool parsed = false;
+    TTextAfterValue after;
     try {
         TParseProgress progress;
         if (m_loadProgress != nullptr || dropAfterParse != nullptr) {
@@ -533,9 +550,9 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
             };
         }
         if (direct) {
-            parsed = readNodesFromText(text, progress);
+            parsed = readNodesFromText(text, progress, after);
         } else {
-            jsonData = ParseJson(text, progress);
+            jsonData = ParseJson(text, progress, &after);
             parsed = jsonData != nullptr;
         }
     } catch (const EParserError& e) {
@@ -545,6 +562,7 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
     }
     if (parsed) {
         Log("SetTreeFromText: JSON parsed");
+        const std::size_t length = text.size();
         if (dropAfterParse != nullptr) {
             std::string().swap(*dropAfterParse); // its bytes are not needed any more
         }
@@ -565,14 +583,26 @@ void TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         treeStale = false;
         tree.SetFocusedNode(tree.GetFirst());
         jsonData.reset();
+        m_heldText.reset(); // the tree holds the document now
+        m_textViewHasRest = false;
+        m_textAfterValueLine.reset();
+        if (after.offset < length) {
+            m_textAfterValueLine = after.line;
+            showTextAfterValue(after.line);
+        }
     } else {
         m_ports.pages->SetActivePage(TEditorPage::tsText);
         showWarning("Text parsing failed", "Could not parse text as JSON.\n" + message);
+        if (failure != nullptr) {
+            *failure = std::move(message);
+        }
     }
     Log("SetTreeFromText end");
+    return parsed;
 }
 
-bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgress& progress) {
+bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgress& progress,
+                                       TTextAfterValue& after) {
     const bool wasModified = modified;
     const bool wasTextViewStale = textViewStale;
     UpdateBracket bracket(tree);
@@ -586,7 +616,7 @@ bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgre
     }
     try {
         TNodeTreeBuilder builder(tree, "root");
-        return ReadJsonEvents(text, builder, progress);
+        return ReadJsonEvents(text, builder, progress, &after);
     } catch (...) {
         // A refused text changes nothing: the nodes made so far go, and the flags their
         // freeing set are put back.
@@ -598,31 +628,94 @@ bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgre
 }
 
 void TfrmJsonEditor::SetJsonText(std::string_view text) {
-    SetTreeFromText(text);
-    SetTextViewText(text);
+    (void)setJsonText(text);
 }
 
-void TfrmJsonEditor::setJsonTextOwned(std::string&& text) {
+bool TfrmJsonEditor::setJsonText(std::string_view text) {
+    const bool parsed = buildTreeFromText(text, nullptr);
+    SetTextViewText(text);
+    // The text view holds the very text the tree was made from, any rest included.
+    m_textViewHasRest = parsed && m_textAfterValueLine && !textViewTooLarge;
+    return parsed;
+}
+
+void TfrmJsonEditor::loadText(std::string&& text) {
     if (text.size() <= kTextViewMaxLength) {
-        SetJsonText(std::string_view(text));
+        const bool parsed = buildTreeFromText(text, nullptr);
+        SetTextViewText(text);
+        if (parsed) {
+            m_textViewHasRest = m_textAfterValueLine.has_value();
+        } else {
+            // The file's text is the document, in the text view; a tree left from before
+            // shows something else, so the Tree page parses the text again.
+            treeStale = true;
+            m_textAfterValueLine.reset();
+            m_heldText.reset();
+        }
         return;
     }
     // The text view only gets the placeholder, so a large document's bytes can go as soon
     // as they are parsed: they would otherwise sit beside the value and node trees.
     const std::size_t length = text.size();
-    buildTreeFromText(text, &text);
-    if (!text.empty()) { // not parsed: the text stays for the placeholder's log line
-        SetTextViewText(text);
+    std::string failure;
+    if (buildTreeFromText(text, &text, &failure)) {
+        setTextViewPlaceholder(length);
         return;
     }
-    setTextViewPlaceholder(length);
+    // Not JSON, and too large to edit as text: the document is the file's text as it is,
+    // kept whole so that a save writes it back unchanged; a tree left from before goes.
+    // The reader gave the memory of what it had read back (those bytes read as zeros now),
+    // so the file is read again.
+    std::string().swap(text);
+    TFileStamp stamp;
+    if (!ReadFileBytes(fileName, text, {}, &stamp)) {
+        throw EInOutError("Failed to read " + fileName);
+    }
+    m_fileStamp = stamp;
+    {
+        UpdateBracket bracket(tree);
+        tree.Clear();
+    }
+    treeStale = false;
+    m_textAfterValueLine.reset();
+    m_heldText = std::move(text);
+    Log("JSON text too long to use in text view, length = ", std::to_string(length));
+    m_ports.textView->SetText(
+        "The text of this file (" + std::to_string(length) +
+        " bytes) is too large to edit here, and it is not valid JSON:\n" + failure +
+        "\n\nThe document keeps the file's text unchanged: saving writes it back as it "
+        "was. Correct it in another program, then use File › Reload file.");
+    m_ports.textView->SetReadOnly(true);
+    textViewTooLarge = true;
+    textViewStale = false;
 }
 
 std::string TfrmJsonEditor::GetJsonText() const {
+    if (m_heldText) {
+        return *m_heldText;
+    }
     if (textViewStale || textViewTooLarge) {
         return GetNodeJsonText(tree.GetFirst());
     }
     return m_ports.textView->GetText();
+}
+
+std::optional<std::int64_t> TfrmJsonEditor::TextDroppedBySave() const {
+    if (!m_textAfterValueLine || m_heldText) {
+        return std::nullopt;
+    }
+    const bool fromTextView = !textViewStale && !textViewTooLarge;
+    if (fromTextView && (m_textViewHasRest || treeStale)) {
+        return std::nullopt; // the rest is still there, or the text is the user's own
+    }
+    return m_textAfterValueLine;
+}
+
+void TfrmJsonEditor::FileWritten(const TFileStamp& stamp) {
+    if (TextDroppedBySave()) {
+        m_textAfterValueLine.reset();
+    }
+    m_fileStamp = stamp;
 }
 
 int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text) {
@@ -632,9 +725,11 @@ int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text)
             reportLoad(kReadPhase, done, total);
         };
     }
-    if (!ReadFileBytes(path, text, progress)) {
+    TFileStamp stamp;
+    if (!ReadFileBytes(path, text, progress, &stamp)) {
         return -1;
     }
+    m_fileStamp = stamp;
     modified = false;
     return 0;
 }
@@ -665,7 +760,7 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
             showWarning("Cannot read file", "Failed to read " + fileName);
             return -1;
         }
-        setJsonTextOwned(std::move(text));
+        loadText(std::move(text));
         modified = false;
         return 0;
     } catch (const EInOutError& e) {
@@ -696,6 +791,7 @@ bool TfrmJsonEditor::confirmLoadSize(const std::string& path) {
 // --- text view and page switching -----------------------------------------------------------
 
 void TfrmJsonEditor::SetTextViewText(std::string_view text) {
+    m_textViewHasRest = false;
     if (text.size() > kTextViewMaxLength) {
         setTextViewPlaceholder(text.size());
         return;

@@ -38,6 +38,8 @@ inline constexpr std::size_t kNodesPerReport = 65536;
 /// What the text view holds instead of a longer text.
 inline constexpr std::string_view kTextViewTooLargeText =
     "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]";
+/// Caption of the notice that a text goes on after its first JSON value.
+inline constexpr std::string_view kTextAfterValueCaption = "Text after the JSON value";
 
 /// The tree's columns.
 inline constexpr int kNameColumn = 0;
@@ -224,8 +226,10 @@ public:
     void WriteNodeJsonText(TNode node, JsonTextStream& stream, IProgress* progress = nullptr) const;
     /// Builds the tree from `text` and puts the same text into the text view.
     void SetJsonText(std::string_view text);
-    /// The document's current text: generated from the tree when the text view is stale
-    /// or holds the placeholder, else the text view's content. Throws as GetNodeJsonText.
+    /// The document's current text: a file's text that is too large for the text view and
+    /// did not parse, as it was read (see HoldsUnparsedText); else generated from the tree
+    /// when the text view is stale or holds the placeholder; else the text view's content.
+    /// Throws as GetNodeJsonText.
     [[nodiscard]] std::string GetJsonText() const;
     /// Hands the document's current text (as GetJsonText) to `write` piece by piece, about
     /// a mebibyte at a time when it comes from the tree, so that saving a huge document
@@ -247,6 +251,24 @@ public:
     int LoadFile(const std::string& path, IProgress* progress = nullptr);
     /// The memory the system can give for a document; a test may put its own here.
     std::function<std::optional<std::uint64_t>()> availableMemory = AvailableMemory;
+    /// The document is a file's text that did not parse and is too large for the text
+    /// view: neither the tree nor the text view holds it, the document does, unchanged, so
+    /// that a save writes back what the file held. Ends when a text parses into the tree.
+    [[nodiscard]] bool HoldsUnparsedText() const noexcept { return m_heldText.has_value(); }
+    /// When a save now would write the tree's text, and the text the tree was made from
+    /// goes on after its first value (text the reader ignores, which the save would drop):
+    /// the line where that rest begins. None when nothing would be lost: no such rest, or
+    /// the save writes the text view's content, which still holds the rest or which the
+    /// user edited.
+    [[nodiscard]] std::optional<std::int64_t> TextDroppedBySave() const;
+    /// The stamp of the document's file as it was last read or written; none for a
+    /// document that never was.
+    [[nodiscard]] const std::optional<TFileStamp>& FileStamp() const noexcept {
+        return m_fileStamp;
+    }
+    /// The document's text was written to a file with the stamp `stamp` (the caller gives
+    /// the document that file's name): the text any save dropped is gone for good.
+    void FileWritten(const TFileStamp& stamp);
 
     // --- text view and page switching -----------------------------------------------
     /// Fills the text view, or puts the read-only placeholder there for texts over
@@ -328,14 +350,24 @@ private:
     TNode pasteUnder(TNode parent, TNode after);
     /// Duplicate and clone: `copies` copies of the selected node after it.
     void duplicateNode(TNode node, std::int64_t copies);
-    void buildTreeFromText(std::string_view text, std::string* dropAfterParse);
+    /// SetTreeFromText: true when the text parsed into the tree, else the reader's message
+    /// is in `failure` (when given) after the warning has been shown. With `dropAfterParse`,
+    /// that string (which `text` views) is emptied once the text has parsed.
+    bool buildTreeFromText(std::string_view text, std::string* dropAfterParse,
+                           std::string* failure = nullptr);
     /// Makes the nodes of `text` in the empty tree as it is read; false when the text holds
     /// no value. Throws as ReadJsonEvents, leaving the tree empty and the flags unchanged.
-    bool readNodesFromText(std::string_view text, const TParseProgress& progress);
-    /// SetJsonText for a text the view may drop once it is parsed (when it is too large
-    /// for the text view), which keeps a large file's bytes out of the peak memory.
-    void setJsonTextOwned(std::string&& text);
+    bool readNodesFromText(std::string_view text, const TParseProgress& progress,
+                           TTextAfterValue& after);
+    /// SetJsonText: true when the text parsed into the tree.
+    bool setJsonText(std::string_view text);
+    /// LoadFile's SetJsonText: a text too large for the text view is dropped once it is
+    /// parsed, which keeps a large file's bytes out of the peak memory, and held whole
+    /// when it does not parse. A text that does not parse leaves the tree stale.
+    void loadText(std::string&& text);
     void setTextViewPlaceholder(std::size_t length);
+    /// Shows the notice of text after the first value, naming its line.
+    void showTextAfterValue(std::int64_t line);
     [[nodiscard]] TNode nodeFromJsonValue(TNode parent, std::string_view name,
                                           const TJSONData& value);
     void addRootConsuming(std::unique_ptr<TJSONData> value);
@@ -346,6 +378,13 @@ private:
     IProgress* m_loadProgress = nullptr;
     /// The number of values that load's nodes are made from.
     std::size_t m_loadNodes = 0;
+    /// See HoldsUnparsedText.
+    std::optional<std::string> m_heldText;
+    /// The line where the text the tree was made from goes on after its first value.
+    std::optional<std::int64_t> m_textAfterValueLine;
+    /// The text view holds that text, rest included, as it was parsed.
+    bool m_textViewHasRest = false;
+    std::optional<TFileStamp> m_fileStamp;
 };
 
 } // namespace qn

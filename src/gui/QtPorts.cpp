@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/QtPorts.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,10 +9,13 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "diagnostics/Log.h"
 
@@ -44,8 +48,10 @@ QMessageBox::StandardButton boxButton(TMsgDlgBtn button) {
         return QMessageBox::Yes;
     case TMsgDlgBtn::mbNo:
         return QMessageBox::No;
+    case TMsgDlgBtn::mbReload:
+        break; // no standard button: added with its own caption
     }
-    return QMessageBox::Ok;
+    return QMessageBox::NoButton;
 }
 
 } // namespace
@@ -54,15 +60,21 @@ TMsgDlgBtn QtMessageDialogs::MessageDlg(std::string_view caption, std::string_vi
                                         TMsgDlgType icon, const TMsgDlgButtons& buttons) {
     QMessageBox box(boxIcon(icon), ToQString(caption), ToQString(text), QMessageBox::NoButton,
                     m_parent);
+    std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> added;
     for (const TMsgDlgBtn button : buttons) {
-        box.addButton(boxButton(button));
+        const QMessageBox::StandardButton standard = boxButton(button);
+        QAbstractButton* const made =
+            standard != QMessageBox::NoButton
+                ? box.addButton(standard)
+                : box.addButton(QObject::tr("Reload"), QMessageBox::ActionRole);
+        added.emplace_back(made, button);
     }
     if (buttons.empty()) {
         box.addButton(QMessageBox::Ok);
     }
-    const int chosen = box.exec();
-    for (const TMsgDlgBtn button : buttons) {
-        if (chosen == boxButton(button)) {
+    box.exec();
+    for (const auto& [made, button] : added) {
+        if (box.clickedButton() == made) {
             return button;
         }
     }
@@ -163,6 +175,9 @@ public:
     }
 
     void Report(std::uint64_t done, std::uint64_t total) override {
+        if (m_hidden) {
+            return;
+        }
         const qint64 now = m_clock.elapsed();
         if (now - m_lastPump < kPumpMilliseconds) {
             return;
@@ -186,6 +201,11 @@ public:
         }
     }
 
+    void Hide() override {
+        m_hidden = true;
+        m_dialog.hide();
+    }
+
 private:
     static constexpr int kSteps = 1000;
     static constexpr qint64 kShowAfterMilliseconds = 500;
@@ -194,6 +214,7 @@ private:
     QProgressDialog m_dialog;
     QElapsedTimer m_clock;
     qint64 m_lastPump = 0;
+    bool m_hidden = false;
 };
 
 } // namespace

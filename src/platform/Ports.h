@@ -18,8 +18,9 @@ namespace qn {
 /// Icon of a message dialog.
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
-/// Buttons of a message dialog, and the button the user chose.
-enum class TMsgDlgBtn { mbOK, mbCancel, mbYes, mbNo };
+/// Buttons of a message dialog, and the button the user chose. mbReload reads a
+/// document's file again.
+enum class TMsgDlgBtn { mbOK, mbCancel, mbYes, mbNo, mbReload };
 using TMsgDlgButtons = std::vector<TMsgDlgBtn>;
 
 /// Modal message boxes. Blocks until the user chose a button.
@@ -99,6 +100,10 @@ public:
     /// `done` of `total` (any unit). Called often (many times a second); lets the
     /// windows repaint. Throws EOperationCancelled once the user has cancelled.
     virtual void Report(std::uint64_t done, std::uint64_t total) = 0;
+    /// Takes the display off the screen for good, before the operation shows a message:
+    /// a progress box must never stand over it. Later reports show nothing and cannot
+    /// be cancelled.
+    virtual void Hide() = 0;
 };
 
 /// Makes progress displays; a display goes when its object is destroyed.

@@ -106,12 +106,13 @@ std::unique_ptr<IProgress> RecordingProgressFactory::Begin(std::string_view capt
                 throw EOperationCancelled();
             }
         }
+        void Hide() override { m_owner.displays[m_index].hidden = true; }
 
     private:
         RecordingProgressFactory& m_owner;
         std::size_t m_index;
     };
-    displays.push_back(Display{std::string(caption), {}, false});
+    displays.push_back(Display{std::string(caption), {}, false, false});
     return std::make_unique<Recording>(*this, displays.size() - 1);
 }
 

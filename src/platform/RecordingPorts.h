@@ -177,6 +177,7 @@ public:
         std::string caption;
         std::vector<std::pair<std::uint64_t, std::uint64_t>> reports; // done, total
         bool closed = false;
+        bool hidden = false;
     };
     std::unique_ptr<IProgress> Begin(std::string_view caption) override;
     /// Every display made, oldest first.

@@ -359,14 +359,22 @@ void TfrmMain::actFileReloadExecute() {
     guarded([&] {
         TfrmJsonEditor* view = ActiveDocument();
         // A generated name is no path: there is nothing on disk to read again.
-        if (!view || !view->HasFile()) {
-            return;
+        if (view && view->HasFile()) {
+            reload(*view);
         }
-        const std::string fileName = view->GetFileName();
-        view->LoadFile(fileName);
-        m_settings.mruJson.AddRecent(fileName);
-        SetTitle(view->GetFileName(), view->GetModified());
     });
+}
+
+void TfrmMain::reload(TfrmJsonEditor& view) {
+    const std::string fileName = view.GetFileName();
+    view.LoadFile(fileName);
+    m_settings.mruJson.AddRecent(fileName);
+    RefreshTitle();
+    for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
+        if (&m_ports.tabs->Document(tab) == &view) {
+            UpdateTabCaption(tab);
+        }
+    }
 }
 
 std::unique_ptr<IProgress> TfrmMain::beginProgress(std::string_view caption) {
@@ -376,15 +384,94 @@ std::unique_ptr<IProgress> TfrmMain::beginProgress(std::string_view caption) {
     return m_ports.progress->Begin(caption);
 }
 
+bool TfrmMain::isDocumentFile(const TfrmJsonEditor& view, const std::string& fileName) {
+    if (!view.HasFile()) {
+        return false;
+    }
+    if (fileName == view.GetFileName()) {
+        return true;
+    }
+    // Another spelling of the same path, or a link to the file.
+    const std::optional<TFileStamp> chosen = FileStampOf(fileName);
+    const std::optional<TFileStamp> own = FileStampOf(view.GetFileName());
+    return chosen && own && chosen->device == own->device && chosen->inode == own->inode;
+}
+
+std::optional<std::string> TfrmMain::AskSaveFileName(const TfrmJsonEditor& view) {
+    // A full path proposed to the dialog also opens it in that path's folder.
+    std::optional<std::string> name = m_ports.fileDialogs->SaveFileName({}, view.GetFileName());
+    if (!name) {
+        return std::nullopt;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(*name, ignored) && !isDocumentFile(view, *name)) {
+        const std::string question = "File: \n" + *name +
+                                     "\nalready exists, file will be overwritten.\r\n"
+                                     "Are you sure you want to continue?";
+        if (m_ports.dialogs->MessageDlg(m_ports.frame->Caption(), question, TMsgDlgType::mtWarning,
+                                        {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) !=
+            TMsgDlgBtn::mbYes) {
+            return std::nullopt;
+        }
+    }
+    return name;
+}
+
+bool TfrmMain::ask(std::string_view text) {
+    return m_ports.dialogs->MessageDlg(m_ports.frame->Caption(), text, TMsgDlgType::mtWarning,
+                                       {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == TMsgDlgBtn::mbYes;
+}
+
 bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileName) {
+    const TSaveTarget target = ProbeSaveTarget(fileName);
+    if (target.access == TWriteAccess::denied) {
+        showMessage("Failed to save file. \nCould not write \"" + fileName + "\": " + target.reason,
+                    TMsgDlgType::mtError);
+        return false;
+    }
+    // Another program wrote or replaced the file since this document last read or wrote it.
+    if (target.stamp && view.FileStamp() && *target.stamp != *view.FileStamp() &&
+        isDocumentFile(view, fileName)) {
+        const TMsgDlgBtn answer = m_ports.dialogs->MessageDlg(
+            m_ports.frame->Caption(),
+            "The file has changed on disk since it was opened. Overwrite it?\n\n"
+            "Reload reads it again and drops the changes made here.",
+            TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbReload, TMsgDlgBtn::mbNo});
+        if (answer == TMsgDlgBtn::mbReload) {
+            reload(view);
+            return false;
+        }
+        if (answer != TMsgDlgBtn::mbYes) {
+            return false;
+        }
+    }
+    TReplaceOptions options;
+    if (target.access == TWriteAccess::readOnly) {
+        if (!ask("The file is read-only. Save anyway?")) {
+            return false;
+        }
+        options.writeReadOnly = true;
+    }
+    if (const std::optional<std::int64_t> line = view.TextDroppedBySave()) {
+        if (!ask("The document's text goes on after its first JSON value, from line " +
+                 std::to_string(*line) +
+                 ". The tree holds only that first value: saving writes it alone and drops "
+                 "the rest.\nSave anyway?")) {
+            return false;
+        }
+    }
     // The text goes to the file as it is generated: a huge document's text never stands
     // whole in memory beside its tree.
     try {
         const std::unique_ptr<IProgress> progress =
             beginProgress("Saving " + std::string(namePart(fileName)));
-        ReplaceFileContent(fileName, [&view, &progress](const TContentSink& sink) {
-            view.WriteJsonText(sink, progress.get());
-        });
+        const TFileStamp written = ReplaceFileContent(
+            fileName,
+            [&view, &progress](const TContentSink& sink) {
+                view.WriteJsonText(sink, progress.get());
+            },
+            options);
+        view.FileWritten(written);
     } catch (const EOperationCancelled&) {
         return false; // the old file stays as it was
     } catch (const EJSON& e) {
@@ -404,8 +491,7 @@ bool TfrmMain::SaveDocument(int tab) {
             return false;
         }
     } else {
-        const std::optional<std::string> name =
-            m_ports.fileDialogs->SaveFileName({}, view.GetFileName());
+        const std::optional<std::string> name = AskSaveFileName(view);
         if (!name || !WriteDocumentFile(view, *name)) {
             return false;
         }
@@ -433,24 +519,8 @@ void TfrmMain::actFileSaveAsExecute() {
             return;
         }
         TfrmJsonEditor& view = m_ports.tabs->Document(tab);
-        // A full path proposed to the dialog also opens it in that path's folder.
-        const std::optional<std::string> name =
-            m_ports.fileDialogs->SaveFileName({}, view.GetFileName());
-        if (!name) {
-            return;
-        }
-        std::error_code ignored;
-        if (std::filesystem::exists(*name, ignored)) {
-            const std::string question = "File: \n" + *name +
-                                         "\nalready exists, file will be overwritten.\r\n"
-                                         "Are you sure you want to continue?";
-            if (m_ports.dialogs->MessageDlg(
-                    m_ports.frame->Caption(), question, TMsgDlgType::mtWarning,
-                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != TMsgDlgBtn::mbYes) {
-                return;
-            }
-        }
-        if (!WriteDocumentFile(view, *name)) {
+        const std::optional<std::string> name = AskSaveFileName(view);
+        if (!name || !WriteDocumentFile(view, *name)) {
             return;
         }
         view.SetFileName(*name, true);
@@ -487,8 +557,7 @@ bool TfrmMain::QueryCloseDocument(int tab) {
         return true;
     }
     // The user asked for the work to be kept: without a save it stays open.
-    const std::optional<std::string> name =
-        m_ports.fileDialogs->SaveFileName({}, view.GetFileName());
+    const std::optional<std::string> name = AskSaveFileName(view);
     if (!name || !WriteDocumentFile(view, *name)) {
         return true;
     }

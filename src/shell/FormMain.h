@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,8 +106,17 @@ public:
     void OpenFile(const std::string& fileName);
     /// Save for the document of `tab`: true when its text reached its file.
     bool SaveDocument(int tab);
-    /// Writes the document's text to `fileName` without ever destroying the old file;
-    /// reports a failure itself and returns false.
+    /// The save dialog, proposing the document's name, for every command that lets the
+    /// user choose a file to write: a chosen file that exists (other than the document's
+    /// own) is replaced only when the user says so. None when the user cancelled or
+    /// declined.
+    std::optional<std::string> AskSaveFileName(const TfrmJsonEditor& view);
+    /// Writes the document's text to `fileName` without ever destroying the old file, after
+    /// the questions a save may need: a file changed on disk since the document read or
+    /// wrote it (overwrite, reload or leave it), a read-only file of the user's own, and
+    /// text after the first JSON value that the save would drop. A file the user may not
+    /// write is refused. Reports a failure itself and returns false; false also when the
+    /// user declined.
     bool WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileName);
     /// The save question for a modified document: true when the document must stay open
     /// (the user cancelled, or the save that was asked for did not happen).
@@ -137,6 +147,13 @@ private:
     void showMessage(std::string_view text, TMsgDlgType icon);
     /// Closes nothing; makes `tab` active and brings the title to its document.
     void activate(int tab);
+    /// The document's file read again, its unsaved changes dropped.
+    void reload(TfrmJsonEditor& view);
+    /// Whether `fileName` names the file the document was read from or saved to.
+    [[nodiscard]] static bool isDocumentFile(const TfrmJsonEditor& view,
+                                             const std::string& fileName);
+    /// A question with Yes and No under the main window's caption: true for Yes.
+    bool ask(std::string_view text);
     /// CreateDocumentTab with `text` loaded under the generated `name`.
     void openGenerated(std::string_view text, std::string name);
     void removeTab(int tab);

@@ -193,10 +193,12 @@ TEST_F(FormMain, OpenAndSaveReportProgressAndACancelLeavesEverythingAsItWas) {
     view.modified = true;
     WriteFileText(big, "old");
     progress.cancelAtReport = static_cast<int>(reports.size()) + 3 + 1;
+    dialogs.answers = {TMsgDlgBtn::mbYes}; // the file changed on disk: overwrite it
     main->actFileSaveExecute();
     EXPECT_EQ(read(big), "old");
     EXPECT_TRUE(view.GetModified());
-    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "nothing but the question";
+    EXPECT_THAT(dialogs.shown[0].text, StartsWith("The file has changed on disk"));
     EXPECT_EQ(progress.displays.back().caption, "Saving big.json");
     EXPECT_TRUE(progress.displays.back().closed);
 }

@@ -609,14 +609,19 @@ TEST_F(JsonEditor, LargeFilesLoadWithThePlaceholderWhetherOrNotTheyParse) {
               "JSON text too long to use in text view, length = " + std::to_string(large.size()));
     EXPECT_TRUE(editor.GetJsonText() == large); // no 10 MB diff in a failure message
 
+    // A text that does not parse is the document as it was read: the tree made from an
+    // earlier text would save something else.
     const std::string broken = large.substr(0, large.size() - 1);
     ASSERT_EQ(editor.LoadFile(writeFile("broken.json", broken)), 0);
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
     EXPECT_EQ(ports.dialogs.shown[0].caption, "Text parsing failed");
-    EXPECT_EQ(ports.textView.text, kTextViewTooLargeText);
+    EXPECT_THAT(ports.textView.text, HasSubstr("is not valid JSON"));
+    EXPECT_TRUE(ports.textView.readOnly);
     EXPECT_EQ(log.back(),
               "JSON text too long to use in text view, length = " + std::to_string(broken.size()));
-    EXPECT_TRUE(editor.GetJsonText() == large); // the tree stayed as it was
+    EXPECT_EQ(editor.tree.TotalCount(), 0);
+    EXPECT_TRUE(editor.HoldsUnparsedText());
+    EXPECT_TRUE(editor.GetJsonText() == broken);
 }
 
 TEST_F(JsonEditor, GetJsonTextPrefersTheUsersTextUntilTheTreeChanges) {

@@ -2,6 +2,7 @@
 #include "settings/Settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "TestFiles.h"
 
+#include "platform/FileBytes.h"
 #include "platform/RecordingPorts.h"
 #include "json/JsonReader.h"
 
@@ -298,15 +300,20 @@ TEST_F(SettingsFileTest, WriteReplacesTheWholeFileAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(SettingsFileTest, FailedWriteReportsThePathAndKeepsTheOldFile) {
-    // A temporary name longer than the file system allows fails even for root; the old
-    // file must stay as it was.
-    const std::string longPath = (Dir() / (std::string(250, 'q') + ".cfg")).string();
-    WriteFileText(longPath, "old content");
+    // A replace that fails at its last step, even for root; the old file must stay as it
+    // was.
+    detail::FileSystemCalls calls = detail::RealFileSystemCalls();
+    calls.rename = [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    };
+    const detail::ScopedFileSystemCalls scoped(calls);
+    WriteFileText(CfgPath(), "old content");
     TAppSettings settings;
-    settings.SetFileName(longPath);
+    settings.SetFileName(CfgPath());
     EXPECT_THAT([&] { settings.Write(); },
-                testing::ThrowsMessage<std::runtime_error>(HasSubstr(longPath)));
-    EXPECT_EQ(ReadFileText(longPath), "old content");
+                testing::ThrowsMessage<std::runtime_error>(HasSubstr(CfgPath())));
+    EXPECT_EQ(ReadFileText(CfgPath()), "old content");
     EXPECT_EQ(FilesInDir().size(), 1u);
 }
 

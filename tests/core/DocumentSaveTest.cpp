@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Saving never writes anything but what the user wrote or the file held: unparsed and
+// large texts, text after the first value, existing files, read-only and changed files.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "EditorDump.h"
+#include "ShellFixture.h"
+#include "editor/FormJsonEditor.h"
+#include "json/JsonErrors.h"
+#include "json/JsonReader.h"
+#include "json/JsonWriter.h"
+
+namespace qn::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+/// Valid JSON of at least `size` bytes: an array of small objects, one a line.
+std::string largeArray(std::size_t size) {
+    std::string text = "[\n";
+    while (text.size() < size) {
+        text += " {\"k\": 12345, \"s\": \"abcdefgh\"},\n";
+    }
+    text += " {}\n]";
+    return text;
+}
+
+/// `text` with its length set to exactly `size` by blanks inside the first object.
+std::string paddedTo(std::string text, std::size_t size) {
+    text.insert(3, size - text.size(), ' ');
+    return text;
+}
+
+/// The compact text of a JSON text's first value, for comparing documents by content;
+/// empty when the text does not parse.
+std::string valueOf(std::string_view text) {
+    std::string compact;
+    try {
+        if (const auto value = ParseJson(text)) {
+            WriteCompact(*value, compact);
+        }
+    } catch (const EParserError&) {
+    }
+    return compact;
+}
+
+/// Compares large texts without gtest's diff, which needs memory quadratic in their lines.
+testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return testing::AssertionSuccess();
+    }
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    return testing::AssertionFailure() << actual.size() << " bytes instead of " << expected.size()
+                                       << ", first difference at byte " << at << ": \""
+                                       << actual.substr(at, 40) << "\"";
+}
+
+class DocumentSave : public ShellFixture {
+protected:
+    TfrmJsonEditor& view(int tab = 0) { return tabs.Document(tab); }
+    RecordingTextView& textView(int tab = 0) { return tabs.tabs.at(tab)->ports.textView; }
+    /// The user switches to `page` (the page control then raises its change event).
+    void switchTo(TEditorPage page, int tab = 0) {
+        RecordingPageControl& pages = tabs.tabs.at(tab)->ports.pages;
+        if (pages.page != page) {
+            pages.page = page;
+            view(tab).pageControlChange();
+        }
+    }
+    /// Commits `value` in the value cell of the first leaf, as the in-place editor does;
+    /// false when the tree has no leaf to edit.
+    bool editFirstLeaf(std::string_view value, int tab = 0) {
+        TTreeControl& tree = view(tab).tree;
+        TNode node = tree.GetFirst();
+        if (node == kNoNode) {
+            return false;
+        }
+        while (tree.FirstChild(node) != kNoNode) {
+            node = tree.FirstChild(node);
+        }
+        tree.SetText(node, kValueColumn, value);
+        return true;
+    }
+    [[nodiscard]] bool asked(std::string_view part) const {
+        for (const TShownMessage& m : dialogs.shown) {
+            if (m.text.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// A file too large for the text view that does not parse is the document, byte for byte:
+// Ctrl+S used to replace it with an empty file.
+TEST_F(DocumentSave, AnUnparsableFileOverTheTextLimitIsSavedBackUnchanged) {
+    std::string text = largeArray(kTextViewMaxLength + 1000);
+    text.insert(text.size() - 5, ","); // a trailing comma near the end
+    const std::string big = file("big.json", text);
+    start({big});
+    ASSERT_EQ(tabs.TabCount(), 1);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown[0].caption, "Text parsing failed");
+    EXPECT_TRUE(view().HoldsUnparsedText());
+    EXPECT_TRUE(textView().readOnly);
+    EXPECT_THAT(textView().text, HasSubstr("too large to edit here, and it is not valid JSON"));
+    EXPECT_THAT(textView().text, HasSubstr("Unexpected token"));
+    EXPECT_EQ(view().tree.TotalCount(), 0);
+
+    switchTo(TEditorPage::tsTree);
+    switchTo(TEditorPage::tsText);
+    main->actFileSaveExecute();
+    EXPECT_TRUE(sameBytes(read(big), text));
+    EXPECT_FALSE(view().GetModified());
+
+    // Reload of a file that another program has since broken: the old tree goes too.
+    WriteFileText(big, "{\"fixed\": true}");
+    main->actFileReloadExecute();
+    EXPECT_FALSE(view().HoldsUnparsedText());
+    WriteFileText(big, text);
+    main->actFileReloadExecute();
+    EXPECT_TRUE(view().HoldsUnparsedText());
+    EXPECT_EQ(view().tree.TotalCount(), 0);
+    main->actFileSaveExecute();
+    EXPECT_TRUE(sameBytes(read(big), text));
+}
+
+// The two lengths around the text view's limit: both come back whole.
+TEST_F(DocumentSave, UnparsableFilesAtTheTextLimitSurviveASave) {
+    for (const std::size_t size : {kTextViewMaxLength, kTextViewMaxLength + 1}) {
+        SCOPED_TRACE(size);
+        std::string text = largeArray(kTextViewMaxLength - 100);
+        text.insert(text.size() - 5, ",");
+        text = paddedTo(std::move(text), size);
+        ASSERT_EQ(text.size(), size);
+        const std::string doc = file("limit.json", text);
+        start({doc});
+        main->actFileSaveExecute();
+        EXPECT_TRUE(sameBytes(read(doc), text));
+        main.reset();
+        tabs.tabs.clear();
+    }
+}
+
+// The progress box of an open goes before the parse warning shows.
+TEST_F(DocumentSave, TheOpeningProgressGoesBeforeAWarning) {
+    const std::string bad = file("bad.json", "{\"a\": 1,}");
+    start({bad});
+    ASSERT_EQ(progress.displays.size(), 1u);
+    EXPECT_TRUE(progress.displays[0].hidden);
+    EXPECT_EQ(dialogs.shown.at(0).caption, "Text parsing failed");
+}
+
+// A file that does not parse is the text view's text; the tree is stale until it parses.
+TEST_F(DocumentSave, AnUnparsableFileKeepsTheTreePageFromShowingSomethingElse) {
+    const std::string a = file("a.json", "[1, 2]");
+    start({a});
+    WriteFileText(a, "[1, 2, 3,]");
+    main->actFileReloadExecute();
+    EXPECT_EQ(Dump(view().tree), "root[1,2]") << "the old tree stays";
+    EXPECT_TRUE(view().treeStale);
+    dialogs.shown.clear();
+    switchTo(TEditorPage::tsTree);
+    EXPECT_EQ(tabs.tabs[0]->ports.pages.page, TEditorPage::tsText) << "back to the text";
+    EXPECT_EQ(lastMessage().substr(0, 29), "Could not parse text as JSON.");
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(a), "[1, 2, 3,]");
+}
+
+// Text after the first value: told at opening, and a save that would drop it asks.
+TEST_F(DocumentSave, TextAfterTheFirstValueIsNeverDroppedWithoutAQuestion) {
+    const std::string text = "{\"a\": 1}\n{\"b\": 2}\n";
+    const std::string lines = file("lines.json", text);
+    start({lines});
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, kTextAfterValueCaption);
+    EXPECT_THAT(dialogs.shown[0].text, HasSubstr("from line 2."));
+    EXPECT_EQ(dialogs.shown[0].icon, TMsgDlgType::mtInformation);
+
+    // Unchanged, the text view still holds the rest: the save writes it all.
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(lines), text);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+
+    ASSERT_TRUE(editFirstLeaf("5"));
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->actFileSaveExecute();
+    EXPECT_THAT(lastMessage(), StartsWith("The document's text goes on after its first JSON "
+                                          "value, from line 2."));
+    EXPECT_EQ(read(lines), text);
+    EXPECT_TRUE(view().GetModified()) << "declined: still unsaved";
+
+    // The regenerated text page has lost the rest too: the question stays.
+    switchTo(TEditorPage::tsText);
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(lines), text);
+
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(lines), "{\n\t\"a\": 5\n}");
+    EXPECT_FALSE(view().GetModified());
+    const std::size_t shown = dialogs.shown.size();
+    editFirstLeaf("6");
+    switchTo(TEditorPage::tsTree);
+    main->actFileSaveExecute();
+    EXPECT_EQ(dialogs.shown.size(), shown) << "the rest is gone from the file: no question";
+}
+
+// Every way of choosing a file name asks before it replaces another file.
+TEST_F(DocumentSave, ChoosingAnExistingFileAsksOnEveryPath) {
+    const std::string other = file("other.json", "keep");
+    const std::string question = "File: \n" + other +
+                                 "\nalready exists, file will be overwritten.\r\n"
+                                 "Are you sure you want to continue?";
+    start();
+    view().modified = true;
+
+    // Save of a document without a file.
+    fileDialogs.answers = {other};
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->actFileSaveExecute();
+    EXPECT_EQ(lastMessage(), question);
+    EXPECT_EQ(read(other), "keep");
+    EXPECT_EQ(tabs.Names(), "New1.json*");
+
+    // Save All.
+    fileDialogs.answers = {other};
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->actFileSaveAllExecute();
+    EXPECT_EQ(read(other), "keep");
+    EXPECT_EQ(tabs.Names(), "New1.json*");
+
+    // The close question: a No to the overwrite keeps the document open.
+    fileDialogs.answers = {other};
+    dialogs.answers = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+    EXPECT_FALSE(main->FormCloseQuery());
+    EXPECT_EQ(lastMessage(), question);
+    EXPECT_EQ(read(other), "keep");
+    main->pcDocumentsCloseTabClicked(0);
+    EXPECT_EQ(tabs.TabCount(), 1) << "the same with the tab's close button";
+
+    // Yes replaces it; the document's own file is no "other" file afterwards.
+    fileDialogs.answers = {other};
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(other), "{\n}");
+    EXPECT_EQ(tabs.Names(), other);
+    const std::size_t shown = dialogs.shown.size();
+    view().modified = true;
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    fileDialogs.answers = {other};
+    EXPECT_TRUE(main->FormCloseQuery());
+    EXPECT_EQ(dialogs.shown.size(), shown + 1) << "only \"Save ...?\"";
+}
+
+TEST_F(DocumentSave, AReadOnlyFileIsWrittenOnlyWhenTheUserConfirms) {
+    const std::string ro = file("ro.json", "[1]");
+    fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read);
+    start({ro});
+    editFirstLeaf("2");
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->actFileSaveExecute();
+    EXPECT_EQ(lastMessage(), "The file is read-only. Save anyway?");
+    EXPECT_EQ(read(ro), "[1]");
+    EXPECT_TRUE(view().GetModified());
+
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(ro), "[\n\t2\n]");
+    EXPECT_EQ(fs::status(ro).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_FALSE(view().GetModified());
+}
+
+TEST_F(DocumentSave, AFileChangedOnDiskIsOverwrittenReloadedOrLeftAsTheUserSays) {
+    const std::string a = file("a.json", "[1]");
+    start({a});
+    editFirstLeaf("2");
+    WriteFileText(a, "[\"theirs\"]");
+    const std::string question = "The file has changed on disk since it was opened. Overwrite it?";
+
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->actFileSaveExecute();
+    EXPECT_THAT(lastMessage(), StartsWith(question));
+    EXPECT_EQ(dialogs.shown.back().buttons,
+              (TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbReload, TMsgDlgBtn::mbNo}));
+    EXPECT_EQ(read(a), "[\"theirs\"]");
+    EXPECT_TRUE(view().GetModified());
+
+    dialogs.answers = {TMsgDlgBtn::mbReload};
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(a), "[\"theirs\"]");
+    EXPECT_EQ(Dump(view().tree), "root[\"theirs\"]");
+    EXPECT_FALSE(view().GetModified());
+
+    // After the reload, and after a save of our own, there is nothing to ask.
+    editFirstLeaf("mine");
+    const std::size_t shown = dialogs.shown.size();
+    main->actFileSaveExecute();
+    EXPECT_EQ(dialogs.shown.size(), shown);
+    editFirstLeaf("again");
+    main->actFileSaveExecute();
+    EXPECT_EQ(dialogs.shown.size(), shown);
+    EXPECT_EQ(read(a), "[\n\t\"again\"\n]");
+
+    WriteFileText(a, "[3]");
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    view().modified = true;
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(a), "[\n\t\"again\"\n]");
+}
+
+// The sweep: every state an open can leave a document in, on either page, edited or not.
+// A save writes what the user sees as the document (the typed text, the tree's text, or
+// the file's own text), asks before it drops text after the first value, and a document
+// nobody edited comes back with the same content.
+TEST_F(DocumentSave, NoSaveFromAnyOpenedStateWritesLessThanTheDocument) {
+    const std::string big = largeArray(kTextViewMaxLength + 100);
+    std::string bigBroken = big;
+    bigBroken.insert(bigBroken.size() - 5, ",");
+    struct Opened {
+        const char* name;
+        std::string text;
+        bool rest; // text after the first value
+    };
+    const Opened opened[] = {
+        {"valid", "{\"a\": 1, \"list\": [1, 2.50, \"x\"]}", false},
+        {"invalid", "{\"a\": 1,}", false},
+        {"blank", " \n ", false},
+        {"text after the value", "{\"a\": 1}\n{\"b\": 2}\n", true},
+        {"valid over the limit", big, false},
+        {"invalid over the limit", bigBroken, false},
+        {"text after a value over the limit", big + "\n[2]", true},
+    };
+    const std::string typed = "{\"typed\": [true]}";
+    for (const Opened& o : opened) {
+        for (const TEditorPage page : {TEditorPage::tsTree, TEditorPage::tsText}) {
+            for (const bool edit : {false, true}) {
+                for (const TMsgDlgBtn answer : {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) {
+                    SCOPED_TRACE(std::string(o.name) +
+                                 (page == TEditorPage::tsTree ? ", tree" : ", text") +
+                                 (edit ? ", edited" : "") +
+                                 (answer == TMsgDlgBtn::mbYes ? ", yes" : ", no"));
+                    const std::string doc = file("doc.json", o.text);
+                    start({doc});
+                    ASSERT_EQ(tabs.TabCount(), 1);
+                    switchTo(page);
+                    std::optional<std::string> expected;
+                    if (edit && tabs.tabs[0]->ports.pages.page == TEditorPage::tsText &&
+                        !textView().readOnly) {
+                        textView().TypeText(typed);
+                        expected = typed;
+                    } else if (edit && tabs.tabs[0]->ports.pages.page == TEditorPage::tsTree &&
+                               editFirstLeaf("7")) {
+                        expected = view().GetNodeJsonText(view().tree.GetFirst());
+                    }
+                    const std::size_t before = dialogs.shown.size();
+                    dialogs.answers.assign(4, answer);
+                    main->actFileSaveExecute();
+                    const bool askedNow = dialogs.shown.size() > before;
+                    const std::string out = read(doc);
+                    if (out == o.text) {
+                        // Nothing written, or the same bytes.
+                    } else if (expected) {
+                        EXPECT_TRUE(sameBytes(out, *expected)) << "the user's own document";
+                    } else {
+                        // Nobody edited: the same content, or a rest dropped after a Yes.
+                        ASSERT_FALSE(valueOf(o.text).empty()) << "an unparsed text changed";
+                        EXPECT_TRUE(valueOf(out) == valueOf(o.text));
+                    }
+                    if (o.rest && out != o.text && out != typed) {
+                        EXPECT_TRUE(askedNow) << "text dropped without a question";
+                    }
+                    if (answer == TMsgDlgBtn::mbNo && askedNow) {
+                        EXPECT_TRUE(sameBytes(out, o.text)) << "a No writes nothing";
+                    }
+                    main.reset();
+                    tabs.tabs.clear();
+                    dialogs.shown.clear();
+                    dialogs.answers.clear();
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace qn::test
