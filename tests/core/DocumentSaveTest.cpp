@@ -62,9 +62,9 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
         ++at;
     }
-    return testing::AssertionFailure() << actual.size() << " bytes instead of " << expected.size()
-                                       << ", first difference at byte " << at << ": \""
-                                       << actual.substr(at, 40) << "\"";
+    return testing::AssertionFailure()
+           << actual.size() << " bytes instead of " << expected.size()
+           << ", first difference at byte " << at << ": \"" << actual.substr(at, 40) << "\"";
 }
 
 class DocumentSave : public ShellFixture {

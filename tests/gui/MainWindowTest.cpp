@@ -12,12 +12,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "diagnostics/Log.h"
+#include "editor/FormJsonEditor.h"
 #include "gui/JsonEditorWidget.h"
 #include "gui/MainWindow.h"
 #include "platform/RecordingPorts.h"
@@ -215,6 +218,64 @@ TEST_F(MainWindowTest, DroppedFilesOpenInOrder) {
     QApplication::sendEvent(window.get(), &drop);
     EXPECT_EQ(Order(), "New1.json|a.json|b.json");
     EXPECT_EQ(Tabs().currentIndex(), 2);
+}
+
+// Ctrl+S on a file too large for the text view that did not parse used to write an empty
+// file; at the limit and one byte over, the file's bytes come back as they were.
+TEST_F(MainWindowTest, CtrlSWritesAnUnparsableFileBackAsItWas) {
+    for (const std::size_t size : {std::size_t{10485760}, std::size_t{10485761}}) {
+        SCOPED_TRACE(size);
+        std::string text = "[\n";
+        while (text.size() < size - 40) {
+            text += " {\"id\": 1, \"name\": \"abcdef\"},\n";
+        }
+        text += " {},\n]"; // a trailing comma near the end
+        text.insert(2, size - text.size(), ' ');
+        ASSERT_EQ(text.size(), size);
+        const std::string big = File("big.json", text);
+        Start({big});
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown[0].caption, "Text parsing failed");
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        std::ifstream in(big, std::ios::binary);
+        const std::string saved{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(saved == text) << saved.size() << " bytes written";
+        window.reset();
+        messages.shown.clear();
+    }
+}
+
+TEST_F(MainWindowTest, CtrlSAsksBeforeItDropsTextAfterTheFirstValue) {
+    const std::string lines = File("lines.json", "{\"a\": 1}\n{\"b\": 2}\n");
+    Start({lines});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_THAT(messages.shown[0].text, ::testing::HasSubstr("from line 2."));
+    TfrmJsonEditor& editor = window->DocumentWidget(0)->Editor();
+    editor.tree.SetText(editor.tree.FirstChild(editor.tree.GetFirst()), kValueColumn, "5");
+    messages.answers = {TMsgDlgBtn::mbNo};
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_THAT(messages.shown.back().text,
+                ::testing::StartsWith("The document's text goes on after its first JSON value"));
+    std::ifstream in(lines, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"a\": 1}\n{\"b\": 2}\n");
+    EXPECT_TRUE(editor.GetModified());
+}
+
+// A new document's first save, and the close question's save, onto a file that exists.
+TEST_F(MainWindowTest, ChoosingAnExistingFileForANewDocumentAsksFirst) {
+    const std::string existing = File("New1.json", "[\"keep me\"]");
+    Start();
+    files.answers = {existing};
+    messages.answers = {TMsgDlgBtn::mbNo};
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_THAT(messages.shown.back().text, ::testing::HasSubstr("already exists"));
+    window->DocumentWidget(0)->Editor().modified = true;
+    files.answers = {existing};
+    messages.answers = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    std::ifstream in(existing, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[\"keep me\"]");
 }
 
 } // namespace
