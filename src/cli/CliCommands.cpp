@@ -209,7 +209,15 @@ public:
     /// text the editor showed; returns the exit code.
     int load(const std::string& path, std::ostream& err) {
         const bool read = m_editor.LoadFile(path) == 0;
-        if (read && m_ports.dialogs.shown.empty()) {
+        std::vector<TShownMessage>& shown = m_ports.dialogs.shown;
+        if (read && m_editor.TextAfterValueLine() && !shown.empty() &&
+            shown.front().caption == kTextAfterValueCaption) {
+            // The reader's leniency, as in the editor, but never unsaid.
+            err << "Text after the first JSON value, from line " << *m_editor.TextAfterValueLine()
+                << ", is ignored.\n";
+            shown.erase(shown.begin());
+        }
+        if (read && shown.empty()) {
             return exitCode(CliExit::Ok);
         }
         if (!m_ports.dialogs.shown.empty()) {

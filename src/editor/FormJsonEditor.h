@@ -261,6 +261,11 @@ public:
     /// the save writes the text view's content, which still holds the rest or which the
     /// user edited.
     [[nodiscard]] std::optional<std::int64_t> TextDroppedBySave() const;
+    /// The line where the text the tree was last made from goes on after its first value;
+    /// none when only white space follows it.
+    [[nodiscard]] std::optional<std::int64_t> TextAfterValueLine() const noexcept {
+        return m_textAfterValueLine;
+    }
     /// The stamp of the document's file as it was last read or written; none for a
     /// document that never was.
     [[nodiscard]] const std::optional<TFileStamp>& FileStamp() const noexcept {

@@ -48,6 +48,10 @@ expect "check error at the end" 1 "" $'Could not parse text as JSON.\nError at l
 expect "check no value" 1 "" $'Could not parse text as JSON.\n\n' -- check "$work/blank.json"
 expect "format duplicate" 1 "" $'Could not parse text as JSON.\nDuplicate object member: "a"\n' \
     -- format "$work/dup.json"
+printf '{"a":1}\n\n{"b":2}\n' >"$work/lines.json"
+expect "text after the first value is named, not dropped unsaid" 0 '{"a":1}' \
+    $'Text after the first JSON value, from line 3, is ignored.\n' \
+    -- format --compact "$work/lines.json"
 expect "check empty file" 2 "" "Failed to read $work/empty.json"$'\n' -- check "$work/empty.json"
 expect "check missing file" 2 "" "Failed to read $work/none.json"$'\n' -- check "$work/none.json"
 expect "check a folder" 2 "" "Failed to read $work"$'\n' -- check "$work"
