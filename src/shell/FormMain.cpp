@@ -367,7 +367,11 @@ void TfrmMain::actFileReloadExecute() {
 
 void TfrmMain::reload(TfrmJsonEditor& view) {
     const std::string fileName = view.GetFileName();
-    view.LoadFile(fileName);
+    try {
+        view.LoadFile(fileName);
+    } catch (const EOperationCancelled&) {
+        return; // declined at the size question: the document stays as it was
+    }
     m_settings.mruJson.AddRecent(fileName);
     RefreshTitle();
     for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saving never writes anything but what the user wrote or the file held: unparsed and
 // large texts, text after the first value, existing files, read-only and changed files.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -320,6 +321,22 @@ TEST_F(DocumentSave, AFileChangedOnDiskIsOverwrittenReloadedOrLeftAsTheUserSays)
     view().modified = true;
     main->actFileSaveExecute();
     EXPECT_EQ(read(a), "[\n\t\"again\"\n]");
+}
+
+// Reload that the user declines at the memory question changes nothing and is no error.
+TEST_F(DocumentSave, AReloadDeclinedAtTheSizeQuestionKeepsTheDocument) {
+    const std::string a = file("a.json", "[1]");
+    start({a});
+    editFirstLeaf("2");
+    WriteFileText(a, "[\"theirs\"]");
+    view().availableMemory = [] { return std::optional<std::uint64_t>(1); };
+    dialogs.answers = {TMsgDlgBtn::mbReload, TMsgDlgBtn::mbNo};
+    main->actFileSaveExecute();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_THAT(dialogs.shown[1].text, HasSubstr("Open it anyway?"));
+    EXPECT_EQ(Dump(view().tree), "root[2]");
+    EXPECT_TRUE(view().GetModified());
+    EXPECT_EQ(read(a), "[\"theirs\"]");
 }
 
 // The sweep: every state an open can leave a document in, on either page, edited or not.
