@@ -16,7 +16,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${1:-build-giga}")
 samples=${2:-3}
-corpus=${QN_CORPUS_DIR:-$repo/../shared/corpus}
+corpus=${QN_CORPUS_DIR:-$repo/tests/data}
 names=(big_twitter_pretty.json big_twitter_compact.json)
 
 "$repo/scripts/install-deps.sh" bench

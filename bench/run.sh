@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs json_bench: qn_json beside RapidJSON and nlohmann/json on every document
-# of $QN_CORPUS_DIR/real and on the ~100 MB documents of gen/make_large.py, then the two
-# 100,000-level documents with our code only; then document_bench: opening and closing the
-# two ~100 MB documents in the document view; then commands_bench: node commands (filter,
-# statistics) on the same two documents; then view_bench: the document view in Qt
-# (offscreen) on the same two documents; then app_bench: the program in fresh processes
-# (start, the examples, the two documents from the command line). The tables go to stdout
-# and to BUILD_DIR/bench-results.md.
+# of $QN_CORPUS_DIR/real (tests/data/real unless set) and on the ~100 MB documents of
+# gen/make_large.py, then the two 100,000-level documents with our code only; then
+# document_bench: opening and closing the two ~100 MB documents in the document view; then
+# commands_bench: node commands (filter, statistics) on the same two documents; then
+# view_bench: the document view in Qt (offscreen) on the same two documents; then
+# app_bench: the program in fresh processes (start, the examples, the two documents from
+# the command line). The tables go to stdout and to BUILD_DIR/bench-results.md.
 # Usage: bench/run.sh [BUILD_DIR] [SAMPLES]          (defaults: build-bench, 5)
 # The generated documents go to BUILD_DIR/large (or are taken from $QN_LARGE_DIR when it
 # holds them); they never enter the repository.
@@ -16,7 +16,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${1:-build-bench}")
 samples=${2:-5}
-corpus=${QN_CORPUS_DIR:-$repo/../shared/corpus}
+corpus=${QN_CORPUS_DIR:-$repo/tests/data}
 
 "$repo/scripts/install-deps.sh" bench
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQN_BUILD_BENCH=ON \

@@ -6,10 +6,10 @@
 # Usage: fuzz/run.sh [BUILD_DIR] [SECONDS] [TARGET...]
 #        (defaults: build-fuzz, 60 seconds for each target, both targets)
 # Seeds are $QN_CORPUS_DIR/real and $QN_CORPUS_DIR/JSONTestSuite/test_parsing (default
-# ../shared/corpus beside the repository), copied into a temporary folder per target: the
-# corpus is read-only. Exits non-zero on the first finding (crash, sanitizer report, leak,
-# timeout, memory limit, a property that does not hold); the input that caused it is kept
-# in BUILD_DIR/fuzz-artifacts.
+# tests/data of the repository), copied into a temporary folder per target so that the
+# fuzzer never writes into the test data. Exits non-zero on the first finding (crash,
+# sanitizer report, leak, timeout, memory limit, a property that does not hold); the input
+# that caused it is kept in BUILD_DIR/fuzz-artifacts.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,7 +17,7 @@ build=$(realpath -m "${1:-build-fuzz}")
 seconds=${2:-60}
 targets=("${@:3}")
 [[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_json_roundtrip fuzz_editor_roundtrip)
-corpus=${QN_CORPUS_DIR:-$repo/../shared/corpus}
+corpus=${QN_CORPUS_DIR:-$repo/tests/data}
 
 for dir in "$corpus/real" "$corpus/JSONTestSuite/test_parsing"; do
     [[ -d $dir ]] || { echo "fuzz/run.sh: no seed folder $dir" >&2; exit 2; }

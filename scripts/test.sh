@@ -5,18 +5,21 @@
 #   2. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. the unit tests of the normal build (its CTest summary closes the output).
 # Any failure, sanitizer finding or fuzzer finding stops the script with a non-zero exit.
-# QN_QUICK=1 runs only step 3.
+# QN_QUICK=1 runs only step 3. The test data is tests/data, or $QN_CORPUS_DIR when set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+# Given on every configure, so that a build folder's cache cannot keep an older place.
+export QN_CORPUS_DIR=${QN_CORPUS_DIR:-$root/tests/data}
 
 scripts/install-deps.sh
 
 configure_and_build() { # DIR [cmake options...]
     local dir=$1
     shift
-    cmake -S "$root" -B "$dir" -G Ninja -DQN_WERROR=ON "$@" >/dev/null
+    cmake -S "$root" -B "$dir" -G Ninja -DQN_WERROR=ON "-DQN_CORPUS_DIR=$QN_CORPUS_DIR" "$@" \
+        >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 

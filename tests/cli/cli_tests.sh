@@ -245,16 +245,20 @@ fi
 "$cli" --version | grep -qE '^quillnode-cli [0-9]+\.[0-9]+\.[0-9]+$' && passed=$((passed + 1)) || {
     failed=$((failed + 1)); echo "FAILED --version"; }
 
-# Every real-world file comes back from its compact output unchanged.
-corpus=${QN_CORPUS_DIR:-}
-if [[ -d $corpus/real ]]; then
-    for f in "$corpus"/real/*.json; do
-        "$cli" format --compact "$f" >"$work/c1.json" &&
-            "$cli" format --compact "$work/c1.json" >"$work/c2.json" &&
-            cmp -s "$work/c1.json" "$work/c2.json" && passed=$((passed + 1)) || {
-            failed=$((failed + 1)); echo "FAILED round trip of $f"; }
-    done
+# Every real-world file comes back from its compact output unchanged. The files are part
+# of the repository, so their absence is a fault, not a reason to skip.
+corpus=${QN_CORPUS_DIR:-$(dirname "$0")/../data}
+realFiles=("$corpus"/real/*.json)
+if [[ ! -f ${realFiles[0]} ]]; then
+    failed=$((failed + 1)); echo "FAILED no real-world files in $corpus/real"
 fi
+for f in "${realFiles[@]}"; do
+    [[ -f $f ]] || continue
+    "$cli" format --compact "$f" >"$work/c1.json" &&
+        "$cli" format --compact "$work/c1.json" >"$work/c2.json" &&
+        cmp -s "$work/c1.json" "$work/c2.json" && passed=$((passed + 1)) || {
+        failed=$((failed + 1)); echo "FAILED round trip of $f"; }
+done
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
