@@ -680,11 +680,13 @@ void TfrmJsonEditor::loadText(std::string&& text) {
     m_textAfterValueLine.reset();
     m_heldText = std::move(text);
     Log("JSON text too long to use in text view, length = ", std::to_string(length));
-    m_ports.textView->SetText(
-        "The text of this file (" + std::to_string(length) +
-        " bytes) is too large to edit here, and it is not valid JSON:\n" + failure +
-        "\n\nThe document keeps the file's text unchanged: saving writes it back as it "
-        "was. Correct it in another program, then use File › Reload file.");
+    // Short lines: the text page is often narrow.
+    m_ports.textView->SetText("This file's text (" + std::to_string(m_heldText->size()) +
+                              " bytes) is too large to edit here,\nand it is not valid JSON:\n" +
+                              failure +
+                              "\n\nThe document keeps the file's text as it is: saving writes "
+                              "it\nback unchanged. Correct it in another program, then use\n"
+                              "File › Reload file.");
     m_ports.textView->SetReadOnly(true);
     textViewTooLarge = true;
     textViewStale = false;

@@ -72,6 +72,15 @@ TMsgDlgBtn QtMessageDialogs::MessageDlg(std::string_view caption, std::string_vi
     if (buttons.empty()) {
         box.addButton(QMessageBox::Ok);
     }
+    // A warning's question guards something that cannot be undone (a file replaced, text
+    // dropped, memory run out): Enter must not answer it with Yes.
+    if (icon == TMsgDlgType::mtWarning) {
+        for (const auto& [made, button] : added) {
+            if (button == TMsgDlgBtn::mbNo) {
+                box.setDefaultButton(qobject_cast<QPushButton*>(made));
+            }
+        }
+    }
     box.exec();
     for (const auto& [made, button] : added) {
         if (box.clickedButton() == made) {

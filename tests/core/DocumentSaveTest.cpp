@@ -116,7 +116,7 @@ TEST_F(DocumentSave, AnUnparsableFileOverTheTextLimitIsSavedBackUnchanged) {
     EXPECT_EQ(dialogs.shown[0].caption, "Text parsing failed");
     EXPECT_TRUE(view().HoldsUnparsedText());
     EXPECT_TRUE(textView().readOnly);
-    EXPECT_THAT(textView().text, HasSubstr("too large to edit here, and it is not valid JSON"));
+    EXPECT_THAT(textView().text, HasSubstr("too large to edit here,\nand it is not valid JSON"));
     EXPECT_THAT(textView().text, HasSubstr("Unexpected token"));
     EXPECT_EQ(view().tree.TotalCount(), 0);
 

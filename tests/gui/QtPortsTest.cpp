@@ -1,12 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/QtPorts.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 namespace qn {
 namespace {
+
+/// Shows a box through the port and runs `answer` on it once it is up.
+TMsgDlgBtn answerBox(TMsgDlgType icon, const TMsgDlgButtons& buttons,
+                     const std::function<void(QMessageBox&)>& answer) {
+    QTimer::singleShot(0, [answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        answer(*box);
+    });
+    QtMessageDialogs dialogs(nullptr);
+    return dialogs.MessageDlg("caption", "text", icon, buttons);
+}
+
+TEST(QtMessageDialogs, EnterAnswersAWarningsQuestionWithNoAndReloadIsAButton) {
+    const TMsgDlgButtons yesNo{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+    const auto pressEnter = [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); };
+    EXPECT_EQ(answerBox(TMsgDlgType::mtWarning, yesNo, pressEnter), TMsgDlgBtn::mbNo);
+    EXPECT_EQ(answerBox(TMsgDlgType::mtConfirmation, yesNo, pressEnter), TMsgDlgBtn::mbYes);
+
+    const TMsgDlgButtons withReload{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbReload, TMsgDlgBtn::mbNo};
+    EXPECT_EQ(answerBox(TMsgDlgType::mtWarning, withReload,
+                        [](QMessageBox& box) {
+                            for (QAbstractButton* button : box.buttons()) {
+                                if (button->text() == "Reload") {
+                                    button->click();
+                                }
+                            }
+                        }),
+              TMsgDlgBtn::mbReload);
+    EXPECT_EQ(answerBox(TMsgDlgType::mtWarning, withReload, [](QMessageBox& box) { box.close(); }),
+              TMsgDlgBtn::mbNo)
+        << "closed without a choice: the last button";
+}
 
 TEST(QtClipboard, CarriesUtf8BytesBothWays) {
     QtClipboard clipboard;
