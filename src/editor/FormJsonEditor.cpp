@@ -798,6 +798,7 @@ void TfrmJsonEditor::SetTextViewText(std::string_view text) {
         setTextViewPlaceholder(text.size());
         return;
     }
+    m_heldText.reset(); // the text view holds the document now
     Log("textEdit: setting text");
     m_ports.textView->SetText(text);
     Log("textEdit: setting text done");

@@ -136,6 +136,13 @@ TEST_F(DocumentSave, AnUnparsableFileOverTheTextLimitIsSavedBackUnchanged) {
     EXPECT_EQ(view().tree.TotalCount(), 0);
     main->actFileSaveExecute();
     EXPECT_TRUE(sameBytes(read(big), text));
+
+    // A paste as root replaces the document, even with a text that does not parse: the
+    // text view shows it, and it is what a save writes.
+    tabs.tabs[0]->ports.clipboard.text = "[1, 2,";
+    view().miPasteAsRootClick();
+    EXPECT_FALSE(view().HoldsUnparsedText());
+    EXPECT_EQ(view().GetJsonText(), "[1, 2,");
 }
 
 // The two lengths around the text view's limit: both come back whole.
