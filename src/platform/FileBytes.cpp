@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,29 +14,63 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/HugePages.h"
 
 namespace qn {
 
-bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgress& progress) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0) {
-        return false;
+namespace {
+
+TFileStamp stampOf(const struct stat& info) noexcept {
+    return {
+        .device = static_cast<std::uint64_t>(info.st_dev),
+        .inode = static_cast<std::uint64_t>(info.st_ino),
+        .size = static_cast<std::int64_t>(info.st_size),
+        .modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                      static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+    };
+}
+
+} // namespace
+
+std::optional<TFileStamp> FileStampOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
     }
-    if (size > std::string().max_size()) { // beyond what this machine can address
-        throw std::bad_alloc();
+    return stampOf(info);
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgress& progress,
+                   TFileStamp* stamp) {
+    // Looked at before opening, so that a pipe or a folder is never opened.
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) == 0 || error) {
+        return false;
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                                &std::fclose);
     if (!file) {
         return false;
+    }
+    // The size and stamp of the file opened, which another program may have replaced since.
+    struct stat info {};
+    if (::fstat(::fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        return false;
+    }
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
+    if (size > std::string().max_size()) { // beyond what this machine can address
+        throw std::bad_alloc();
     }
     std::string read;
     read.reserve(static_cast<std::size_t>(size));
@@ -55,6 +90,9 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, const TReadProgr
         }
     }
     bytes = std::move(read);
+    if (stamp != nullptr) {
+        *stamp = stampOf(info);
+    }
     return true;
 }
 
@@ -108,13 +146,20 @@ namespace detail {
 
 FileSystemCalls RealFileSystemCalls() noexcept {
     return {
-        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-        &::write,
-        &::fsync,
-        &::close,
-        &::fchmod,
-        &::fchown,
-        &::rename,
+        .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        .write = &::write,
+        .fsync = &::fsync,
+        .close = &::close,
+        .fchmod = &::fchmod,
+        .fchown = &::fchown,
+        .rename = &::rename,
+        .faccessat = &::faccessat,
+        .linkat = &::linkat,
+        .fsetxattr = &::fsetxattr,
+        .fallocate = &::fallocate,
+        .pread = &::pread,
+        .pwrite = &::pwrite,
+        .ftruncate = &::ftruncate,
     };
 }
 
@@ -135,6 +180,19 @@ namespace fs = std::filesystem;
 
 /// Longest chain of symbolic links followed, as the kernel allows.
 constexpr int kMaxLinks = 40;
+/// Names tried for a temporary or rescue file before giving up on a crowded folder.
+constexpr int kNameAttempts = 100;
+/// The access ACL, kept by the file system as this extended attribute.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+/// How much of the temporary file is copied into a file written in place at a time.
+constexpr std::size_t kCopyPiece = std::size_t{1} << 20;
+
+/// Names of ours in the target's folder: PREFIX, then PID-N, then SUFFIX. No rescue name
+/// looks like a temporary one, so that the removal of stale temporary files spares it.
+constexpr std::string_view kTemporaryPrefix = ".quillnode-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::string_view kRescuePrefix = ".quillnode-rescue-";
+constexpr std::string_view kRescueSuffix = ".json";
 
 [[noreturn]] void throwSaveError(const std::string& path, const std::string& cause) {
     throw std::runtime_error("Could not write \"" + path + "\": " + cause);
@@ -145,8 +203,10 @@ constexpr int kMaxLinks = 40;
 }
 
 /// The file a save of `path` replaces: the end of its chain of symbolic links, which
-/// need not exist yet. Relative links are taken from the folder of the link.
-std::string finalTarget(const std::string& path) {
+/// need not exist yet. Relative links are taken from the folder of the link. Sets
+/// `error` when the links cannot be followed.
+std::string finalTarget(const std::string& path, int& error) {
+    error = 0;
     fs::path current = path;
     for (int links = 0;; ++links) {
         struct stat info {};
@@ -154,12 +214,14 @@ std::string finalTarget(const std::string& path) {
             return current.string(); // a later step reports why it cannot be written
         }
         if (links == kMaxLinks) {
-            throwSaveError(path, "cannot follow its symbolic link", ELOOP);
+            error = ELOOP;
+            return {};
         }
         std::error_code ec;
         const fs::path next = fs::read_symlink(current, ec);
         if (ec) {
-            throwSaveError(path, "cannot follow its symbolic link", ec.value());
+            error = ec.value();
+            return {};
         }
         // Not normalized: "link/.." must mean what the kernel makes of it.
         current = next.is_absolute() ? next : current.parent_path() / next;
@@ -172,21 +234,44 @@ std::string folderOf(const std::string& target) {
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-/// The status of the file being replaced; none when there is no file yet. Anything but
-/// a regular file is refused: a rename would put a plain file in place of a folder,
-/// a device or a pipe.
-std::optional<struct stat> replacedFileStatus(const std::string& path, const std::string& target) {
+/// What a save meets at the end of a path's links, with that file's status.
+struct TargetState {
+    TSaveTarget save;
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) {
-        return std::nullopt; // missing, or unreachable: creating the temporary file tells
+};
+
+TargetState lookAt(const std::string& target) {
+    TargetState state;
+    TSaveTarget& save = state.save;
+    if (::stat(target.c_str(), &state.info) != 0) {
+        if (errno != ENOENT) { // e.g. a folder on the way that the user may not enter
+            save.access = TWriteAccess::denied;
+            save.reason = std::strerror(errno);
+        }
+        return state;
     }
-    if (S_ISDIR(info.st_mode)) {
-        throwSaveError(path, "it is a folder");
+    save.stamp = stampOf(state.info);
+    save.access = TWriteAccess::denied;
+    // A rename would put a plain file in place of a folder, a device or a pipe.
+    if (S_ISDIR(state.info.st_mode)) {
+        save.reason = "it is a folder";
+    } else if (!S_ISREG(state.info.st_mode)) {
+        save.reason = "it is not a regular file";
+    } else if (calls().faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        // Only the owner may make a file writable; anyone else must leave it alone, even
+        // where the folder would let a rename replace it.
+        const int error = errno;
+        if ((error == EACCES || error == EPERM) && state.info.st_uid == ::geteuid()) {
+            save.access = TWriteAccess::readOnly;
+        } else {
+            save.reason = std::strerror(error);
+        }
+    } else if ((state.info.st_mode & 0222) == 0) { // root passes the check for any file
+        save.access = TWriteAccess::readOnly;
+    } else {
+        save.access = TWriteAccess::writable;
     }
-    if (!S_ISREG(info.st_mode)) {
-        throwSaveError(path, "it is not a regular file");
-    }
-    return info;
+    return state;
 }
 
 void createFolder(const std::string& path, const std::string& target) {
@@ -201,26 +286,144 @@ void createFolder(const std::string& path, const std::string& target) {
     }
 }
 
-/// The temporary file beside the target; removed unless it was renamed over the target.
+/// Makes a change of names in the folder durable, as far as the system lets it.
+void syncFolder(const std::string& target) {
+    const int fd = calls().open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        (void)calls().fsync(fd);
+        (void)calls().close(fd);
+    }
+}
+
+/// "PREFIX<pid>-<n>SUFFIX", a name no other save of this process uses.
+std::string ownName(std::string_view prefix, std::string_view suffix) {
+    static std::atomic<unsigned> counter = 0;
+    std::string name(prefix);
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(counter.fetch_add(1));
+    name += suffix;
+    return name;
+}
+
+/// The process that made the temporary file `name`; none for any other name.
+std::optional<pid_t> temporaryFileProcess(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size()) {
+        return std::nullopt;
+    }
+    pid_t pid = 0;
+    const char* const pidEnd = name.data() + dash;
+    const auto [end, error] = std::from_chars(name.data(), pidEnd, pid);
+    if (error != std::errc() || end != pidEnd || pid <= 0) {
+        return std::nullopt;
+    }
+    const std::string_view number = name.substr(dash + 1);
+    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+/// Removes the named temporary files of ours in `folder` that a save which never ended
+/// left behind: those of this user whose process no longer runs.
+void removeStaleTemporaryFiles(const std::string& folder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) {
+        return; // creating the temporary file tells what is wrong with the folder
+    }
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::optional<pid_t> pid = temporaryFileProcess(entry->d_name);
+        if (!pid || *pid == ::getpid() || ::kill(*pid, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+            (void)::unlinkat(dirFd, entry->d_name, 0);
+        }
+    }
+}
+
+/// Whether `error` from open(O_TMPFILE) says that the file system or kernel has no
+/// unnamed files.
+bool noUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+/// Reads a list of extended attribute names or a value into `out`, however its size changes
+/// meanwhile; `get(buffer, size)` is the system call. False, with errno set, on failure.
+template <typename Get> bool readAttributeText(std::string& out, const Get& get) {
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) {
+            return false;
+        }
+        out.resize(static_cast<std::size_t>(size));
+        const ssize_t got = size == 0 ? 0 : get(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) { // ERANGE: it grew between the two calls
+            return false;
+        }
+    }
+}
+
+/// The extended attributes of `target`, name and value, as far as they can be read.
+std::vector<std::pair<std::string, std::string>> readAttributes(const std::string& path,
+                                                                const std::string& target) {
+    std::string names;
+    if (!readAttributeText(names, [&target](char* buffer, std::size_t size) {
+            return ::llistxattr(target.c_str(), buffer, size);
+        })) {
+        if (errno == ENOTSUP) {
+            return {}; // a file system without them
+        }
+        throwSaveError(path, "cannot read its extended attributes", errno);
+    }
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (std::size_t at = 0; at < names.size();) {
+        std::string name(names.c_str() + at);
+        at += name.size() + 1;
+        std::string value;
+        if (!readAttributeText(value, [&target, &name](char* buffer, std::size_t size) {
+                return ::lgetxattr(target.c_str(), name.c_str(), buffer, size);
+            })) {
+            if (errno == ENODATA) {
+                continue; // removed meanwhile
+            }
+            throwSaveError(path, "cannot read its extended attribute \"" + name + "\"", errno);
+        }
+        attributes.emplace_back(std::move(name), std::move(value));
+    }
+    return attributes;
+}
+
+/// The new content's file beside the target: unnamed where the file system has such
+/// files, so that a crash leaves nothing behind, otherwise ".quillnode-PID-N.tmp". It is
+/// removed unless it took the target's place or was kept for rescue.
 class TemporaryFile {
 public:
     TemporaryFile(const std::string& path, const std::string& target)
-        : m_path(path), m_target(target) {
-        static std::atomic<unsigned> counter = 0;
-        int error = 0;
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_name = target + ".tmp" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter.fetch_add(1));
-            // 0666 lets the user's umask decide, as for any newly created file.
-            m_fd = calls().open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            error = errno;
-            if (m_fd < 0 && error != EEXIST) {
-                break;
-            }
+        : m_path(path), m_target(target), m_folder(folderOf(target)) {
+        removeStaleTemporaryFiles(m_folder);
+        // 0666 lets the user's umask decide, as for any newly created file.
+        m_fd = calls().open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (m_fd < 0 && noUnnamedFiles(errno)) {
+            createNamed();
         }
         if (m_fd < 0) {
+            const int error = errno;
             if (error == ENOENT) {
-                throwSaveError(path, "its folder \"" + folderOf(target) + "\" does not exist");
+                throwSaveError(path, "its folder \"" + m_folder + "\" does not exist");
             }
             throwSaveError(path, "cannot create a temporary file in its folder", error);
         }
@@ -231,27 +434,14 @@ public:
         if (m_fd >= 0) {
             (void)calls().close(m_fd);
         }
-        if (!m_renamed) {
+        if (!m_name.empty() && !m_replaced) {
             (void)::unlink(m_name.c_str());
         }
     }
 
-    /// Gives the temporary file the owner, group and permission bits of `old`.
-    void takeAttributes(const struct stat& old) {
-        struct stat own {};
-        if (::fstat(m_fd, &own) != 0) {
-            throwSaveError(m_path, "cannot read the temporary file's attributes", errno);
-        }
-        // Only what differs is set: file systems without owners refuse any change.
-        // Owner first, since a change of owner clears the set-user-ID bit.
-        if (own.st_uid != old.st_uid || own.st_gid != old.st_gid) {
-            keepOwner(old);
-        }
-        const mode_t mode = old.st_mode & 07777;
-        if ((own.st_mode & 07777) != mode && calls().fchmod(m_fd, mode) != 0) {
-            throwSaveError(m_path, "cannot keep its permissions", errno);
-        }
-    }
+    [[nodiscard]] int fd() const noexcept { return m_fd; }
+    /// How many bytes have been written.
+    [[nodiscard]] std::uint64_t size() const noexcept { return m_size; }
 
     void write(std::string_view bytes) {
         while (!bytes.empty()) {
@@ -264,81 +454,334 @@ public:
                                written == 0 ? ENOSPC : errno);
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
+            m_size += static_cast<std::uint64_t>(written);
         }
     }
 
-    /// Makes what was written durable and closes the file.
-    void finish() {
+    /// Gives the temporary file exactly the owner and group of `old`; false when this user
+    /// may not give it those.
+    [[nodiscard]] bool takeOwner(const struct stat& old) {
+        const struct stat own = status();
+        // Only what differs is set: file systems without owners refuse any change.
+        if ((own.st_uid == old.st_uid && own.st_gid == old.st_gid) ||
+            calls().fchown(m_fd, old.st_uid, old.st_gid) == 0) {
+            return true;
+        }
+        if (errno != EPERM) {
+            throwSaveError(m_path, "cannot keep its owner", errno);
+        }
+        return false;
+    }
+
+    /// Gives the temporary file the extended attributes and access ACL of the file at
+    /// `m_target`, then the permission bits of `old`. The bits come last: setting the ACL
+    /// changes the group bits, which must come out as before.
+    void takeAttributes(const struct stat& old) {
+        bool hasAccessAcl = false;
+        for (const auto& [name, value] : readAttributes(m_path, m_target)) {
+            hasAccessAcl = hasAccessAcl || name == kAccessAcl;
+            if (calls().fsetxattr(m_fd, name.c_str(), value.data(), value.size(), 0) == 0) {
+                continue;
+            }
+            // Only privileged users (or the security module) may set these; the file system
+            // or the security module gives the new file its own.
+            const int error = errno;
+            const bool privileged = name.starts_with("security.") || name.starts_with("trusted.");
+            if (!privileged || (error != EPERM && error != EACCES && error != ENOTSUP)) {
+                throwSaveError(m_path, "cannot keep its extended attribute \"" + name + "\"",
+                               error);
+            }
+        }
+        // A new file takes the folder's default ACL; the old file had none of its own.
+        if (!hasAccessAcl && ::fremovexattr(m_fd, kAccessAcl) != 0 && errno != ENODATA &&
+            errno != ENOTSUP) {
+            throwSaveError(m_path, "cannot keep its permissions", errno);
+        }
+        const mode_t mode = old.st_mode & 07777;
+        if ((status().st_mode & 07777) != mode && calls().fchmod(m_fd, mode) != 0) {
+            throwSaveError(m_path, "cannot keep its permissions", errno);
+        }
+    }
+
+    void flush() {
         if (calls().fsync(m_fd) != 0) {
             throwSaveError(m_path, "cannot flush the temporary file to disk", errno);
+        }
+    }
+
+    [[nodiscard]] TFileStamp stamp() const { return stampOf(status()); }
+
+    /// Puts the finished temporary file in the target's place.
+    void replaceTarget() {
+        if (m_name.empty()) {
+            int error = 0;
+            m_name = linkName(kTemporaryPrefix, kTemporarySuffix, error);
+            if (m_name.empty()) {
+                throwSaveError(m_path, "cannot name the temporary file", error);
+            }
         }
         const int fd = m_fd;
         m_fd = -1; // closed even when close reports an error
         if (calls().close(fd) != 0) {
             throwSaveError(m_path, "cannot close the temporary file", errno);
         }
-    }
-
-    void renameOverTarget() {
         if (calls().rename(m_name.c_str(), m_target.c_str()) != 0) {
             throwSaveError(m_path, "cannot replace it with the temporary file", errno);
         }
-        m_renamed = true;
+        m_replaced = true;
+    }
+
+    /// Gives the finished temporary file a lasting name in the folder, so that the new
+    /// content outlives a failed save. Returns the name; empty, with `error` set, when no
+    /// name could be given.
+    std::string keepForRescue(int& error) {
+        std::string name = linkName(kRescuePrefix, kRescueSuffix, error);
+        if (!name.empty()) {
+            syncFolder(m_target);
+        }
+        return name;
     }
 
 private:
-    void keepOwner(const struct stat& old) {
-        if (calls().fchown(m_fd, old.st_uid, old.st_gid) == 0) {
-            return;
+    /// Creates ".quillnode-PID-N.tmp"; leaves errno set when it cannot.
+    void createNamed() {
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            std::string name = m_folder + "/" + ownName(kTemporaryPrefix, kTemporarySuffix);
+            m_fd = calls().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_name = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) {
+                return;
+            }
         }
-        // Only root may give a file away; a member of its group may still keep the group.
-        if (errno != EPERM ||
-            (calls().fchown(m_fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)) {
-            throwSaveError(m_path, "cannot keep its owner", errno);
+    }
+
+    [[nodiscard]] struct stat status() const {
+        struct stat info {};
+        if (::fstat(m_fd, &info) != 0) {
+            throwSaveError(m_path, "cannot read the temporary file's attributes", errno);
         }
+        return info;
+    }
+
+    /// Links the temporary file to a new name of ours in the folder; empty, with `error`
+    /// set, when it cannot.
+    std::string linkName(std::string_view prefix, std::string_view suffix, int& error) {
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            std::string name = m_folder + "/" + ownName(prefix, suffix);
+            int result = 0;
+            if (!m_name.empty()) {
+                result = calls().linkat(AT_FDCWD, m_name.c_str(), AT_FDCWD, name.c_str(), 0);
+            } else {
+                result = calls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+                                        AT_SYMLINK_FOLLOW);
+                if (result != 0 && errno == ENOENT) { // no /proc: name the descriptor itself
+                    result = calls().linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+                }
+            }
+            if (result == 0) {
+                return name;
+            }
+            error = errno;
+            if (error != EEXIST) {
+                break;
+            }
+        }
+        return {};
     }
 
     std::string m_path;
     std::string m_target;
-    std::string m_name;
+    std::string m_folder;
+    std::string m_name; ///< empty while the file has no name
     int m_fd = -1;
-    bool m_renamed = false;
+    std::uint64_t m_size = 0;
+    bool m_replaced = false;
 };
 
-/// Makes the rename durable. The new content is already in place, so a failure here
-/// is not reported: the save did happen.
-void syncFolder(const std::string& target) {
-    const int fd = calls().open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd >= 0) {
-        (void)calls().fsync(fd);
-        (void)calls().close(fd);
+/// A descriptor closed when the object goes.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) noexcept : m_fd(fd) {}
+    ~OpenFile() {
+        if (m_fd >= 0) {
+            (void)calls().close(m_fd);
+        }
     }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    [[nodiscard]] int fd() const noexcept { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+/// Opens the old file for writing in place. A read-only file of the user's own is made
+/// writable only while it is opened: its mode is put back at once, and the open
+/// descriptor stays writable.
+int openInPlace(const std::string& path, const std::string& target, const struct stat& old,
+                bool readOnly) {
+    int fd = calls().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0);
+    if (fd < 0 && errno == EACCES && readOnly) {
+        const mode_t mode = old.st_mode & 07777;
+        if (::chmod(target.c_str(), mode | S_IWUSR) != 0) {
+            throwSaveError(path, "cannot make it writable", errno);
+        }
+        fd = calls().open(target.c_str(), O_WRONLY | O_CLOEXEC, 0);
+        const int openError = errno;
+        // The mode goes back before anything is written, through the descriptor if it can.
+        if ((fd < 0 || calls().fchmod(fd, mode) != 0) && ::chmod(target.c_str(), mode) != 0) {
+            const int error = errno;
+            if (fd >= 0) {
+                (void)calls().close(fd);
+            }
+            throwSaveError(path, "cannot keep its permissions", error);
+        }
+        errno = openError;
+    }
+    if (fd < 0) {
+        throwSaveError(path, "cannot open it for writing", errno);
+    }
+    return fd;
+}
+
+/// Writes the finished temporary file into the old file itself, so that its hard links
+/// and its owner stay. Its space is reserved first, so that a full disk is found before
+/// any of the old content is overwritten; a failure after that keeps the temporary file
+/// under a rescue name, which the error names.
+TFileStamp writeInPlace(const std::string& path, const std::string& target, const struct stat& old,
+                        bool readOnly, TemporaryFile& temporary) {
+    // The rescue file may hold what only the owner could read.
+    (void)::fchmod(temporary.fd(), S_IRUSR | S_IWUSR);
+    const std::unique_ptr<char[]> buffer(new char[kCopyPiece]);
+    const OpenFile file(openInPlace(path, target, old, readOnly));
+    const auto size = static_cast<off_t>(temporary.size());
+    if (size > 0 && calls().fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        throwSaveError(path, "cannot reserve space for it", errno);
+    }
+
+    const auto halfWritten = [&](const std::string& step, int error) {
+        std::string cause = step + ": " + std::strerror(error) + "; it may be half written, ";
+        int keepError = 0;
+        const std::string rescue = temporary.keepForRescue(keepError);
+        if (rescue.empty()) {
+            cause += "and its new text could not be kept: ";
+            cause += std::strerror(keepError);
+        } else {
+            cause += "its full new text is in \"" + rescue + "\"";
+        }
+        throwSaveError(path, cause);
+    };
+    for (off_t done = 0; done < size;) {
+        const auto piece = static_cast<std::size_t>(std::min<off_t>(size - done, kCopyPiece));
+        const ssize_t got = calls().pread(temporary.fd(), buffer.get(), piece, done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            halfWritten("cannot read back the temporary file", got == 0 ? EIO : errno);
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t written = calls().pwrite(file.fd(), buffer.get() + put,
+                                                   static_cast<std::size_t>(got - put), done + put);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                halfWritten("cannot write it in place", written == 0 ? ENOSPC : errno);
+            }
+            put += written;
+        }
+        done += got;
+    }
+    if (calls().ftruncate(file.fd(), size) != 0) {
+        halfWritten("cannot cut it to its new length", errno);
+    }
+    if (calls().fsync(file.fd()) != 0) {
+        halfWritten("cannot flush it to disk", errno);
+    }
+    // A write by anyone but root clears the set-user-ID and set-group-ID bits.
+    struct stat written {};
+    if (::fstat(file.fd(), &written) != 0) {
+        throwSaveError(path, "cannot read its attributes", errno);
+    }
+    const mode_t mode = old.st_mode & 07777;
+    if ((written.st_mode & 07777) != mode) {
+        if (calls().fchmod(file.fd(), mode) != 0 || ::fstat(file.fd(), &written) != 0) {
+            throwSaveError(path, "cannot keep its permissions", errno);
+        }
+        (void)calls().fsync(file.fd());
+    }
+    return stampOf(written);
 }
 
 } // namespace
 
-void ReplaceFileContent(const std::string& path, std::string_view bytes,
-                        TMissingFolder missingFolder) {
-    ReplaceFileContent(
-        path, [bytes](const TContentSink& sink) { sink(bytes); }, missingFolder);
+TSaveTarget ProbeSaveTarget(const std::string& path) {
+    int error = 0;
+    const std::string target = finalTarget(path, error);
+    if (error != 0) {
+        TSaveTarget save;
+        save.access = TWriteAccess::denied;
+        save.reason = std::strerror(error);
+        return save;
+    }
+    return lookAt(target).save;
 }
 
-void ReplaceFileContent(const std::string& path,
-                        const std::function<void(const TContentSink&)>& produce,
-                        TMissingFolder missingFolder) {
-    const std::string target = finalTarget(path);
-    const std::optional<struct stat> old = replacedFileStatus(path, target);
-    if (!old && missingFolder == TMissingFolder::create) {
-        createFolder(path, target);
+TFileStamp ReplaceFileContent(const std::string& path, std::string_view bytes,
+                              const TReplaceOptions& options) {
+    return ReplaceFileContent(
+        path, [bytes](const TContentSink& sink) { sink(bytes); }, options);
+}
+
+TFileStamp ReplaceFileContent(const std::string& path,
+                              const std::function<void(const TContentSink&)>& produce,
+                              const TReplaceOptions& options) {
+    int error = 0;
+    const std::string target = finalTarget(path, error);
+    if (error != 0) {
+        throwSaveError(path, "cannot follow its symbolic link", error);
     }
+    const TargetState state = lookAt(target);
+    switch (state.save.access) {
+    case TWriteAccess::denied:
+        throwSaveError(path, state.save.reason);
+    case TWriteAccess::readOnly:
+        if (!options.writeReadOnly) {
+            throwSaveError(path, "it is read-only");
+        }
+        break;
+    case TWriteAccess::missing:
+        if (options.missingFolder == TMissingFolder::create) {
+            createFolder(path, target);
+        }
+        break;
+    case TWriteAccess::writable:
+        break;
+    }
+    const bool exists = state.save.access != TWriteAccess::missing;
+
     TemporaryFile temporary(path, target);
-    if (old) {
-        temporary.takeAttributes(*old);
-    }
     produce([&temporary](std::string_view piece) { temporary.write(piece); });
-    temporary.finish();
-    temporary.renameOverTarget();
+    // Another inode would part the file from its other names, or from its owner.
+    const bool inPlace = exists && (state.info.st_nlink > 1 || !temporary.takeOwner(state.info));
+    if (exists && !inPlace) {
+        temporary.takeAttributes(state.info);
+    }
+    temporary.flush();
+    if (inPlace) {
+        return writeInPlace(path, target, state.info, state.save.access == TWriteAccess::readOnly,
+                            temporary);
+    }
+    const TFileStamp stamp = temporary.stamp();
+    temporary.replaceTarget();
     syncFolder(target);
+    return stamp;
 }
 
 } // namespace qn

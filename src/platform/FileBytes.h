@@ -15,14 +15,29 @@ namespace qn {
 /// Told how many of a file's bytes have been read so far, of how many.
 using TReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
+/// Identity and version of a file on disk, as this program last read or wrote it: a save
+/// compares it with the file's present stamp to learn whether another program changed
+/// or replaced the file meanwhile.
+struct TFileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0; ///< modification time, nanoseconds since the epoch
+    friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
+};
+
+/// The stamp of the file `path` names (symbolic links followed); none when there is no
+/// file there or it cannot be reached.
+[[nodiscard]] std::optional<TFileStamp> FileStampOf(const std::string& path);
+
 /// Reads the whole file at `path` into `bytes`. False, with `bytes` untouched, for a
 /// missing or empty file, one that cannot be opened, or one that delivers fewer bytes
 /// than its size. Throws std::bad_alloc, with `bytes` untouched, when there is no memory
 /// for the file's bytes: that is no fault of the file. With a `progress`, tells it after
 /// every few mebibytes; what it throws ends the read, with `bytes` untouched, and passes
-/// on.
+/// on. With a `stamp`, a successful read puts the stamp of the file it read there.
 [[nodiscard]] bool ReadFileBytes(const std::string& path, std::string& bytes,
-                                 const TReadProgress& progress = {});
+                                 const TReadProgress& progress = {}, TFileStamp* stamp = nullptr);
 
 /// Gives the memory of the whole 2 MiB pages within `text`'s first `upTo` bytes back to
 /// the system; those bytes read as zeros afterwards. For a large text read once from start
@@ -39,32 +54,87 @@ enum class TMissingFolder {
     create, ///< the settings file makes its own folder
 };
 
-/// Replaces the file at `path` with `bytes` so that a crash or a failure never leaves it
-/// half written: a temporary file in the same folder is written, synced and renamed over
-/// it, then the folder is synced. The file keeps its permission bits, and its owner and
-/// group where the user may set them. A symbolic link is followed to its final target
-/// (even a target that does not exist yet), which is replaced; the link stays a link.
-/// Anything but a regular file in the target's place is refused.
-/// On failure the temporary file is removed, the old file is untouched and
-/// std::runtime_error says, in one line, which path could not be written and why.
-void ReplaceFileContent(const std::string& path, std::string_view bytes,
-                        TMissingFolder missingFolder = TMissingFolder::fail);
+/// Whether this user may replace the file a path names with a save.
+enum class TWriteAccess {
+    missing,  ///< nothing there yet: a save creates the file
+    writable, ///< the user may write the file
+    readOnly, ///< the user's own file without write permission (for root: any file
+              ///< without a write bit): written only when the user confirms it
+    denied,   ///< the user may not write the file, or it is no regular file
+};
+
+/// What a save to a path would meet, learnt before anything is written.
+struct TSaveTarget {
+    TWriteAccess access = TWriteAccess::missing;
+    /// For `denied`: why, as the system says it ("Permission denied", "Read-only file
+    /// system", "it is a folder").
+    std::string reason;
+    /// The stamp of the file there now; none for `missing`.
+    std::optional<TFileStamp> stamp;
+};
+
+/// Looks at the file a save of `path` would replace (the end of its chain of symbolic
+/// links), without changing anything. The write access is the system's answer for the
+/// effective user (faccessat with AT_EACCESS). A chain of links that cannot be followed,
+/// or a folder on the way that cannot be entered, is `denied` with the system's reason.
+[[nodiscard]] TSaveTarget ProbeSaveTarget(const std::string& path);
+
+/// How ReplaceFileContent may go about its work.
+struct TReplaceOptions {
+    // Implicit, so that a bare TMissingFolder still names the options.
+    TReplaceOptions(TMissingFolder folder = TMissingFolder::fail, bool readOnly = false) noexcept
+        : missingFolder(folder), writeReadOnly(readOnly) {}
+    TMissingFolder missingFolder;
+    /// The user confirmed that a read-only file of their own is to be written; it keeps
+    /// its mode. Without it such a file is refused.
+    bool writeReadOnly;
+};
+
+/// Replaces the file at `path` with `bytes` so that a failure never leaves it half
+/// written: the whole new content goes to a temporary file in the same folder first (an
+/// unnamed one where the file system has them, so that a crash leaves nothing behind;
+/// otherwise ".quillnode-PID-N.tmp"; such files of this user whose process has ended are
+/// removed at the next save into the folder), which is synced and renamed over the file;
+/// then the folder is synced. The file keeps its owner, group, permission bits (all of
+/// 07777), extended attributes and access ACL; the attributes that only a privileged user
+/// may set ("security.", "trusted.") are left out where they cannot be set, and a new file
+/// does not take the folder's default ACL in place of the old file's permissions. A file
+/// that cannot keep its owner or group that way (the user is not root) or that has more
+/// than one hard link is written in place instead, from the finished and synced temporary
+/// file, so that it stays the same file: its space is reserved before its first byte is
+/// overwritten, and a failure after that keeps the new content as
+/// ".quillnode-rescue-PID-N.json" in the folder (owner-only permissions) and says in the
+/// error that the file may be half written and where the new content is. A symbolic link
+/// is followed to its final target (even a target that does not exist yet), which is
+/// replaced; the link stays a link.
+/// Refused before anything is written: a file the user may not write (the system's
+/// reason, "Permission denied"), a read-only file without `writeReadOnly` ("it is
+/// read-only"), and anything but a regular file in the target's place (see
+/// ProbeSaveTarget).
+/// On any other failure the temporary file is removed, the old file is untouched (but for
+/// the failure of a save in place described above) and std::runtime_error says, in one
+/// line, which path could not be written and why: "Could not write "PATH": STEP: REASON".
+/// Returns the stamp of the file as written, which FileStampOf(path) gives afterwards
+/// until the file changes again.
+TFileStamp ReplaceFileContent(const std::string& path, std::string_view bytes,
+                              const TReplaceOptions& options = {});
 
 /// Hands each piece of a file's new content, in order, to the temporary file.
 using TContentSink = std::function<void(std::string_view)>;
 
-/// As ReplaceFileContent(path, bytes, missingFolder), with the content written piece by
-/// piece as `produce` hands it to its sink, so that it never has to stand whole in
-/// memory. Whatever `produce` throws ends the save as a failure of the file would (the
-/// temporary file removed, the old file untouched) and passes on as it is.
-void ReplaceFileContent(const std::string& path,
-                        const std::function<void(const TContentSink&)>& produce,
-                        TMissingFolder missingFolder = TMissingFolder::fail);
+/// As ReplaceFileContent(path, bytes, options), with the content written piece by piece
+/// as `produce` hands it to its sink, so that it never has to stand whole in memory.
+/// Whatever `produce` throws ends the save as a failure of the file would (the temporary
+/// file removed, the old file untouched) and passes on as it is.
+TFileStamp ReplaceFileContent(const std::string& path,
+                              const std::function<void(const TContentSink&)>& produce,
+                              const TReplaceOptions& options = {});
 
 namespace detail {
 
-/// The system calls ReplaceFileContent makes on the file and its temporary file, so that
-/// a test can make any step fail, even for root.
+/// The system calls ReplaceFileContent (and ProbeSaveTarget, for the access check) make
+/// on the file, its folder and the temporary file, so that a test can make any step fail,
+/// even for root.
 struct FileSystemCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     ssize_t (*write)(int fd, const void* data, std::size_t size);
@@ -73,6 +143,17 @@ struct FileSystemCalls {
     int (*fchmod)(int fd, mode_t mode);
     int (*fchown)(int fd, uid_t owner, gid_t group);
     int (*rename)(const char* from, const char* to);
+    /// The write access check of the file, with the effective user's rights.
+    int (*faccessat)(int dirFd, const char* path, int mode, int flags);
+    /// Names the unnamed temporary file, and keeps it under a rescue name.
+    int (*linkat)(int fromDirFd, const char* from, int toDirFd, const char* to, int flags);
+    int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
+    /// The calls of a save in place: reserving the file's space, reading the temporary file
+    /// back, writing it into the file, cutting the file to its new length.
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+    ssize_t (*pread)(int fd, void* data, std::size_t size, off_t offset);
+    ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t offset);
+    int (*ftruncate)(int fd, off_t length);
 };
 
 /// The operating system's calls.
