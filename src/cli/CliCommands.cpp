@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliCommands.h"
 
+#include <cerrno>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -10,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
 #include "editor/NodeTexts.h"
+#include "platform/FileBytes.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
+#include "json/JsonErrors.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
 
@@ -25,12 +30,13 @@ constexpr std::string_view kUsage =
     "Usage: quillnode-cli COMMAND [OPTIONS] OPERANDS\n"
     "       quillnode-cli --help | --version\n"
     "\n"
-    "Reads a JSON file the way the Quillnode editor opens it. Options may come before or\n"
-    "after the operands.\n"
+    "Reads a JSON file the way the Quillnode editor opens it; a FILE of - reads standard\n"
+    "input. Options may come before or after the operands.\n"
     "\n"
     "Commands:\n"
     "  check FILE                  parse FILE; print the reader's message if it is not JSON\n"
-    "  format [--compact] FILE     print the JSON text the editor saves for FILE after a\n"
+    "  format [--compact] [--output OUT] FILE\n"
+    "                              print the JSON text the editor saves for FILE after a\n"
     "                              tree edit: TAB-indented, or without white space\n"
     "  paths [--path-format N] FILE\n"
     "                              print every node, in document order: its path, a TAB,\n"
@@ -48,6 +54,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Options:\n"
     "  --compact                   (format) no white space in the JSON text\n"
+    "  --output OUT, -o OUT        (format) write the text to the file OUT instead of\n"
+    "                              standard output, replacing it safely as the editor\n"
+    "                              saves (OUT may be FILE itself); - is standard output\n"
     "  --path-format N             (paths, stats, filter) path notation N: 0 JSONPath dot\n"
     "                              (default), 1 JSONPath bracket, 2 JsonCpp expression\n"
     "  --format N                  alias of --path-format N\n"
@@ -67,8 +76,8 @@ constexpr std::string_view kUsage =
     "  0   done\n"
     "  1   the text is not JSON, or no JSON text could be generated from it\n"
     "  2   the file cannot be read: missing, empty, a folder, unreadable, or too large\n"
-    "      to hold in memory\n"
-    "  3   the output cannot be written\n"
+    "      to hold in memory; or standard input cannot be read, or is empty\n"
+    "  3   the output cannot be written: standard output, or the --output file\n"
     "  4   out of memory while loading or working on the document, or more nodes than\n"
     "      the tree can hold\n"
     "  64  wrong usage: unknown command or option, bad option value, wrong operands\n"
@@ -78,6 +87,8 @@ constexpr std::string_view kUsage =
 /// (scripts written for `paths` use the short one).
 constexpr std::string_view kPathFormatOption = "--path-format";
 constexpr std::string_view kPathFormatAlias = "--format";
+/// The FILE operand, and the --output value, that stand for standard input and output.
+constexpr std::string_view kStandardStream = "-";
 
 int exitCode(CliExit code) {
     return static_cast<int>(code);
@@ -95,6 +106,7 @@ struct CommandSyntax {
     std::string_view operandsText = "exactly one FILE";
     std::size_t operandCount = 1;
     bool compact = false;       // --compact
+    bool output = false;        // --output FILE, or -o FILE
     bool pathFormat = false;    // --path-format N, or its alias --format N
     bool filterOptions = false; // --case-sensitive, --whole-text, --search-for N, --types LIST
 };
@@ -102,6 +114,7 @@ struct CommandSyntax {
 /// The command line of one command: its options and its operands (the last is FILE).
 struct CommandLine {
     bool compact = false;
+    std::string output; // empty: standard output
     int pathFormat = 0;
     TFilterControls filter;
     std::vector<std::string> operands;
@@ -152,12 +165,18 @@ std::optional<int> parseCommandLine(const CommandSyntax& syntax,
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         auto value = [&] { return i + 1 < args.size() ? args[++i] : std::string_view(); };
-        if (optionsEnded || !arg.starts_with("--")) {
+        if (optionsEnded || (!arg.starts_with("--") && arg != "-o")) {
             line.operands.emplace_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (syntax.compact && arg == "--compact") {
             line.compact = true;
+        } else if (syntax.output && (arg == "--output" || arg == "-o")) {
+            const std::string_view file = value();
+            if (file.empty()) {
+                return usageError(err, std::string(arg) + " takes a FILE");
+            }
+            line.output = file == kStandardStream ? std::string() : std::string(file);
         } else if (syntax.pathFormat && (arg == kPathFormatOption || arg == kPathFormatAlias)) {
             const std::optional<int> choice = readChoice(value());
             if (!choice) {
@@ -205,10 +224,22 @@ public:
     TfrmJsonEditor& editor() { return m_editor; }
     RecordingEditorPorts& ports() { return m_ports; }
 
-    /// Loads `path` as the editor opens a file. A failure is reported on `err` with the
-    /// text the editor showed; returns the exit code.
+    /// Loads `path` as the editor opens a file, or for "-" takes the text of standard
+    /// input as the editor takes a text put into a document. A failure is reported on
+    /// `err` with the text the editor showed; returns the exit code.
     int load(const std::string& path, std::ostream& err) {
-        const bool read = m_editor.LoadFile(path) == 0;
+        bool read = true;
+        if (path == kStandardStream) {
+            std::string text;
+            if (!readStandardInput(text) || text.empty()) {
+                err << "Failed to read standard input\n";
+                return exitCode(CliExit::ReadFailed);
+            }
+            m_editor.SetFileName(path, false);
+            m_editor.SetJsonText(text);
+        } else {
+            read = m_editor.LoadFile(path) == 0;
+        }
         std::vector<TShownMessage>& shown = m_ports.dialogs.shown;
         if (read && m_editor.TextAfterValueLine() && !shown.empty() &&
             shown.front().caption == kTextAfterValueCaption) {
@@ -227,6 +258,21 @@ public:
     }
 
 private:
+    /// Reads standard input to its end: a pipe tells no length beforehand.
+    static bool readStandardInput(std::string& text) {
+        std::string buffer(std::size_t{1} << 16, '\0');
+        for (;;) {
+            const ssize_t count = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+            if (count > 0) {
+                text.append(buffer.data(), static_cast<std::size_t>(count));
+            } else if (count == 0) {
+                return true;
+            } else if (errno != EINTR) {
+                return false;
+            }
+        }
+    }
+
     LogSilencer m_silencer;
     RecordingEditorPorts m_ports;
     TAppSettings m_settings;
@@ -266,21 +312,37 @@ int runCheck(std::span<const std::string_view> args, std::ostream& err) {
 int runFormat(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
     HeadlessDocument document;
-    if (const int code =
-            openDocument({.name = "format", .compact = true}, args, line, document, err);
+    if (const int code = openDocument({.name = "format", .compact = true, .output = true}, args,
+                                      line, document, err);
         code != 0) {
         return code;
     }
     document.settings().json.generateFormatted = !line.compact;
-    TfrmJsonEditor& editor = document.editor();
+    const TfrmJsonEditor& editor = document.editor();
     // Written as it is generated: a huge document's text never stands whole in memory.
-    std::string buffer;
-    JsonTextStream stream(!line.compact, buffer, [&out](std::string_view piece) {
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    });
-    editor.WriteNodeJsonText(editor.tree.GetFirst(), stream);
-    stream.Finish();
-    return writeOut(out, {}, err);
+    const auto produce = [&](const TContentSink& sink) {
+        std::string buffer;
+        JsonTextStream stream(!line.compact, buffer, sink);
+        editor.WriteNodeJsonText(editor.tree.GetFirst(), stream);
+        stream.Finish();
+    };
+    if (line.output.empty()) {
+        produce([&out](std::string_view piece) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        });
+        return writeOut(out, {}, err);
+    }
+    // As the editor saves: the file is only replaced once the whole text is written, so
+    // formatting a file into itself never loses it.
+    try {
+        (void)ReplaceFileContent(line.output, produce);
+    } catch (const EJSON&) {
+        throw; // the document's fault, not the file's
+    } catch (const std::runtime_error& e) {
+        err << e.what() << '\n';
+        return exitCode(CliExit::WriteFailed);
+    }
+    return exitCode(CliExit::Ok);
 }
 
 /// A path or value text as one column of one line: backslash, LF, CR, TAB and NUL escaped.

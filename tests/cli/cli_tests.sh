@@ -9,11 +9,12 @@ passed=0
 failed=0
 
 # expect NAME EXIT_CODE STDOUT STDERR -- ARGS...
+# Standard input is the file $stdin names (`stdin=FILE expect ...`), else empty.
 expect() {
     local name=$1 code=$2 out=$3 err=$4
     shift 5
     local gotOut gotErr gotCode
-    "$cli" "$@" >"$work/out" 2>"$work/err"
+    "$cli" "$@" <"${stdin:-/dev/null}" >"$work/out" 2>"$work/err"
     gotCode=$?
     gotOut=$(cat "$work/out"; printf x)
     gotErr=$(cat "$work/err"; printf x)
@@ -218,6 +219,66 @@ if [[ -w /dev/full ]]; then
         check "${words[0]} to a full disk" $?
     done
 fi
+
+# "-" is standard input, read whole and loaded as a file's text is: every command prints
+# what it prints for the file, parse errors and the note on text after the first value
+# included (stats names the file "-").
+for f in filter.json bad.json lines.json; do
+    for command in check format "format --compact" "paths --path-format 2" stats \
+        "filter --types null,bool z"; do
+        read -ra words <<<"$command"
+        "$cli" "${words[@]}" "$work/$f" >"$work/file.out" 2>&1
+        fileCode=$?
+        "$cli" "${words[@]}" - <"$work/$f" >"$work/stdin.out" 2>&1
+        stdinCode=$?
+        [[ $fileCode == "$stdinCode" ]] &&
+            cmp -s <(sed "s|^File: $work/$f\$|File: -|" "$work/file.out") "$work/stdin.out"
+        check "$command - reads $f from standard input" $?
+    done
+done
+stdin=$work/empty-array.json expect "stats names standard input -" 0 \
+    "$(stats_of - '$' 1 0 1 0 0 0 0 0 0 0 0 1)"$'\n' "" -- stats -
+expect "- with empty input" 2 "" $'Failed to read standard input\n' -- format -
+stdin=$work expect "- that cannot be read" 2 "" $'Failed to read standard input\n' -- paths -
+expect "filter TEXT - is text, not standard input" 0 $'Nodes: 0 of 11\n' "" \
+    -- filter --search-for 1 - "$work/filter.json"
+# A pipe gives its text in pieces, with no length known beforehand.
+big=$(ls -S "${QN_CORPUS_DIR:-$(dirname "$0")/../data}"/real/*.json | head -n 1)
+"$cli" format --compact "$big" >"$work/big.file"
+cat "$big" | "$cli" format --compact - >"$work/big.pipe"
+[[ -s $work/big.file ]] && cmp -s "$work/big.file" "$work/big.pipe"
+check "a large document through a pipe" $?
+
+# --output writes as the editor saves: into the file itself, through a temporary file, so
+# the file keeps its permissions; nothing goes to standard output.
+printf '{"b":[true]}' >"$work/inplace.json"
+chmod 604 "$work/inplace.json"
+expect "format -o in place" 0 "" "" -- format -o "$work/inplace.json" "$work/inplace.json"
+[[ $(cat "$work/inplace.json"; printf x) == $'{\n\t"b": [\n\t\ttrue\n\t]\n}x' &&
+    $(stat -c %a "$work/inplace.json") == 604 ]]
+check "format -o in place writes the text and keeps the mode" $?
+stdin=$work/doc.json expect "format --output from standard input" 0 "" "" \
+    -- format --output "$work/new.json" --compact -
+[[ $(cat "$work/new.json") == '{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.1400000000000001}' ]]
+check "format --output writes a new file" $?
+expect "format -o - is standard output" 0 '[]' "" -- format -o - --compact "$work/empty-array.json"
+# A file that cannot be written is exit 3 with the reason, and nothing changes on disk.
+printf '[1]' >"$work/readonly.json"
+chmod 444 "$work/readonly.json"
+for target in "$work/missing/out.json" "$work/readonly.json"; do
+    "$cli" format -o "$target" "$work/doc.json" >"$work/out" 2>"$work/err"
+    [[ $? == 3 && ! -s $work/out && $(cat "$work/err") == "Could not write \"$target\": "?* &&
+        ! -e $work/missing && $(cat "$work/readonly.json") == '[1]' ]]
+    check "format -o $target fails, writing nothing" $?
+done
+expect "-o without FILE" 64 "" "$(usage_of '-o takes a FILE')"$'\n' -- format "$work/doc.json" -o
+expect "--output empty" 64 "" "$(usage_of '--output takes a FILE')"$'\n' \
+    -- format --output '' "$work/doc.json"
+for line in "paths -o x" "check --output x"; do
+    read -ra words <<<"$line"
+    expect "${words[0]} refuses ${words[1]}" 64 "" "$(usage_of "unknown option ${words[1]}")"$'\n' \
+        -- "${words[@]}" "$work/doc.json"
+done
 
 "$cli" --help | grep -q '^Usage: quillnode-cli' && passed=$((passed + 1)) || {
     failed=$((failed + 1)); echo "FAILED --help"; }
