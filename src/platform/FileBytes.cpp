@@ -412,11 +412,14 @@ std::vector<std::pair<std::string, std::string>> readAttributes(const std::strin
 /// removed unless it took the target's place or was kept for rescue.
 class TemporaryFile {
 public:
-    TemporaryFile(const std::string& path, const std::string& target)
-        : m_path(path), m_target(target), m_folder(folderOf(target)) {
+    /// `replacing`: the content is that of an existing file, whose mode it takes once
+    /// written; until then nobody else may read it (a named temporary file is visible).
+    TemporaryFile(const std::string& path, const std::string& target, bool replacing)
+        : m_path(path), m_target(target), m_folder(folderOf(target)),
+          m_createMode(replacing ? S_IRUSR | S_IWUSR : 0666) {
         removeStaleTemporaryFiles(m_folder);
-        // 0666 lets the user's umask decide, as for any newly created file.
-        m_fd = calls().open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        // For a new file, 0666 lets the user's umask decide, as for any newly created file.
+        m_fd = calls().open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, m_createMode);
         if (m_fd < 0 && noUnnamedFiles(errno)) {
             createNamed();
         }
@@ -547,7 +550,7 @@ private:
     void createNamed() {
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             std::string name = m_folder + "/" + ownName(kTemporaryPrefix, kTemporarySuffix);
-            m_fd = calls().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            m_fd = calls().open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_createMode);
             if (m_fd >= 0) {
                 m_name = std::move(name);
                 return;
@@ -596,6 +599,7 @@ private:
     std::string m_path;
     std::string m_target;
     std::string m_folder;
+    mode_t m_createMode;
     std::string m_name; ///< empty while the file has no name
     int m_fd = -1;
     std::uint64_t m_size = 0;
@@ -766,7 +770,7 @@ TFileStamp ReplaceFileContent(const std::string& path,
     }
     const bool exists = state.save.access != TWriteAccess::missing;
 
-    TemporaryFile temporary(path, target);
+    TemporaryFile temporary(path, target, exists);
     produce([&temporary](std::string_view piece) { temporary.write(piece); });
     // Another inode would part the file from its other names, or from its owner.
     const bool inPlace = exists && (state.info.st_nlink > 1 || !temporary.takeOwner(state.info));

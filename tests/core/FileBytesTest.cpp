@@ -346,14 +346,13 @@ TEST_F(ReplaceFileContentTest, AFailingStepKeepsTheOldFileAndRemovesTheTemporary
             FileSystemCalls calls = CallsFor(way);
             c.breakStep(calls);
             const ScopedFileSystemCalls scoped(calls);
-            // 0600 makes the permission step run.
-            fs::permissions(Doc(), fs::perms::owner_read | fs::perms::owner_write);
+            // A mode other than the temporary file's own 0600 makes the permission step run.
+            fs::permissions(Doc(), kOwnerRwGroupR);
             const std::string expected = "Could not write \"" + Doc() + "\": " + c.cause;
             EXPECT_THAT([&] { ReplaceFileContent(Doc(), std::string(100, 'n')); },
                         ThrowsMessage<std::runtime_error>(expected));
             EXPECT_EQ(ReadFileText(Doc()), "old content");
-            EXPECT_EQ(fs::status(Doc()).permissions(),
-                      fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(fs::status(Doc()).permissions(), kOwnerRwGroupR);
             EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
         }
     }
@@ -967,11 +966,21 @@ TEST_F(ReplaceFileContentTest, TheTemporaryFileIsUnnamedWhereTheFileSystemAllows
     ReplaceFileContent(Doc(), peek);
     EXPECT_THAT(seen, ElementsAre("doc.json"));
 
+    // A named one shows its content to nobody else before it has the file's own mode.
+    fs::permissions(Doc(), fs::perms::owner_read | fs::perms::owner_write);
+    const ::mode_t umask = ::umask(0);
     const ScopedFileSystemCalls scoped(WithoutUnnamedFiles());
-    ReplaceFileContent(Doc(), peek);
+    mode_t whileWritten = 0;
+    ReplaceFileContent(Doc(), [&](const TContentSink& sink) {
+        seen = FilesInDir();
+        whileWritten = ModeOf((Dir() / seen.front()).string());
+        sink("new");
+    });
+    ::umask(umask);
     const std::string pid = std::to_string(::getpid());
     EXPECT_THAT(seen,
                 ElementsAre(MatchesRegex("\\.quillnode-" + pid + "-[0-9]+\\.tmp"), "doc.json"));
+    EXPECT_EQ(whileWritten, 0600u);
     EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
 }
 
