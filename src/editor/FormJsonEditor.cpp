@@ -129,8 +129,16 @@ TfrmJsonEditor::~TfrmJsonEditor() {
     m_ports.filterPanel->SetOnChange({});
 }
 
+void TfrmJsonEditor::showMessage(std::string_view caption, std::string_view text,
+                                 TMsgDlgType icon) {
+    if (m_loadProgress != nullptr) {
+        m_loadProgress->Hide(); // a progress box must not stand over the message
+    }
+    m_ports.dialogs->MessageDlg(caption, text, icon, {TMsgDlgBtn::mbOK});
+}
+
 void TfrmJsonEditor::showInformation(std::string_view caption, std::string_view text) {
-    m_ports.dialogs->MessageDlg(caption, text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    showMessage(caption, text, TMsgDlgType::mtInformation);
 }
 
 void TfrmJsonEditor::reportCommandError(const std::exception_ptr& error) noexcept {
@@ -505,22 +513,7 @@ std::string TfrmJsonEditor::GetNodePath(TNode node) const {
 // --- text and files ------------------------------------------------------------------------
 
 void TfrmJsonEditor::showWarning(std::string_view caption, std::string_view text) {
-    if (m_loadProgress != nullptr) {
-        m_loadProgress->Hide(); // a progress box must not stand over the message
-    }
-    m_ports.dialogs->MessageDlg(caption, text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-}
-
-void TfrmJsonEditor::showTextAfterValue(std::int64_t line) {
-    if (m_loadProgress != nullptr) {
-        m_loadProgress->Hide();
-    }
-    m_ports.dialogs->MessageDlg(
-        kTextAfterValueCaption,
-        "The text goes on after its first JSON value, from line " + std::to_string(line) +
-            ". Only the first value is shown in the tree.\nA save that writes the tree's "
-            "content asks before it drops the rest.",
-        TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    showMessage(caption, text, TMsgDlgType::mtWarning);
 }
 
 void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
@@ -588,7 +581,11 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         m_textAfterValueLine.reset();
         if (after.offset < length) {
             m_textAfterValueLine = after.line;
-            showTextAfterValue(after.line);
+            showInformation(kTextAfterValueCaption,
+                            "The text goes on after its first JSON value, from line " +
+                                std::to_string(after.line) +
+                                ". Only the first value is shown in the tree.\nA save that "
+                                "writes the tree's content asks before it drops the rest.");
         }
     } else {
         m_ports.pages->SetActivePage(TEditorPage::tsText);
@@ -641,16 +638,11 @@ bool TfrmJsonEditor::setJsonText(std::string_view text) {
 
 void TfrmJsonEditor::loadText(std::string&& text) {
     if (text.size() <= kTextViewMaxLength) {
-        const bool parsed = buildTreeFromText(text, nullptr);
-        SetTextViewText(text);
-        if (parsed) {
-            m_textViewHasRest = m_textAfterValueLine.has_value();
-        } else {
+        if (!setJsonText(text)) {
             // The file's text is the document, in the text view; a tree left from before
             // shows something else, so the Tree page parses the text again.
             treeStale = true;
             m_textAfterValueLine.reset();
-            m_heldText.reset();
         }
         return;
     }

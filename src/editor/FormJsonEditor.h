@@ -323,6 +323,8 @@ private:
     /// False when the file is larger than the memory available for it and the user
     /// declined to open it anyway.
     bool confirmLoadSize(const std::string& path);
+    /// A message box with an OK button; a load's progress display goes first.
+    void showMessage(std::string_view caption, std::string_view text, TMsgDlgType icon);
     void showWarning(std::string_view caption, std::string_view text);
     void showInformation(std::string_view caption, std::string_view text);
     /// Runs a command the GUI started: an error that leaves it is shown in an error box
@@ -371,8 +373,6 @@ private:
     /// when it does not parse. A text that does not parse leaves the tree stale.
     void loadText(std::string&& text);
     void setTextViewPlaceholder(std::size_t length);
-    /// Shows the notice of text after the first value, naming its line.
-    void showTextAfterValue(std::int64_t line);
     [[nodiscard]] TNode nodeFromJsonValue(TNode parent, std::string_view name,
                                           const TJSONData& value);
     void addRootConsuming(std::unique_ptr<TJSONData> value);
