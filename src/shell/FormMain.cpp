@@ -412,9 +412,7 @@ std::optional<std::string> TfrmMain::AskSaveFileName(const TfrmJsonEditor& view)
         const std::string question = "File: \n" + *name +
                                      "\nalready exists, file will be overwritten.\r\n"
                                      "Are you sure you want to continue?";
-        if (m_ports.dialogs->MessageDlg(m_ports.frame->Caption(), question, TMsgDlgType::mtWarning,
-                                        {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) !=
-            TMsgDlgBtn::mbYes) {
+        if (!ask(question)) {
             return std::nullopt;
         }
     }
