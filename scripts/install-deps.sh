@@ -11,6 +11,9 @@ packages=(
     qt6-base-dev libqscintilla2-qt6-dev libicu-dev
     clang libclang-rt-14-dev
     python3
+    # the Debian package and its checks: CPack's file type test, the menu entry, AppStream
+    # and man page validators
+    file desktop-file-utils appstream groff-base
 )
 case "${1:-}" in
 bench) packages+=(rapidjson-dev nlohmann-json3-dev libsimdjson-dev) ;;

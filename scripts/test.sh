@@ -3,7 +3,9 @@
 # Installs what is missing, then builds and runs every test:
 #   1. the two libFuzzer targets, built with clang and run for 30 s each on the corpus as seeds,
 #   2. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. the unit tests of the normal build (its CTest summary closes the output).
+#   3. the unit tests of the normal build,
+#   4. the Debian package made from that build: installed with apt-get, checked and removed
+#      (tests/package/check_package.sh; root only).
 # Any failure, sanitizer finding or fuzzer finding stops the script with a non-zero exit.
 # QN_QUICK=1 runs only step 3. The test data is tests/data, or $QN_CORPUS_DIR when set.
 set -euo pipefail
@@ -37,3 +39,12 @@ fi
 echo "== unit tests"
 configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+if [[ "${QN_QUICK:-0}" != 1 ]]; then
+    echo "== Debian package: made from the build above, installed, checked, removed"
+    if [[ $(id -u) -eq 0 ]]; then
+        tests/package/check_package.sh --build-dir "$root/build"
+    else
+        echo "skipped: installing a package needs root"
+    fi
+fi

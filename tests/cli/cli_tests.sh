@@ -303,6 +303,56 @@ if [[ -f $readme ]]; then
             diff <(echo "$fromReadme") <(echo "$fromUsage")
     done
 fi
+
+# The man page and the bash completion know every command, option and exit code of --help.
+usage=$("$cli" --help)
+usageCommands=$(grep -oE '^  [a-z]+ ' <<<"$usage" | tr -d ' ' | sort -u)
+usageOptions=$(grep -oE -- '(^|[ ,])(--|-?-[a-z][a-z-]*)' <<<"$usage" | grep -oE -- '-[a-z-]+' |
+    sort -u)
+usageCodes=$(grep -oE '^  [0-9]+ ' <<<"$usage" | tr -d ' ')
+data=$(dirname "$0")/../../data
+manText=$(sed 's/\\-/-/g' "$data/man/quillnode-cli.1")
+missing=$(
+    for c in $usageCommands; do grep -qx "\.B $c" <<<"$manText" || echo "command $c"; done
+    for o in $usageOptions; do
+        grep -qE -- "(^|[^a-z-])$o([^a-z-]|\$)" <<<"$manText" || echo "option $o"
+    done
+    sed -n '/^\.SH EXIT STATUS/,/^\.SH/p' <<<"$manText" >"$work/codes"
+    for n in $usageCodes; do grep -qx "\.B $n" "$work/codes" || echo "exit code $n"; done
+)
+[[ -n $usageCommands && -n $usageOptions && -z $missing ]]
+check "the man page names what --help names" $? || echo "$missing"
+
+# complete WORD...: what the completion offers for the last WORD, one a line, sorted.
+complete_words() {
+    (
+        # shellcheck source=/dev/null
+        source "$data/completion/quillnode-cli"
+        COMP_WORDS=(quillnode-cli "$@")
+        COMP_CWORD=$#
+        _quillnode_cli
+        printf '%s\n' "${COMPREPLY[@]}" | sort
+    )
+}
+offered=$(
+    complete_words ''
+    for c in $usageCommands; do complete_words "$c" -; done
+)
+[[ $(grep -v -- '^-' <<<"$offered" | sort -u) == "$(printf '%s\n' $usageCommands help | sort)" &&
+    $(grep -- '^-' <<<"$offered" | sort -u) == "$usageOptions" ]]
+check "the completion offers the commands and options of --help" $? ||
+    diff <(sort -u <<<"$offered") <(printf '%s\n' $usageCommands help $usageOptions | sort -u)
+mkdir -p "$work/dir/sub"
+: >"$work/dir/a.json"
+for line in "filter --types string,nu|string,null string,numbers" "paths --path-format |0 1 2" \
+    "stats --format 1 $work/dir/|$work/dir/a.json $work/dir/sub" \
+    "format -o $work/dir/a|$work/dir/a.json" "check -- -|" "format --compact|--compact" \
+    "check --path-format |"; do
+    read -ra words <<<"${line%|*}"
+    [[ $line == *" |"* ]] && words+=('')
+    [[ $(complete_words "${words[@]}" | xargs) == "${line#*|}" ]]
+    check "completion of '${line%|*}'" $?
+done
 "$cli" --version | grep -qE '^quillnode-cli [0-9]+\.[0-9]+\.[0-9]+$' && passed=$((passed + 1)) || {
     failed=$((failed + 1)); echo "FAILED --version"; }
 
