@@ -6,6 +6,8 @@
 // 2. A text the reader accepts becomes a node tree whose text, in the compact and in the
 //    formatted layout, is byte for byte what the writer makes of the reader's value (or
 //    fails with the same EJSON message), and whose node counter holds the number of values.
+//    It shows no message, unless the text goes on after its first value: then one notice
+//    names the line where the reader says the rest begins.
 // Each input is loaded into a view with an empty tree, then again into the same view once
 // it holds a small document of its own, so that both a first load and a replacement, and
 // a refused text over an existing tree, are covered.
@@ -105,6 +107,7 @@ std::string dumpTree(const qn::TfrmJsonEditor& editor) {
 struct Expected {
     std::unique_ptr<TJSONData> value;
     std::string message; // when there is no value; empty for a text without one
+    std::optional<std::int64_t> restLine; // where a text with a value goes on after it
     TreeSize size;
     Outcome compact;
     std::optional<Outcome> formatted; // none when too large to check
@@ -112,14 +115,18 @@ struct Expected {
 
 Expected expectedFor(std::string_view text) {
     Expected expected;
+    qn::TTextAfterValue after;
     try {
-        expected.value = qn::ParseJson(text);
+        expected.value = qn::ParseJson(text, {}, &after);
     } catch (const qn::EParserError& e) {
         expected.message = e.what();
     } catch (const qn::EJSON& e) {
         expected.message = e.what();
     }
     if (expected.value) {
+        if (after.offset < text.size()) {
+            expected.restLine = after.line;
+        }
         const TJSONData& value = *expected.value;
         expected.size = treeSize(value);
         expected.compact = outcomeOf([&] { return compactText(value); });
@@ -157,12 +164,35 @@ void checkRefused(const Expected& expected, qn::RecordingEditorPorts& ports,
     }
 }
 
+void checkRestNotice(const Expected& expected, const qn::RecordingEditorPorts& ports,
+                     const qn::TfrmJsonEditor& editor, std::size_t shownBefore) {
+    if (editor.TextAfterValueLine() != expected.restLine) {
+        fail("the view's line of the text after the value is not the reader's");
+    }
+    if (!expected.restLine) {
+        if (ports.dialogs.shown.size() != shownBefore) {
+            checkEqual("a text the reader accepts whole showed a message", "",
+                       ports.dialogs.shown.back().text);
+        }
+        return;
+    }
+    if (ports.dialogs.shown.size() != shownBefore + 1) {
+        fail("text after the first value was not told in exactly one message");
+    }
+    const qn::TShownMessage& shown = ports.dialogs.shown.back();
+    checkEqual("the notice's caption", qn::kTextAfterValueCaption, shown.caption);
+    if (shown.icon != qn::TMsgDlgType::mtInformation) {
+        fail("the notice of text after the value is not an information");
+    }
+    const std::string line = "from line " + std::to_string(*expected.restLine) + ".";
+    if (shown.text.find(line) == std::string::npos) {
+        checkEqual("the notice's line", line, shown.text);
+    }
+}
+
 void checkLoaded(const Expected& expected, qn::RecordingEditorPorts& ports,
                  qn::TfrmJsonEditor& editor, qn::TAppSettings& settings, std::size_t shownBefore) {
-    if (ports.dialogs.shown.size() != shownBefore) {
-        checkEqual("a text the reader accepts showed a message", "",
-                   ports.dialogs.shown.back().text);
-    }
+    checkRestNotice(expected, ports, editor, shownBefore);
     if (static_cast<std::size_t>(editor.filter.nodeCount) != expected.size.values) {
         std::fprintf(stderr, "fuzz_editor_roundtrip: %d nodes counted for %zu values\n",
                      editor.filter.nodeCount, expected.size.values);
@@ -219,9 +249,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loadAndCheck(text, expected, ports, editor, settings);
 
     static const std::size_t previousValues = treeSize(*qn::ParseJson(kPreviousDocument)).values;
+    const std::size_t shownByFirstLoad = expected.value && !expected.restLine ? 0 : 1;
     editor.SetTreeFromText(kPreviousDocument);
     if (static_cast<std::size_t>(editor.filter.nodeCount) != previousValues ||
-        ports.dialogs.shown.size() != (expected.value ? 0u : 1u)) {
+        ports.dialogs.shown.size() != shownByFirstLoad) {
         fail("the fixed document did not load");
     }
     loadAndCheck(text, expected, ports, editor, settings);
