@@ -32,9 +32,10 @@ out=${out:-$build/packages}
 
 scripts/install-deps.sh >&2
 if [[ ! -f $build/CMakeCache.txt ]]; then
-    # Installing should not wait for the tests, the benchmarks or the fuzz targets to build.
+    # Only the two programs are built (CPack builds nothing itself), so the tests are left
+    # out of this build.
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQN_BUILD_TESTS=OFF \
-        -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+        >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target quillnode quillnode-cli >&2
 mkdir -p "$out"
