@@ -85,8 +85,8 @@ JsonTreeView::~JsonTreeView() {
 void JsonTreeView::ApplyColumns() {
     const auto& columns = m_editor.tree.columns;
     m_resizingColumns = true;
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-        setColumnWidth(i, columns[i].width);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        setColumnWidth(static_cast<int>(i), columns[i].width);
     }
     m_resizingColumns = false;
     autosizeValueColumn();
@@ -102,7 +102,8 @@ void JsonTreeView::autosizeValueColumn() {
     for (int i = 0; i < m_model->columnCount(); ++i) {
         others += i == column ? 0 : columnWidth(i);
     }
-    const int width = std::max(tree.columns[column].minWidth, viewport()->width() - others);
+    const int minWidth = tree.columns[static_cast<std::size_t>(column)].minWidth;
+    const int width = std::max(minWidth, viewport()->width() - others);
     if (width != columnWidth(column)) {
         m_resizingColumns = true;
         setColumnWidth(column, width);
@@ -112,14 +113,15 @@ void JsonTreeView::autosizeValueColumn() {
 
 void JsonTreeView::onSectionResized(int section, int /*oldSize*/, int newSize) {
     auto& columns = m_editor.tree.columns;
-    if (section >= 0 && section < static_cast<int>(columns.size())) {
-        if (newSize < columns[section].minWidth) {
+    if (section >= 0 && static_cast<std::size_t>(section) < columns.size()) {
+        TTreeColumn& sectionColumn = columns[static_cast<std::size_t>(section)];
+        if (newSize < sectionColumn.minWidth) {
             m_resizingColumns = true;
-            setColumnWidth(section, columns[section].minWidth);
+            setColumnWidth(section, sectionColumn.minWidth);
             m_resizingColumns = false;
-            newSize = columns[section].minWidth;
+            newSize = sectionColumn.minWidth;
         }
-        columns[section].width = newSize;
+        sectionColumn.width = newSize;
     }
     if (!m_resizingColumns && section != m_editor.tree.autoSizeColumn) {
         autosizeValueColumn();

@@ -39,7 +39,8 @@ TreeRowModel::~TreeRowModel() {
 }
 
 TNode TreeRowModel::NodeAt(int row) const noexcept {
-    return row >= 0 && static_cast<std::size_t>(row) < m_rows.size() ? m_rows[row] : kNoNode;
+    const auto index = static_cast<std::size_t>(row);
+    return row >= 0 && index < m_rows.size() ? m_rows[index] : kNoNode;
 }
 
 int TreeRowModel::RowOf(TNode node) const {

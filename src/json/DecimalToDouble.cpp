@@ -9,7 +9,8 @@
 namespace qn {
 namespace {
 
-using u128 = unsigned __int128;
+// An extension of GCC and Clang; __extension__ tells -Wpedantic that it is meant.
+__extension__ using u128 = unsigned __int128;
 
 /// The powers of ten a double can need: below 10^-342 every mantissa under 10^19 gives
 /// less than half the smallest subnormal, above 10^308 every nonzero one overflows.
@@ -28,19 +29,20 @@ struct Power5 {
 
 /// A little-endian big number, just large enough to compute the table.
 struct BigNumber {
-    static constexpr int kWords = 32;
+    static constexpr std::size_t kWords = 32;
     std::array<std::uint32_t, kWords> words{};
 
     [[nodiscard]] constexpr int bitLength() const {
-        for (int i = kWords - 1; i >= 0; --i) {
+        for (std::size_t i = kWords; i-- > 0;) {
             if (words[i] != 0) {
-                return i * 32 + 32 - std::countl_zero(words[i]);
+                return static_cast<int>(i) * 32 + 32 - std::countl_zero(words[i]);
             }
         }
         return 0;
     }
     [[nodiscard]] constexpr bool bit(int index) const {
-        return index >= 0 && ((words[index / 32] >> (index % 32)) & 1) != 0;
+        return index >= 0 &&
+               ((words[static_cast<std::size_t>(index / 32)] >> (index % 32)) & 1) != 0;
     }
     constexpr void multiplyBy5() {
         std::uint64_t carry = 0;
@@ -52,7 +54,7 @@ struct BigNumber {
     }
     constexpr void divideBy5() { // rounds down
         std::uint64_t remainder = 0;
-        for (int i = kWords - 1; i >= 0; --i) {
+        for (std::size_t i = kWords; i-- > 0;) {
             const std::uint64_t dividend = (remainder << 32) | words[i];
             words[i] = static_cast<std::uint32_t>(dividend / 5);
             remainder = dividend % 5;

@@ -97,7 +97,7 @@ Digits seventeenDigits(double magnitude) {
     const auto bits = std::bit_cast<std::uint64_t>(magnitude);
     const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
     const int binaryExponent = static_cast<int>(bits >> 52) - 1075;
-    int exponent = 1;
+    std::size_t exponent = 1;
     while (exponent < 17 && magnitude >= static_cast<double>(kTenToThe[exponent]))
         ++exponent;
     std::uint64_t scaled = 0;
@@ -119,7 +119,7 @@ Digits seventeenDigits(double magnitude) {
     Digits d;
     d.count =
         static_cast<int>(std::to_chars(d.digit, d.digit + sizeof d.digit, scaled).ptr - d.digit);
-    d.exponent = exponent;
+    d.exponent = static_cast<int>(exponent);
     return d;
 }
 

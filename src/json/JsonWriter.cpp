@@ -21,7 +21,7 @@ namespace {
 /// the letter written after the backslash.
 constexpr std::array<char, 256> kEscapes = [] {
     std::array<char, 256> table{};
-    for (int c = 0; c < 32; ++c)
+    for (std::size_t c = 0; c < 32; ++c)
         table[c] = 'u';
     table[0xED] = 's';
     table['"'] = '"';

@@ -564,17 +564,16 @@ void TTreeControl::FullCollapse(TNode n) {
 }
 
 void TTreeControl::setSubtreeExpanded(TNode n, bool expanded) {
-    const std::uint32_t flag = expanded ? 1 : 0;
     if (n == kNoNode || n == RootNode()) {
         for (std::size_t i = 1; i < m_nodes.size(); ++i) {
             if (m_nodes[i].initialised != 0) {
-                m_nodes[i].expanded = flag;
+                m_nodes[i].expanded = expanded;
             }
         }
     } else if (IsValid(n)) {
         const TNode end = GetNextSkippingChildren(n);
         for (TNode x = n; x != end; x = GetNext(x)) {
-            node(x).expanded = flag;
+            node(x).expanded = expanded;
         }
     } else {
         return;
@@ -668,8 +667,8 @@ int TTreeControl::RowOf(TNode n) {
     }
     // Entries of nodes that no longer show are stale; the row itself confirms a hit.
     const int row = m_rowOf[n];
-    return row >= 0 && static_cast<std::size_t>(row) < rows.size() && rows[row].node == n ? row
-                                                                                          : -1;
+    const auto index = static_cast<std::size_t>(row);
+    return row >= 0 && index < rows.size() && rows[index].node == n ? row : -1;
 }
 
 void TTreeControl::rowsChanged() {
