@@ -71,10 +71,10 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 class DocumentSave : public ShellFixture {
 protected:
     TfrmJsonEditor& view(int tab = 0) { return tabs.Document(tab); }
-    RecordingTextView& textView(int tab = 0) { return tabs.tabs.at(tab)->ports.textView; }
+    RecordingTextView& textView(int tab = 0) { return tabs.TabAt(tab).ports.textView; }
     /// The user switches to `page` (the page control then raises its change event).
     void switchTo(TEditorPage page, int tab = 0) {
-        RecordingPageControl& pages = tabs.tabs.at(tab)->ports.pages;
+        RecordingPageControl& pages = tabs.TabAt(tab).ports.pages;
         if (pages.page != page) {
             pages.page = page;
             view(tab).pageControlChange();

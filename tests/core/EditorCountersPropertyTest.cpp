@@ -59,6 +59,9 @@ TEST_P(EditorCountersProperty, CountersFollowEveryCommand) {
         return std::uniform_int_distribution<int>(0, 99)(random) < percent;
     };
     auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    auto pickFrom = [&](const auto& items) {
+        return items[static_cast<std::size_t>(pick(static_cast<int>(items.size())))];
+    };
     constexpr std::array<const char*, 8> kTypes = {"Object", "Array", "String", "Integer",
                                                    "Float",  "Bool",  "Null",   "Nonsense"};
     constexpr std::array<const char*, 6> kFilterTexts = {"", "a", "1", "true", "b", "<add"};
@@ -81,7 +84,7 @@ TEST_P(EditorCountersProperty, CountersFollowEveryCommand) {
                 ? std::nullopt
                 : std::optional(chance(50) ? TParentKindChoice::object : TParentKindChoice::array)};
         ports.editorDialogs.cloneCountAnswers = {std::to_string(pick(5))};
-        ports.clipboard.text = kClipboard[pick(int(kClipboard.size()))];
+        ports.clipboard.text = pickFrom(kClipboard);
         const int command = pick(17);
         trail += std::to_string(command) + ' ';
         switch (command) {
@@ -122,13 +125,13 @@ TEST_P(EditorCountersProperty, CountersFollowEveryCommand) {
         case 12: {
             const TNode n = randomNode(random);
             if (n != kNoNode) {
-                editor.tree.SetText(n, 1, kTypes[pick(int(kTypes.size()))]);
+                editor.tree.SetText(n, 1, pickFrom(kTypes));
             }
             break;
         }
         case 13: {
             TFilterControls& controls = ports.filterPanel.controls;
-            controls.edFilter = kFilterTexts[pick(int(kFilterTexts.size()))];
+            controls.edFilter = pickFrom(kFilterTexts);
             controls.cbFilterSearchFor = pick(3);
             controls.chbFilterNull = chance(70);
             controls.chbFilterString = chance(70);

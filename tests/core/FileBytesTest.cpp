@@ -254,7 +254,8 @@ TEST_F(ReplaceFileContentTest, ModeBitsAreKeptExactly) {
     for (const Way way : kWays) {
         SCOPED_TRACE(NameOf(way));
         PrepareFor(way);
-        for (const mode_t mode : {0640, 0444, 0000, 04755, 02750, 01600, 0777}) {
+        for (const mode_t mode :
+             std::initializer_list<mode_t>{0640, 0444, 0000, 04755, 02750, 01600, 0777}) {
             SCOPED_TRACE(mode);
             ASSERT_EQ(::chmod(Doc().c_str(), mode), 0);
             const ScopedFileSystemCalls scoped(CallsFor(way));
@@ -683,7 +684,7 @@ TEST_F(ReplaceFileContentTest, AUsersOwnFileWrittenInPlaceKeepsItsModeExactly) {
     fs::create_hard_link(Doc(), Link());
     const ino_t inode = StatusOf(Doc()).st_ino;
     const std::string path = Doc();
-    for (const mode_t mode : {0444, 06755}) {
+    for (const mode_t mode : std::initializer_list<mode_t>{0444, 06755}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(::chmod(Doc().c_str(), mode), 0);
         const std::string result = AsNobody([&path] {

@@ -39,7 +39,7 @@ TEST_F(JsonEditor, CreationSetsUpColumnsPageAndFloatClass) {
     EXPECT_EQ(view.tree.editDelay, 700);
     const int widths[] = {150, 60, 300};
     const int minWidths[] = {80, 50, 80};
-    for (int c = 0; c < 3; ++c) {
+    for (std::size_t c = 0; c < 3; ++c) {
         EXPECT_EQ(view.tree.columns[c].width, widths[c]);
         EXPECT_EQ(view.tree.columns[c].minWidth, minWidths[c]);
     }

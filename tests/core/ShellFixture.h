@@ -32,7 +32,7 @@ public:
         return static_cast<int>(tabs.size()) - 1;
     }
     [[nodiscard]] int TabCount() const override { return static_cast<int>(tabs.size()); }
-    [[nodiscard]] TfrmJsonEditor& Document(int index) override { return *tabs.at(index)->view; }
+    [[nodiscard]] TfrmJsonEditor& Document(int index) override { return *TabAt(index).view; }
     [[nodiscard]] int ActiveTab() const override { return active; }
     void SetActiveTab(int index) override { active = index; }
     void RemoveTab(int index) override {
@@ -41,16 +41,16 @@ public:
         active = tabs.empty() ? -1 : std::min(index, TabCount() - 1);
     }
     void MoveTab(int from, int to) override {
-        auto tab = std::move(tabs.at(from));
+        auto tab = std::move(tabs.at(static_cast<std::size_t>(from)));
         tabs.erase(tabs.begin() + from);
         tabs.insert(tabs.begin() + to, std::move(tab));
     }
     void SetTabCaption(int index, std::string_view caption) override {
-        tabs.at(index)->caption = caption;
+        TabAt(index).caption = caption;
     }
     void SetCursor(TTabCursor shape) override { cursor = shape; }
     void ApplySettings(int index) override {
-        tabs.at(index)->view->ApplySettings();
+        TabAt(index).view->ApplySettings();
         ++applied;
     }
 
@@ -72,6 +72,8 @@ public:
         std::string caption;
     };
     std::vector<std::unique_ptr<Tab>> tabs;
+    /// The tab at `index` as the tab control numbers them; throws when there is none.
+    [[nodiscard]] Tab& TabAt(int index) { return *tabs.at(static_cast<std::size_t>(index)); }
     int active = -1;
     TTabCursor cursor = TTabCursor::crDefault;
     int applied = 0;

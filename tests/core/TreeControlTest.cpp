@@ -429,7 +429,7 @@ TEST(TreeControl, FirstSelectedIsInDocumentOrder) {
         extra.push_back(tree.AddChild(n["r"]));
         tree.SetSelected(extra.back(), true);
     }
-    for (int i = 0; i < 99; ++i) {
+    for (std::size_t i = 0; i < 99; ++i) {
         tree.SetSelected(extra[i], false);
     }
     EXPECT_EQ(tree.GetFirstSelected(), extra[99]);

@@ -164,7 +164,9 @@ std::vector<std::string> numberTokens(std::string_view text) {
         const char c = text[i];
         if (c == '"') {
             for (++i; text[i] != '"'; ++i) {
-                i += text[i] == '\\' ? 1 : 0;
+                if (text[i] == '\\') {
+                    ++i;
+                }
             }
             ++i;
         } else if (c == '-' || (c >= '0' && c <= '9')) {

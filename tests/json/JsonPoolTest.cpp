@@ -18,7 +18,8 @@ namespace {
 
 TEST(PooledText, KeepsEveryLengthAndByte) {
     // Around the inline limit, a pooled block, and one beyond the largest size class.
-    for (const std::size_t length : {0, 1, 14, 15, 16, 17, 255, 4089, 4090, 100000}) {
+    for (const std::size_t length :
+         std::initializer_list<std::size_t>{0, 1, 14, 15, 16, 17, 255, 4089, 4090, 100000}) {
         SCOPED_TRACE(length);
         std::string bytes(length, '\0');
         for (std::size_t i = 0; i < length; ++i) {
