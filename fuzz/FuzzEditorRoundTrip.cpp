@@ -106,7 +106,7 @@ std::string dumpTree(const qn::TfrmJsonEditor& editor) {
 /// The reader's verdict on the input: a value, or the message the view must show.
 struct Expected {
     std::unique_ptr<TJSONData> value;
-    std::string message; // when there is no value; empty for a text without one
+    std::string message;                  // when there is no value; empty for a text without one
     std::optional<std::int64_t> restLine; // where a text with a value goes on after it
     TreeSize size;
     Outcome compact;

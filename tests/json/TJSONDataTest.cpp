@@ -54,13 +54,13 @@ TEST(JsonValues, ConvertAsTheirClassSays) {
         {std::make_unique<TJSONInt64Number>(4294967297), true, 4294967297.0, 1, 4294967297,
          "4294967297"},
         {std::make_unique<TJSONInt64Number>(-5), true, -5.0, -5, -5, "-5"},
-        {std::make_unique<TJSONQWordNumber>(18446744073709551615ULL), true,
-         18446744073709551615.0, -1, -1, "18446744073709551615"},
+        {std::make_unique<TJSONQWordNumber>(18446744073709551615ULL), true, 18446744073709551615.0,
+         -1, -1, "18446744073709551615"},
         {std::make_unique<TJSONFloatNumberCustom>(2.5), true, 2.5, 2, 2, "2.5"},
         {std::make_unique<TJSONFloatNumberCustom>(3.5), true, 3.5, 4, 4, "3.5"},
         {std::make_unique<TJSONFloatNumberCustom>(-2.5), true, -2.5, -2, -2, "-2.5"},
-        {std::make_unique<TJSONFloatNumberCustom>(4294967297.4), true, 4294967297.4, 1,
-         4294967297, "4294967297.3999996"},
+        {std::make_unique<TJSONFloatNumberCustom>(4294967297.4), true, 4294967297.4, 1, 4294967297,
+         "4294967297.3999996"},
         {std::make_unique<TJSONBoolean>(true), true, 1.0, 1, 1, "True"},
         {std::make_unique<TJSONBoolean>(false), false, 0.0, 0, 0, "False"},
     };
@@ -198,10 +198,9 @@ TEST_F(Registry, RefusesClassesOutsideTheSlotFamily) {
         [] { RegisterValueClass(JsonValueSlot::Float, &TJSONString::ClassType()); },
         ThrowsMessage<EJSON>(
             "Cannot set instance class: TJSONString does not descend from TJSONFloatNumber."));
-    EXPECT_THAT(
-        [] { RegisterValueClass(JsonValueSlot::Integer, &TJSONInt64Number::ClassType()); },
-        ThrowsMessage<EJSON>("Cannot set instance class: TJSONInt64Number does not descend "
-                             "from TJSONIntegerNumber."));
+    EXPECT_THAT([] { RegisterValueClass(JsonValueSlot::Integer, &TJSONInt64Number::ClassType()); },
+                ThrowsMessage<EJSON>("Cannot set instance class: TJSONInt64Number does not descend "
+                                     "from TJSONIntegerNumber."));
     // A refused registration leaves the slot as it was.
     EXPECT_EQ(&RegisteredValueClass(JsonValueSlot::Float), &TJSONFloatNumberCustom::ClassType());
 }
