@@ -23,6 +23,7 @@ class InPlaceEditor final : public QObject {
 public:
     InPlaceEditor(TfrmJsonEditor& editor, TTreeSettings& settings, JsonTreeView& view);
     ~InPlaceEditor() override;
+    Q_DISABLE_COPY_MOVE(InPlaceEditor)
 
     /// Starts editing `column` of `node` when treeEditing allows it; true when an editor
     /// opened. A running edit is committed first.

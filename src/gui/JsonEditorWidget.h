@@ -32,6 +32,7 @@ public:
     JsonEditorWidget(TAppSettings& settings, IEditorDialogs& editorDialogs,
                      IMessageDialogs& messages, QWidget* parent = nullptr);
     ~JsonEditorWidget() override;
+    Q_DISABLE_COPY_MOVE(JsonEditorWidget)
 
     [[nodiscard]] TfrmJsonEditor& Editor() noexcept { return *m_editor; }
     [[nodiscard]] JsonTreeView& Tree() noexcept { return *m_tree; }

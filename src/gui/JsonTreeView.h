@@ -22,6 +22,7 @@ public:
     /// Borrows the document and the tree settings, which must outlive the view.
     JsonTreeView(TfrmJsonEditor& editor, TTreeSettings& settings, QWidget* parent = nullptr);
     ~JsonTreeView() override;
+    Q_DISABLE_COPY_MOVE(JsonTreeView)
 
     [[nodiscard]] TreeRowModel& RowModel() noexcept { return *m_model; }
     [[nodiscard]] InPlaceEditor& Editor() noexcept { return *m_inPlace; }

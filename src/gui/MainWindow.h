@@ -42,6 +42,7 @@ public:
     MainWindow(TAppSettings& settings, std::vector<std::string> commandLine,
                MainWindowDialogs dialogs = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
+    Q_DISABLE_COPY_MOVE(MainWindow)
 
     [[nodiscard]] TfrmMain& Core() noexcept { return *m_core; }
     [[nodiscard]] QTabWidget& Documents() noexcept { return *m_pcDocuments; }

@@ -34,6 +34,7 @@ public:
     /// Borrows the document, which must outlive the model.
     explicit TreeRowModel(TfrmJsonEditor& editor, QObject* parent = nullptr);
     ~TreeRowModel() override;
+    Q_DISABLE_COPY_MOVE(TreeRowModel)
 
     [[nodiscard]] TNode NodeAt(int row) const noexcept;
     /// The row of `node`, or -1 when it does not show.

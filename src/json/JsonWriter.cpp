@@ -547,11 +547,17 @@ void WriteCompact(const TJSONData& value, std::string& buffer) {
 
 void WriteFormatted(const TJSONData& value, std::string& buffer, std::string& indentation) {
     // Puts the indentation back should the buffer fail to grow half-way.
-    struct Restore {
-        std::string& text;
-        std::size_t size;
-        ~Restore() { text.resize(size); }
-    } restore{indentation, indentation.size()};
+    class Restore {
+    public:
+        explicit Restore(std::string& text) : m_text(text), m_size(text.size()) {}
+        ~Restore() { m_text.resize(m_size); }
+        Restore(const Restore&) = delete;
+        Restore& operator=(const Restore&) = delete;
+
+    private:
+        std::string& m_text;
+        std::size_t m_size;
+    } restore(indentation);
     writeSized<FormattedLayout>(value, buffer, indentation);
 }
 

@@ -100,6 +100,8 @@ std::unique_ptr<IProgress> RecordingProgressFactory::Begin(std::string_view capt
         Recording(RecordingProgressFactory& owner, std::size_t index)
             : m_owner(owner), m_index(index) {}
         ~Recording() override { m_owner.displays[m_index].closed = true; }
+        Recording(const Recording&) = delete;
+        Recording& operator=(const Recording&) = delete;
         void Report(std::uint64_t done, std::uint64_t total) override {
             m_owner.displays[m_index].reports.emplace_back(done, total);
             if (++m_owner.m_reports == m_owner.cancelAtReport) {

@@ -50,6 +50,7 @@ public:
     /// timers (the start-up timer armed). `commandLine` holds the program's arguments
     /// without the program name. Throws std::invalid_argument for a null port.
     TfrmMain(TfrmMainPorts ports, TAppSettings& settings, std::vector<std::string> commandLine);
+    ~TfrmMain() = default;
     TfrmMain(const TfrmMain&) = delete;
     TfrmMain& operator=(const TfrmMain&) = delete;
 
