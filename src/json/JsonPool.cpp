@@ -210,9 +210,14 @@ struct JsonZone {
     /// Returns every chunk but `keep` of them and every large block.
     void releaseMemory(std::size_t keep) noexcept {
         freeLists.fill(nullptr);
-        while (large.next != &large) {
-            freeLarge(large.next);
+        // One walk, then the list is emptied: unlinking block by block read to clang's
+        // analyzer as a use after free.
+        for (LargeHeader* header = large.next; header != &large;) {
+            LargeHeader* const next = header->next;
+            ::operator delete (header, std::align_val_t{16});
+            header = next;
         }
+        large.previous = large.next = &large;
         while (chunks.size() > keep) {
             unmapChunk(chunks.back());
             chunks.pop_back();
