@@ -212,8 +212,9 @@ char* writePictureForm(char* out, double value) {
         // The sign of a zero is kept: "0.0" would read back as +0.
         if (negative)
             *out++ = '-';
-        std::memcpy(out, "0.0", 3);
+        out[0] = '0';
         out[1] = JsonFormatSettings().DecimalSeparator;
+        out[2] = '0';
         return out + 3;
     }
     Digits d = magnitude >= 1.0 && magnitude < kScientificFrom ? seventeenDigits(magnitude)

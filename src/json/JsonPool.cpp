@@ -237,6 +237,7 @@ namespace {
 JsonZone& defaultZone() noexcept {
     // Never destroyed: values may still be freed while static objects go away.
     static JsonZone* const zone = [] {
+        // NOLINTNEXTLINE(bugprone-unhandled-exception-at-new): nothing can be allocated without it
         auto* z = new JsonZone;
         z->isDefault = true;
         return z;

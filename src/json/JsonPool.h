@@ -91,7 +91,7 @@ public:
     PoolVector& operator=(const PoolVector&) = delete;
     ~PoolVector() {
         clear();
-        JsonPool::Free(m_data, m_capacity * sizeof(T));
+        JsonPool::Free(m_data, m_capacity * kElementSize);
     }
 
     [[nodiscard]] std::size_t size() const noexcept { return m_size; }
@@ -118,7 +118,7 @@ public:
     /// Destroys the elements and gives the block back.
     void reset() noexcept {
         clear();
-        JsonPool::Free(m_data, m_capacity * sizeof(T));
+        JsonPool::Free(m_data, m_capacity * kElementSize);
         m_data = nullptr;
         m_capacity = 0;
     }
@@ -133,16 +133,19 @@ public:
     }
 
 private:
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): a pointer's size is meant for pointer elements
+    static constexpr std::size_t kElementSize = sizeof(T);
+
     void grow(std::size_t capacity) {
         if (capacity > 0xFFFFFFFFu) {
             throw std::length_error("too many JSON items");
         }
-        T* data = static_cast<T*>(JsonPool::Allocate(capacity * sizeof(T)));
+        T* data = static_cast<T*>(JsonPool::Allocate(capacity * kElementSize));
         if (m_size != 0) {
             std::memcpy(static_cast<void*>(data), static_cast<const void*>(m_data),
-                        m_size * sizeof(T));
+                        m_size * kElementSize);
         }
-        JsonPool::Free(m_data, m_capacity * sizeof(T));
+        JsonPool::Free(m_data, m_capacity * kElementSize);
         m_data = data;
         m_capacity = static_cast<std::uint32_t>(capacity);
     }

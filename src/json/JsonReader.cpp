@@ -66,9 +66,9 @@ constexpr ByteTable kSingleQuoteStops = makeStringStops('\'');
 
 constexpr ByteTable makeIdentifierBytes() {
     ByteTable table{};
-    for (int c = 'a'; c <= 'z'; ++c) {
-        table[static_cast<std::size_t>(c)] = true;
-        table[static_cast<std::size_t>(c - 'a' + 'A')] = true;
+    for (std::size_t c = 'a'; c <= 'z'; ++c) {
+        table[c] = true;
+        table[c - 'a' + 'A'] = true;
     }
     for (int c = '0'; c <= '9'; ++c) {
         table[static_cast<std::size_t>(c)] = true;

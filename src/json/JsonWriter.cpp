@@ -178,7 +178,7 @@ public:
 
 private:
     // Steps small enough that lengthening the buffer (which zero-fills) stays in cache.
-    static constexpr std::size_t kStep = 16 * 1024;
+    static constexpr std::size_t kStep = std::size_t{16} * 1024;
     static constexpr std::size_t kLongestInteger = 20; // "-9223372036854775808"
 
     std::size_t used() const { return static_cast<std::size_t>(m_cursor - m_out.data()); }
@@ -512,7 +512,7 @@ void writeSized(const TJSONData& root, std::string& buffer, Settings&&... settin
         Layout<SizeSink> measure(size, settings...);
         // A quarter more for escapes and the error of the sample.
         const double estimate = estimateText(root, measure, size) * 1.25;
-        const double limit = static_cast<double>(buffer.max_size() / 2);
+        const double limit = static_cast<double>(buffer.max_size()) / 2;
         const std::size_t room = buffer.capacity() - buffer.size();
         if (estimate > static_cast<double>(room) && estimate < limit) {
             try {
