@@ -111,7 +111,7 @@ QString QtFileDialogs::QtFilter(std::string_view filter) {
     const QStringList parts = ToQString(filter).split('|');
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString pattern = parts.at(i + 1);
+        const QString& pattern = parts.at(i + 1);
         QString caption = parts.at(i);
         // Qt reads the masks from the parentheses; a caption may hold them already.
         if (!caption.endsWith('(' + pattern + ')')) {

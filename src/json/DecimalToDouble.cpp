@@ -126,7 +126,7 @@ bool roundProduct(std::uint64_t w, std::int64_t q, std::uint64_t& bits) noexcept
     w <<= shift;
     const u128 upper = u128{w} * power.hi;
     const u128 lower = u128{w} * power.lo;
-    const std::uint64_t low = static_cast<std::uint64_t>(lower);
+    const auto low = static_cast<std::uint64_t>(lower);
     const std::uint64_t mid =
         static_cast<std::uint64_t>(upper) + static_cast<std::uint64_t>(lower >> 64);
     const std::uint64_t hi =
@@ -174,7 +174,7 @@ bool DecimalToDouble(std::uint64_t mantissa, std::int64_t exponent, bool negativ
     if (!truncated && mantissa <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
         // Both operands are exact, so one rounding of the product or quotient is the
         // nearest double.
-        const double exact = static_cast<double>(mantissa);
+        const auto exact = static_cast<double>(mantissa);
         const double magnitude = exponent < 0
                                      ? exact / kExactPowers[static_cast<std::size_t>(-exponent)]
                                      : exact * kExactPowers[static_cast<std::size_t>(exponent)];

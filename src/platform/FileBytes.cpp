@@ -19,7 +19,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): POSIX declares kill() here
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -105,6 +105,7 @@ void ReleaseTextPrefix(std::string& text, std::size_t upTo) noexcept {
         // The pages stay mapped (they are inside the string's allocation); the system
         // takes back their frames and gives zero pages if they are ever touched again.
         // Whole huge pages only, so that none has to be split.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): an address for madvise, never dereferenced
         (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
     }
 }

@@ -159,11 +159,11 @@ struct FileSystemCalls {
 /// The operating system's calls.
 [[nodiscard]] FileSystemCalls RealFileSystemCalls() noexcept;
 
-/// Makes ReplaceFileContent use `calls` for its lifetime and puts the previous calls
+/// Makes ReplaceFileContent use `replacement` for its lifetime and puts the previous calls
 /// back when it ends. Not for use across threads.
 class ScopedFileSystemCalls {
 public:
-    explicit ScopedFileSystemCalls(const FileSystemCalls& calls) noexcept;
+    explicit ScopedFileSystemCalls(const FileSystemCalls& replacement) noexcept;
     ~ScopedFileSystemCalls();
     ScopedFileSystemCalls(const ScopedFileSystemCalls&) = delete;
     ScopedFileSystemCalls& operator=(const ScopedFileSystemCalls&) = delete;

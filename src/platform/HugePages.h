@@ -21,6 +21,7 @@ inline void AdviseHugePages(const void* start, std::size_t bytes) noexcept {
     const std::uintptr_t first = (begin + kMask) & ~kMask;
     const std::uintptr_t end = (begin + bytes) & ~kMask;
     if (end > first) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): an address for madvise, never dereferenced
         (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
     }
 }
