@@ -56,7 +56,7 @@ TEST(JsonPoolPoisonDeathTest, UseOfAFreedBlockIsReported) {
 TEST(JsonPoolPoisonDeathTest, ReadingPastABlocksEndIsReported) {
     // Past the bytes asked for but inside the size class, into the gap before a neighbour
     // in use, and into chunk space never handed out.
-    for (const std::size_t offset : {24, 32, 200}) {
+    for (const std::size_t offset : std::initializer_list<std::size_t>{24, 32, 200}) {
         SCOPED_TRACE(offset);
         EXPECT_DEATH(
             {
