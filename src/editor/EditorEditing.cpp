@@ -54,7 +54,7 @@ std::int64_t roundHalfEvenToInt64(double value) noexcept {
 }
 
 double intValueAsDouble(const TTreeData& data) noexcept {
-    return data.isQWord ? static_cast<double>(static_cast<std::uint64_t>(data.intValue))
+    return data.isQWord ? static_cast<double>(data.qwordValue())
                         : static_cast<double>(data.intValue);
 }
 

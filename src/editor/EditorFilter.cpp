@@ -51,7 +51,7 @@ bool valueMatches(const TJsonEditorFilter& filter, const TTreeData& data) {
         }
         double value = data.floatValue;
         if (!data.isFloat) {
-            value = data.isQWord ? static_cast<double>(static_cast<std::uint64_t>(data.intValue))
+            value = data.isQWord ? static_cast<double>(data.qwordValue())
                                  : static_cast<double>(data.intValue);
         }
         return filter.numberMin <= value && value <= filter.numberMax;

@@ -1,63 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a document's JSON text straight from its nodes.
-#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
 #include "json/JsonErrors.h"
 #include "json/JsonWriter.h"
+#include "json/NameIndex.h"
 
 namespace qn {
 namespace {
-
-/// Objects with up to this many members are checked for a repeated name by a scan; larger
-/// ones get a hash set (keyed, as the value tree's index, so no input makes it slow).
-constexpr std::size_t kScannedMembers = 32;
-
-struct NameHash {
-    std::size_t operator()(std::string_view name) const noexcept { return MemberNameHash(name); }
-};
-using NameSet = std::unordered_set<std::string_view, NameHash>;
 
 /// A container being written.
 struct OpenContainer {
     TNode first;
     TNode next;
     bool object;
-    std::size_t written = 0;
-    std::unique_ptr<NameSet> names; // once the object has more than kScannedMembers members
 };
-
-[[noreturn]] void failDuplicate(std::string_view name) {
-    throw DuplicateMemberError(name);
-}
-
-/// Refuses `member` when an earlier member of `parent` has its name.
-void checkMemberName(const TTreeControl& tree, OpenContainer& parent, TNode member) {
-    const std::string_view name = tree.Data(member).name.view();
-    if (parent.written < kScannedMembers) {
-        for (TNode n = parent.first; n != member; n = tree.NextSibling(n)) {
-            if (tree.Data(n).name == name) {
-                failDuplicate(name);
-            }
-        }
-    } else {
-        if (!parent.names) {
-            parent.names = std::make_unique<NameSet>();
-            parent.names->reserve(kScannedMembers * 4);
-            for (TNode n = parent.first; n != member; n = tree.NextSibling(n)) {
-                parent.names->insert(tree.Data(n).name.view());
-            }
-        }
-        if (!parent.names->insert(name).second) {
-            failDuplicate(name);
-        }
-    }
-    ++parent.written;
-}
 
 } // namespace
 
@@ -67,10 +27,12 @@ void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream,
         return;
     }
     std::vector<OpenContainer> open;
+    OpenObjectNames names;
+    const auto nameOf = [this](TNode member) noexcept { return tree.Data(member).name.view(); };
     TNode current = node;
     for (std::size_t written = 1;; ++written) {
         if (progress != nullptr && written % kNodesPerReport == 0) {
-            progress->Report(written, filter.nodeCount);
+            progress->Report(written, static_cast<std::uint64_t>(filter.nodeCount));
         }
         const TTreeData& data = tree.Data(current);
         switch (data.jsonType) {
@@ -79,14 +41,17 @@ void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream,
             const bool object = data.jsonType == JsonType::Object;
             const TNode first = tree.FirstChild(current);
             stream.Open(object, first == kNoNode);
-            open.push_back(OpenContainer{first, first, object, 0, nullptr});
+            open.push_back(OpenContainer{first, first, object});
+            if (object) {
+                names.Open();
+            }
             break;
         }
         case JsonType::Number:
             if (data.isFloat) {
                 stream.Float(data.floatValue);
             } else if (data.isQWord) {
-                stream.Unsigned(static_cast<std::uint64_t>(data.intValue));
+                stream.Unsigned(data.qwordValue());
             } else {
                 stream.Integer(data.intValue);
             }
@@ -107,6 +72,9 @@ void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream,
         // Children of a scalar (waiting for the deferred deletion) are never written.
         while (!open.empty() && open.back().next == kNoNode) {
             stream.Close(open.back().object, open.back().first == kNoNode);
+            if (open.back().object) {
+                names.Close();
+            }
             open.pop_back();
         }
         if (open.empty()) {
@@ -117,8 +85,12 @@ void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream,
         parent.next = tree.NextSibling(current);
         const bool first = current == parent.first;
         if (parent.object) {
-            checkMemberName(tree, parent, current);
-            stream.Member(first, tree.Data(current).name.view());
+            const std::string_view name = nameOf(current);
+            if (names.Has(name, nameOf)) {
+                throw DuplicateMemberError(name);
+            }
+            names.Note(name, current);
+            stream.Member(first, name);
         } else {
             stream.Item(first);
         }

@@ -118,7 +118,7 @@ void AppendNodeValueText(const TTreeData& data, std::string& out) {
         if (data.isFloat) {
             AppendFloatGeneralText(data.floatValue, out);
         } else if (data.isQWord) {
-            appendDecimal(static_cast<std::uint64_t>(data.intValue), out);
+            appendDecimal(data.qwordValue(), out);
         } else {
             appendDecimal(data.intValue, out);
         }

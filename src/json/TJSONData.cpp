@@ -2,16 +2,13 @@
 #include "TJSONData.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
-#include <chrono>
 #include <clocale>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <random>
 
 #include "JsonWriter.h"
+#include "NameIndex.h"
 
 namespace qn {
 
@@ -437,7 +434,7 @@ TJSONData* TJSONArray::Item(int index) const noexcept {
 int TJSONArray::Add(std::unique_ptr<TJSONData> value) {
     JsonPool::NoteChange(m_zone);
     m_items.push_back(value.get());
-    value.release();
+    static_cast<void>(value.release()); // m_items owns it now
     return Count() - 1;
 }
 
@@ -451,147 +448,13 @@ std::unique_ptr<TJSONData> TJSONArray::CloneShallow() const {
 
 // --- TJSONObject -------------------------------------------------------------------------
 
-namespace {
-
-/// Objects with more members than this look names up through a hash index; below it a
-/// scan of the names is faster than hashing and costs no memory.
-constexpr std::size_t kIndexThreshold = 32;
-
-/// The key of the name hash, drawn once per process. A file cannot be made to collide
-/// with a key it does not know, so it cannot turn the index into a list.
-struct NameHashKey {
-    std::uint64_t k0;
-    std::uint64_t k1;
-};
-
-NameHashKey drawNameHashKey() noexcept {
-    try {
-        std::random_device device;
-        const auto draw = [&] { return (std::uint64_t{device()} << 32) ^ std::uint64_t{device()}; };
-        const std::uint64_t k0 = draw();
-        return {k0, draw()};
-    } catch (const std::exception&) {
-        // No source of randomness: the clock and the address space layout still make the
-        // key differ between runs.
-        const auto now = static_cast<std::uint64_t>(
-            std::chrono::high_resolution_clock::now().time_since_epoch().count());
-        const auto place = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&now));
-        return {now * 0x9E3779B97F4A7C15u, place ^ (now >> 17)};
-    }
-}
-
-// Inlined: as a call, the rounds cost as much again as the hash itself.
-[[gnu::always_inline]] inline void sipRound(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2,
-                                            std::uint64_t& v3) noexcept {
-    v0 += v1;
-    v1 = std::rotl(v1, 13);
-    v1 ^= v0;
-    v0 = std::rotl(v0, 32);
-    v2 += v3;
-    v3 = std::rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = std::rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = std::rotl(v1, 17);
-    v1 ^= v2;
-    v2 = std::rotl(v2, 32);
-}
-
-/// SipHash-1-3 of `name` under the process's key: a keyed hash made for tables that
-/// hostile input fills.
-std::size_t hashName(std::string_view name) noexcept {
-    static const NameHashKey key = drawNameHashKey();
-    std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575u;
-    std::uint64_t v1 = key.k1 ^ 0x646f72616e646f6du;
-    std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261u;
-    std::uint64_t v3 = key.k1 ^ 0x7465646279746573u;
-    const char* p = name.data();
-    std::size_t left = name.size();
-    for (; left >= 8; p += 8, left -= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, 8); // byte order does not matter for a per-process key
-        v3 ^= word;
-        sipRound(v0, v1, v2, v3);
-        v0 ^= word;
-    }
-    std::uint64_t last = static_cast<std::uint64_t>(name.size()) << 56;
-    for (std::size_t i = 0; i < left; ++i) {
-        last |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    }
-    v3 ^= last;
-    sipRound(v0, v1, v2, v3);
-    v0 ^= last;
-    v2 ^= 0xFF;
-    sipRound(v0, v1, v2, v3);
-    sipRound(v0, v1, v2, v3);
-    sipRound(v0, v1, v2, v3);
-    return static_cast<std::size_t>(v0 ^ v1 ^ v2 ^ v3);
-}
-
-} // namespace
-
-std::size_t MemberNameHash(std::string_view name) noexcept {
-    return hashName(name);
-}
-
-/// Open addressing over member positions; slots hold position + 1, 0 is empty.
-class TJSONObject::NameIndex {
+/// Kept in the pool, as the object itself.
+class TJSONObject::NameIndex final : public MemberNameIndex<PoolAllocator> {
 public:
     [[nodiscard]] static void* operator new(std::size_t size) { return JsonPool::Allocate(size); }
     static void operator delete(void* block, std::size_t size) noexcept {
         JsonPool::Free(block, size);
     }
-
-    explicit NameIndex(const PoolVector<Member>& members) { rebuild(members, members.size()); }
-
-    /// The position of the member named `name`, whose hashName is `hash`, or -1.
-    [[nodiscard]] int find(const PoolVector<Member>& members, std::string_view name,
-                           std::size_t hash) const noexcept {
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const std::uint32_t slot = m_slots[i];
-            if (slot == 0) {
-                return -1;
-            }
-            if (members[slot - 1].name.Equals(name)) {
-                return static_cast<int>(slot - 1);
-            }
-        }
-    }
-
-    /// Enters the member at `position`, the last one, whose name's hashName is `hash`.
-    void added(const PoolVector<Member>& members, std::size_t position, std::size_t hash) {
-        if ((position + 1) * 2 > m_slots.size()) {
-            rebuild(members, position + 1);
-            return;
-        }
-        insert(hash, position);
-    }
-
-private:
-    void rebuild(const PoolVector<Member>& members, std::size_t count) {
-        std::size_t size = 128;
-        while (size < count * 2) {
-            size *= 2;
-        }
-        m_slots.assign(size, 0);
-        for (std::size_t i = 0; i < count; ++i) {
-            insert(hashName(members[i].name.View()), i);
-        }
-    }
-
-    void insert(std::size_t hash, std::size_t position) {
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = hash & mask;
-        while (m_slots[i] != 0) {
-            i = (i + 1) & mask;
-        }
-        m_slots[i] = static_cast<std::uint32_t>(position + 1);
-    }
-
-    std::vector<std::uint32_t, PoolAllocator<std::uint32_t>> m_slots;
 };
 
 void TJSONObject::NameIndexDeleter::operator()(NameIndex* index) const noexcept {
@@ -614,17 +477,24 @@ TJSONData* TJSONObject::Item(int index) const noexcept {
 }
 
 int TJSONObject::IndexOf(std::string_view name, std::size_t& hash) const noexcept {
-    if (!m_index && m_members.size() > kIndexThreshold) {
+    const auto nameOf = memberNames();
+    if (!m_index && NameIndexPays(m_members.size())) {
         JsonPool::NoteChange(m_zone);
         try {
-            m_index.reset(new NameIndex(m_members));
+            std::unique_ptr<NameIndex, NameIndexDeleter> index(new NameIndex);
+            index->Reset(m_members.size());
+            for (std::uint32_t i = 0; i < m_members.size(); ++i) {
+                index->Add(i, MemberNameHash(nameOf(i)));
+            }
+            m_index = std::move(index);
         } catch (const std::bad_alloc&) {
             // Without memory for an index, a scan still finds the name.
         }
     }
     if (m_index) {
-        hash = hashName(name);
-        return m_index->find(m_members, name, hash);
+        hash = MemberNameHash(name);
+        const std::uint32_t position = m_index->Find(name, hash, nameOf);
+        return position == NameIndex::kNone ? -1 : static_cast<int>(position);
     }
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         if (m_members[i].name.Equals(name)) {
@@ -667,11 +537,11 @@ int TJSONObject::AddMember(std::string_view name, std::unique_ptr<TJSONData> val
         throw DuplicateMemberError(name);
     }
     m_members.push_back(Member{PooledText(name), value.get()});
-    value.release();
+    static_cast<void>(value.release()); // m_members owns it now
     const std::size_t position = m_members.size() - 1;
     if (m_index) {
         try {
-            m_index->added(m_members, position, hash);
+            m_index->Add(static_cast<std::uint32_t>(position), hash);
         } catch (const std::bad_alloc&) {
             m_index.reset(); // rebuilt, or replaced by a scan, on the next lookup
         }

@@ -288,6 +288,8 @@ protected:
 class TJSONArray : public TJSONData {
 public:
     TJSONArray() noexcept;
+    TJSONArray(const TJSONArray&) = delete;
+    TJSONArray& operator=(const TJSONArray&) = delete;
     ~TJSONArray() override;
     [[nodiscard]] static const TJSONClass& ClassType() noexcept;
     [[nodiscard]] const TJSONClass& ClassOf() const noexcept override { return ClassType(); }
@@ -321,6 +323,8 @@ private:
 class TJSONObject : public TJSONData {
 public:
     TJSONObject() noexcept;
+    TJSONObject(const TJSONObject&) = delete;
+    TJSONObject& operator=(const TJSONObject&) = delete;
     ~TJSONObject() override;
     [[nodiscard]] static const TJSONClass& ClassType() noexcept;
     [[nodiscard]] const TJSONClass& ClassOf() const noexcept override { return ClassType(); }
@@ -369,6 +373,10 @@ private:
     /// The position of the member named `name`, or -1. Sets `hash` to the name's hash
     /// when the name index answered.
     [[nodiscard]] int IndexOf(std::string_view name, std::size_t& hash) const noexcept;
+    /// How the name index reads the name of the member at a position.
+    [[nodiscard]] auto memberNames() const noexcept {
+        return [this](std::uint32_t position) noexcept { return m_members[position].name.View(); };
+    }
     friend void ConsumeTree(std::unique_ptr<TJSONData> root, IJsonTreeConsumer& consumer);
     friend class ValueTreeFreer;
 
@@ -393,10 +401,6 @@ inline const TJSONObject* TJSONData::AsObject() const noexcept {
 inline TJSONObject* TJSONData::AsObject() noexcept {
     return ValueType() == JsonType::Object ? static_cast<TJSONObject*>(this) : nullptr;
 }
-
-/// The keyed hash (per process) that objects' name indexes use; for other tables of
-/// member names that input can fill.
-[[nodiscard]] std::size_t MemberNameHash(std::string_view name) noexcept;
 
 /// The number of values in the tree below and including `root`.
 [[nodiscard]] std::size_t CountValues(const TJSONData& root);

@@ -48,6 +48,11 @@ struct TTreeData {
     bool isFloat = false;
     /// An integer above 2^63 - 1: intValue holds its 64 bits, to be read as unsigned.
     bool isQWord = false;
+
+    /// The integer of an isQWord node: intValue's 64 bits read as unsigned.
+    [[nodiscard]] std::uint64_t qwordValue() const noexcept {
+        return static_cast<std::uint64_t>(intValue);
+    }
 };
 
 } // namespace qn
