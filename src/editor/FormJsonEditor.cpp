@@ -72,7 +72,7 @@ std::unique_ptr<TJSONData> valueOfRecord(const TTreeData& data) {
             return std::make_unique<TJSONFloatNumberCustom>(data.floatValue);
         }
         if (data.isQWord) {
-            return std::make_unique<TJSONQWordNumber>(static_cast<std::uint64_t>(data.intValue));
+            return std::make_unique<TJSONQWordNumber>(data.qwordValue());
         }
         return std::make_unique<TJSONInt64Number>(data.intValue);
     case JsonType::String:
@@ -743,6 +743,9 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
     hasFile = true;
     struct ProgressScope {
         IProgress*& field;
+        explicit ProgressScope(IProgress*& target) : field(target) {}
+        ProgressScope(const ProgressScope&) = delete;
+        ProgressScope& operator=(const ProgressScope&) = delete;
         ~ProgressScope() { field = nullptr; }
     } scope{m_loadProgress = progress};
     try {
