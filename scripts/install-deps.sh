@@ -10,6 +10,8 @@ packages=(
     libgtest-dev libgmock-dev
     qt6-base-dev libqscintilla2-qt6-dev libicu-dev
     clang libclang-rt-14-dev
+    # scripts/lint.sh
+    clang-format clang-tidy
     python3
     # the Debian package and its checks: CPack's file type test, the menu entry, AppStream
     # and man page validators

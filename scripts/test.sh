@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, then builds and runs every test:
-#   1. the two libFuzzer targets, built with clang and run for 30 s each on the corpus as seeds,
-#   2. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. the unit tests of the normal build,
-#   4. the Debian package made from that build: installed with apt-get, checked and removed
+# Installs what is missing, then checks the code and builds and runs every test:
+#   1. scripts/lint.sh: clang-format, then clang-tidy,
+#   2. the two libFuzzer targets, built with clang and run for 30 s each on the corpus as seeds,
+#   3. the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   4. the unit tests of the normal build,
+#   5. the Debian package made from that build: installed with apt-get, checked and removed
 #      (tests/package/check_package.sh; root only).
-# Any failure, sanitizer finding or fuzzer finding stops the script with a non-zero exit.
-# QN_QUICK=1 runs only step 3. The test data is tests/data, or $QN_CORPUS_DIR when set.
+# Any failure, lint finding, sanitizer finding or fuzzer finding stops the script with a
+# non-zero exit. QN_QUICK=1 runs only clang-format of step 1 and step 4. The test data is
+# tests/data, or $QN_CORPUS_DIR when set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,6 +18,12 @@ jobs=$(nproc)
 export QN_CORPUS_DIR=${QN_CORPUS_DIR:-$root/tests/data}
 
 scripts/install-deps.sh
+
+if [[ "${QN_QUICK:-0}" == 1 ]]; then
+    scripts/lint.sh --format-only
+else
+    scripts/lint.sh "$root/build-tidy"
+fi
 
 configure_and_build() { # DIR [cmake options...]
     local dir=$1
