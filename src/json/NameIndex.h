@@ -23,7 +23,7 @@ namespace qn {
 /// object; an object with more names looks it up in a MemberNameIndex. Below it the scan
 /// is quicker than hashing the name, and it needs no memory. Measured on the benchmarks
 /// (bench/README.md, "The repeated-name check").
-inline constexpr std::size_t kNameScanLimit = 24;
+inline constexpr std::size_t kNameScanLimit = 48;
 
 /// Whether the next name of an object that has `names` names is looked up in an index.
 [[nodiscard]] constexpr bool NameIndexPays(std::size_t names) noexcept {
