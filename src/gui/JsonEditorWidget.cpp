@@ -111,7 +111,14 @@ QAction* JsonEditorWidget::addCommand(QMenu& menu, const char* name, const char*
                                       void (TfrmJsonEditor::*handler)()) {
     QAction* action = menu.addAction(QString::fromUtf8(caption));
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [this, handler] { ((*m_editor).*handler)(); });
+    connect(action, &QAction::triggered, this, [this, handler] {
+        ((*m_editor).*handler)();
+        // A node just added opens its first cell for typing.
+        if (const std::optional<TTreeCell> cell = m_editor->TakeEditRequest()) {
+            m_tree->SetCurrentCell(cell->node, cell->column);
+            m_tree->EditCurrent();
+        }
+    });
     return action;
 }
 

@@ -249,8 +249,13 @@ void JsonTreeView::syncFromCore() {
         } else if (selectionModel()->hasSelection()) {
             selectionModel()->clearSelection();
         }
-        if (focusMoved && current.isValid()) {
-            scrollTo(current);
+        // A node the core asked to show: itself, or where the focus went when it is hidden.
+        const TNode requested = tree.TakeScrollRequest();
+        const QModelIndex target = requested == kNoNode || m_model->RowOf(requested) < 0
+                                       ? current
+                                       : m_model->IndexOf(requested, m_focusColumn);
+        if ((focusMoved || requested != kNoNode) && target.isValid()) {
+            scrollTo(target);
             m_topRemembered = false; // the command's node wins over the old top row
         }
     });

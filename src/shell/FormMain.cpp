@@ -476,6 +476,10 @@ bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileNa
         view.FileWritten(written);
     } catch (const EOperationCancelled&) {
         return false; // the old file stays as it was
+    } catch (const EDuplicateMember& e) {
+        view.GoToNode(e.node); // where the user can rename it
+        showMessage("Failed to generate JSON. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
+        return false;
     } catch (const EJSON& e) {
         showMessage("Failed to generate JSON. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
         return false;
