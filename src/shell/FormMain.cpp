@@ -213,6 +213,27 @@ void TfrmMain::miDocumentsCloseClick() {
     });
 }
 
+void TfrmMain::actFileCloseExecute() {
+    guarded([&] {
+        const int tab = m_ports.tabs->ActiveTab();
+        if (tab >= 0 && tab < m_ports.tabs->TabCount()) {
+            CloseDocument(tab);
+        }
+    });
+}
+
+void TfrmMain::actFileCloseAllExecute() {
+    guarded([&] {
+        while (m_ports.tabs->TabCount() > 0) {
+            activate(0); // the question is about the document in view
+            if (QueryCloseDocument(0)) {
+                return;
+            }
+            removeTab(0);
+        }
+    });
+}
+
 void TfrmMain::pcDocumentsCloseTabClicked(int tabIndex) {
     guarded([&] {
         if (tabIndex >= 0 && tabIndex < m_ports.tabs->TabCount()) {
