@@ -110,6 +110,12 @@ void TfrmJsonEditor::addedEmptyNode(TNode added, TNode parent) {
     hideIfFiltered(added);
     modified = true;
     textViewStale = true;
+    // The user adds a node to fill it in: it becomes current with its first cell open.
+    goToAdded(added);
+    if (!tree.Hidden(added)) {
+        m_editRequest = TTreeCell{
+            added, tree.Data(parent).jsonType == JsonType::Array ? kValueColumn : kNameColumn};
+    }
 }
 
 void TfrmJsonEditor::miAddNodeSiblingClick() {
@@ -210,7 +216,7 @@ std::optional<std::string> TfrmJsonEditor::clipboardTextOrWarn(TNode node) {
     try {
         return nodeClipboardText(node);
     } catch (const EJSON& e) {
-        showWarning(kJsonEditorCaption, std::string("Failed to generate JSON. \n") + e.what());
+        warnJsonFailure(e);
         return std::nullopt;
     }
 }
@@ -289,7 +295,7 @@ void TfrmJsonEditor::miPasteAsChildClick() {
         if (node == kNoNode || !EnsureParentIsContainer(node)) {
             return;
         }
-        pasteUnder(node, kNoNode);
+        goToAdded(pasteUnder(node, kNoNode));
     });
 }
 
@@ -302,7 +308,7 @@ void TfrmJsonEditor::miPasteAsSiblingClick() {
         const TNode node = selectedBelowRoot("Root node cannot have a sibling",
                                              "Pasting as a sibling of root node is not allowed");
         if (node != kNoNode) {
-            pasteUnder(tree.Parent(node), node);
+            goToAdded(pasteUnder(tree.Parent(node), node));
         }
     });
 }
@@ -310,7 +316,7 @@ void TfrmJsonEditor::miPasteAsSiblingClick() {
 void TfrmJsonEditor::miPasteAsRootClick() {
     runCommand([this] {
         // Into an empty tree (a file that did not parse) no node is freed to mark the change.
-        if (setJsonText(m_ports.clipboard->GetText())) {
+        if (setJsonText(m_ports.clipboard->GetText(), false)) {
             modified = true;
         }
     });
@@ -330,6 +336,7 @@ void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
         tree.MoveTo(copy, node);
         hideIfFiltered(copy);
     }
+    goToAdded(tree.NextSibling(node)); // the copy made last, right after the original
 }
 
 namespace {

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+
+#include "platform/TTreeControl.h"
+#include "json/JsonErrors.h"
 
 namespace qn {
 
@@ -10,6 +14,15 @@ namespace qn {
 class EInOutError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+/// A repeated member name met while a document's nodes are written: the message names the
+/// name and the path of the object holding it, and `node` is the repeated member (a node of
+/// the document that threw).
+class EDuplicateMember : public EJSON {
+public:
+    EDuplicateMember(const std::string& message, TNode member) : EJSON(message), node(member) {}
+    TNode node;
 };
 
 } // namespace qn

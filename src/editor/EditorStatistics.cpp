@@ -112,9 +112,7 @@ void TfrmJsonEditor::miClearFiltersGoToNodeClick() {
         if (node == kNoNode) {
             return;
         }
-        tree.ClearSelection();
-        tree.SetSelected(node, true);
-        tree.SetFocusedNode(node);
+        GoToNode(node);
     });
 }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "diagnostics/Log.h"
+#include "editor/EditorErrors.h"
 #include "editor/FormJsonEditor.h"
-#include "json/JsonErrors.h"
 #include "json/JsonWriter.h"
 #include "json/NameIndex.h"
 
@@ -87,7 +87,9 @@ void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream,
         if (parent.object) {
             const std::string_view name = nameOf(current);
             if (names.Has(name, nameOf)) {
-                throw DuplicateMemberError(name);
+                throw EDuplicateMember("Duplicate object member \"" + std::string(name) + "\" at " +
+                                           GetNodePath(tree.Parent(current)),
+                                       current);
             }
             names.Note(name, current);
             stream.Member(first, name);

@@ -16,6 +16,7 @@
 #include "editor/EditorErrors.h"
 #include "editor/NodeTexts.h"
 #include "editor/NodeTreeBuilder.h"
+#include "editor/TreePlace.h"
 #include "editor/UpdateBracket.h"
 #include "platform/FileBytes.h"
 #include "json/JsonPool.h"
@@ -148,6 +149,29 @@ void TfrmJsonEditor::reportCommandError(const std::exception_ptr& error) noexcep
                                     {TMsgDlgBtn::mbOK});
     } catch (...) {
         Log("Error not shown: ", message); // nothing is left that could show it
+    }
+}
+
+void TfrmJsonEditor::warnJsonFailure(const std::exception& error) {
+    if (const auto* duplicate = dynamic_cast<const EDuplicateMember*>(&error)) {
+        GoToNode(duplicate->node);
+    }
+    showWarning(kJsonEditorCaption, std::string("Failed to generate JSON. \n") + error.what());
+}
+
+void TfrmJsonEditor::GoToNode(TNode node) {
+    if (!tree.IsValid(node)) {
+        return;
+    }
+    tree.ClearSelection();
+    tree.SetSelected(node, true);
+    tree.SetFocusedNode(node);
+    tree.ScrollIntoView(node);
+}
+
+void TfrmJsonEditor::goToAdded(TNode node) {
+    if (node != kNoNode && !tree.Hidden(node)) {
+        GoToNode(node);
     }
 }
 
@@ -521,7 +545,7 @@ void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
 }
 
 bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropAfterParse,
-                                       std::string* failure) {
+                                       std::string* failure, bool keepPlace) {
     Log("SetTreeFromText start, length = ", std::to_string(text.size()));
     jsonData.reset();
     // Into an empty tree the nodes are made as the text is read: no value tree in between.
@@ -561,20 +585,28 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         }
         try {
             UpdateBracket bracket(tree);
+            std::optional<TTreePlace> place;
             if (!direct) {
+                if (keepPlace) {
+                    place = CaptureTreePlace(tree);
+                }
                 tree.Clear();
                 m_loadNodes = CountValues(*jsonData);
                 tree.Reserve(m_loadNodes);
                 addRootConsuming(std::move(jsonData));
             }
-            ExpandUpTo(tree.RootNode(), m_settings.tree.autoExpandLevelsCount,
-                       m_settings.tree.autoExpandNodesCount);
+            if (place) {
+                GoToNode(RestoreTreePlace(tree, *place));
+            } else {
+                ExpandUpTo(tree.RootNode(), m_settings.tree.autoExpandLevelsCount,
+                           m_settings.tree.autoExpandNodesCount);
+                tree.SetFocusedNode(tree.GetFirst());
+            }
         } catch (...) {
             jsonData.reset();
             throw;
         }
         treeStale = false;
-        tree.SetFocusedNode(tree.GetFirst());
         jsonData.reset();
         m_heldText.reset(); // the tree holds the document now
         m_textViewHasRest = false;
@@ -625,11 +657,11 @@ bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgre
 }
 
 void TfrmJsonEditor::SetJsonText(std::string_view text) {
-    (void)setJsonText(text);
+    (void)setJsonText(text, false);
 }
 
-bool TfrmJsonEditor::setJsonText(std::string_view text) {
-    const bool parsed = buildTreeFromText(text, nullptr);
+bool TfrmJsonEditor::setJsonText(std::string_view text, bool keepPlace) {
+    const bool parsed = buildTreeFromText(text, nullptr, nullptr, keepPlace);
     SetTextViewText(text);
     // The text view holds the very text the tree was made from, any rest included.
     m_textViewHasRest = parsed && m_textAfterValueLine && !textViewTooLarge;
@@ -638,7 +670,7 @@ bool TfrmJsonEditor::setJsonText(std::string_view text) {
 
 void TfrmJsonEditor::loadText(std::string&& text) {
     if (text.size() <= kTextViewMaxLength) {
-        if (!setJsonText(text)) {
+        if (!setJsonText(text, true)) {
             // The file's text is the document, in the text view; a tree left from before
             // shows something else, so the Tree page parses the text again.
             treeStale = true;
@@ -821,9 +853,8 @@ void TfrmJsonEditor::pageControlChange() {
             try {
                 SetTextViewText(GetJsonText());
             } catch (const std::exception& e) {
-                showWarning(kJsonEditorCaption,
-                            std::string("Failed to generate JSON. \n") + e.what());
                 m_ports.pages->SetActivePage(TEditorPage::tsTree);
+                warnJsonFailure(e);
             }
         }
         if (treeStale) {

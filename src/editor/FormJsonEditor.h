@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/FileBytes.h"
@@ -98,6 +99,12 @@ struct TTreeEditorSetup {
     std::string text;
 };
 
+/// A cell of the tree.
+struct TTreeCell {
+    TNode node = kNoNode;
+    int column = kNameColumn;
+};
+
 /// One open document: its node tree and text view, with their synchronisation, loading,
 /// in-place editing, node commands, filter, expansion, paths and statistics. Toolkit-free:
 /// the Qt face draws `tree` and forwards events.
@@ -144,6 +151,14 @@ public:
     void treeNewText(TNode node, int column, std::string_view text) override;
     /// Sets the record's kind (and isFloat) from a type name; Unknown when none matches.
     static void SetNodeTypeFromText(TTreeData& data, std::string_view text);
+
+    /// Makes `node` the one selected and focused node and asks the view to show it.
+    void GoToNode(TNode node);
+    /// The cell a command asks the view to start editing at once (a node just added), if
+    /// any; the request ends.
+    [[nodiscard]] std::optional<TTreeCell> TakeEditRequest() noexcept {
+        return std::exchange(m_editRequest, std::nullopt);
+    }
 
     // --- insertion and deletion -----------------------------------------------------
     void AddNodeSibling();
@@ -216,6 +231,8 @@ public:
     // --- text and files -------------------------------------------------------------
     /// Rebuilds the tree from `text`; a text that does not parse is reported to the user
     /// and leaves the tree as it was. Errors other than parse errors reach the caller.
+    /// Nodes whose paths are in the old tree too keep their expansion, and the focused
+    /// node's path, or its nearest existing ancestor, is selected and shown.
     void SetTreeFromText(std::string_view text);
     /// The JSON text of `node`'s subtree in the layout `generateFormatted` names; empty
     /// for kNoNode. Throws EJSON on duplicate member names.
@@ -224,7 +241,8 @@ public:
     /// `stream`, straight from the nodes. Throws EJSON on duplicate member names, after the text
     /// before it.
     void WriteNodeJsonText(TNode node, JsonTextStream& stream, IProgress* progress = nullptr) const;
-    /// Builds the tree from `text` and puts the same text into the text view.
+    /// Builds the tree from `text`, expanded as a newly opened document, and puts the same
+    /// text into the text view.
     void SetJsonText(std::string_view text);
     /// The document's current text: a file's text that is too large for the text view and
     /// did not parse, as it was read (see HoldsUnparsedText); else generated from the tree
@@ -337,6 +355,10 @@ private:
         }
     }
     void reportCommandError(const std::exception_ptr& error) noexcept;
+    /// Shows why the nodes could not be written; a repeated member becomes the current node.
+    void warnJsonFailure(const std::exception& error);
+    /// Makes a node a command added the current one, unless the filter hides it.
+    void goToAdded(TNode node);
     /// The selected node, or kNoNode when none is selected or it is the root node; for the
     /// root node the warning `rootCaption` / `rootText` has been shown.
     TNode selectedBelowRoot(std::string_view rootCaption, std::string_view rootText);
@@ -360,14 +382,16 @@ private:
     /// SetTreeFromText: true when the text parsed into the tree, else the reader's message
     /// is in `failure` (when given) after the warning has been shown. With `dropAfterParse`,
     /// that string (which `text` views) is emptied once the text has parsed.
+    /// With `keepPlace`, a tree rebuilt over old nodes keeps the user's place in it (see
+    /// SetTreeFromText); else it gets the automatic expansion.
     bool buildTreeFromText(std::string_view text, std::string* dropAfterParse,
-                           std::string* failure = nullptr);
+                           std::string* failure = nullptr, bool keepPlace = true);
     /// Makes the nodes of `text` in the empty tree as it is read; false when the text holds
     /// no value. Throws as ReadJsonEvents, leaving the tree empty and the flags unchanged.
     bool readNodesFromText(std::string_view text, const TParseProgress& progress,
                            TTextAfterValue& after);
     /// SetJsonText: true when the text parsed into the tree.
-    bool setJsonText(std::string_view text);
+    bool setJsonText(std::string_view text, bool keepPlace);
     /// LoadFile's SetJsonText: a text too large for the text view is dropped once it is
     /// parsed, which keeps a large file's bytes out of the peak memory, and held whole
     /// when it does not parse. A text that does not parse leaves the tree stale.
@@ -390,6 +414,7 @@ private:
     /// The text view holds that text, rest included, as it was parsed.
     bool m_textViewHasRest = false;
     std::optional<TFileStamp> m_fileStamp;
+    std::optional<TTreeCell> m_editRequest;
 };
 
 } // namespace qn

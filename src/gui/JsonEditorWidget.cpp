@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -49,6 +50,18 @@ JsonEditorWidget::JsonEditorWidget(TAppSettings& settings, IEditorDialogs& edito
     m_tree = new JsonTreeView(*m_editor, settings.tree, m_tsTree);
     static_cast<QVBoxLayout*>(m_tsTree->layout())->insertWidget(0, m_tree, 1);
     setFocusProxy(m_tree);
+    // Tab goes from the tree to the filter box below it.
+    setTabOrder(m_tree, m_filterPanel->FilterEdit());
+    // Ctrl+1 and Ctrl+2 switch to the Tree and the Text page, as a click on their tab does.
+    for (const int page : {0, 1}) {
+        auto* action = new QAction(this);
+        action->setObjectName(page == 0 ? "actTreePage" : "actTextPage");
+        action->setShortcut(QKeySequence(Qt::CTRL | (page == 0 ? Qt::Key_1 : Qt::Key_2)));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this,
+                [this, page] { m_pageControl->setCurrentIndex(page); });
+        addAction(action);
+    }
     connect(m_tree, &JsonTreeView::contextMenuRequested, this, &JsonEditorWidget::showPopupTree);
     buildPopupTree();
     applyPasteShortcut();
@@ -111,7 +124,14 @@ QAction* JsonEditorWidget::addCommand(QMenu& menu, const char* name, const char*
                                       void (TfrmJsonEditor::*handler)()) {
     QAction* action = menu.addAction(QString::fromUtf8(caption));
     action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [this, handler] { ((*m_editor).*handler)(); });
+    connect(action, &QAction::triggered, this, [this, handler] {
+        ((*m_editor).*handler)();
+        // A node just added opens its first cell for typing.
+        if (const std::optional<TTreeCell> cell = m_editor->TakeEditRequest()) {
+            m_tree->SetCurrentCell(cell->node, cell->column);
+            m_tree->EditCurrent();
+        }
+    });
     return action;
 }
 
@@ -122,22 +142,22 @@ void JsonEditorWidget::buildPopupTree() {
     const auto separator = [](QMenu& in, const char* name) {
         in.addSeparator()->setObjectName(name);
     };
-    addCommand(menu, "miAddNodeSibling", "Add sibling", &TfrmJsonEditor::miAddNodeSiblingClick);
-    addCommand(menu, "micAddChild", "Add child", &TfrmJsonEditor::micAddChildClick);
+    addCommand(menu, "miAddNodeSibling", "Add &sibling", &TfrmJsonEditor::miAddNodeSiblingClick);
+    addCommand(menu, "micAddChild", "Add c&hild", &TfrmJsonEditor::micAddChildClick);
     separator(menu, "Separator2");
 
-    QMenu* expand = menu.addMenu("Expand");
+    QMenu* expand = menu.addMenu("&Expand");
     expand->setObjectName("miExpand");
     expand->menuAction()->setObjectName("miExpand");
-    addCommand(*expand, "miExpandAll", "All", &TfrmJsonEditor::miExpandAllClick);
+    addCommand(*expand, "miExpandAll", "&All", &TfrmJsonEditor::miExpandAllClick);
     separator(*expand, "Separator7");
     // Items that share a handler, which reads the clicked item's tag.
     addTaggedCommands(*expand,
-                      {{"miExpand1Level", "1 level", 1},
-                       {"miExpand2Levels", "2 levels", 2},
-                       {"miExpand3Levels", "3 levels", 3},
-                       {"miExpand4Levels", "4 levels", 4},
-                       {"miExpand5Levels", "5 levels", 5}},
+                      {{"miExpand1Level", "&1 level", 1},
+                       {"miExpand2Levels", "&2 levels", 2},
+                       {"miExpand3Levels", "&3 levels", 3},
+                       {"miExpand4Levels", "&4 levels", 4},
+                       {"miExpand5Levels", "&5 levels", 5}},
                       [](TfrmJsonEditor& editor, int tag) { editor.miExpandLevelsClick(tag); });
     separator(*expand, "Separator8");
     addTaggedCommands(
@@ -147,7 +167,7 @@ void JsonEditorWidget::buildPopupTree() {
          {"miNodeExpandCustomUpTo100", "up to 100 nodes visible", 100},
          {"miNodeExpandCustomUpTo200", "up to 200 nodes visible", 200}},
         [](TfrmJsonEditor& editor, int tag) { editor.miNodeExpandCustomUpToClick(tag); });
-    addCommand(menu, "miCollapseAll", "Collapse all", &TfrmJsonEditor::miCollapseAllClick);
+    addCommand(menu, "miCollapseAll", "C&ollapse all", &TfrmJsonEditor::miCollapseAllClick);
     separator(menu, "Separator1");
 
     // The clipboard and delete keys act while the tree has the keyboard focus; the text
@@ -157,36 +177,36 @@ void JsonEditorWidget::buildPopupTree() {
         action->setShortcutContext(Qt::WidgetShortcut);
         m_tree->addAction(action);
     };
-    treeShortcut(addCommand(menu, "miCutNode", "Cut node", &TfrmJsonEditor::miCutNodeClick),
+    treeShortcut(addCommand(menu, "miCutNode", "Cu&t node", &TfrmJsonEditor::miCutNodeClick),
                  QKeySequence(Qt::CTRL | Qt::Key_X));
-    treeShortcut(addCommand(menu, "miCopyNode", "Copy node", &TfrmJsonEditor::miCopyNodeClick),
+    treeShortcut(addCommand(menu, "miCopyNode", "&Copy node", &TfrmJsonEditor::miCopyNodeClick),
                  QKeySequence(Qt::CTRL | Qt::Key_C));
     treeShortcut(
-        addCommand(menu, "miPasteAsChild", "Paste as child", &TfrmJsonEditor::miPasteAsChildClick),
+        addCommand(menu, "miPasteAsChild", "&Paste as child", &TfrmJsonEditor::miPasteAsChildClick),
         {});
-    treeShortcut(addCommand(menu, "miPasteAsSibling", "Paste as sibling",
+    treeShortcut(addCommand(menu, "miPasteAsSibling", "Paste as s&ibling",
                             &TfrmJsonEditor::miPasteAsSiblingClick),
                  {});
-    addCommand(menu, "miPasteAsRoot", "Paste as root", &TfrmJsonEditor::miPasteAsRootClick);
+    addCommand(menu, "miPasteAsRoot", "Paste as &root", &TfrmJsonEditor::miPasteAsRootClick);
     separator(menu, "Separator6");
-    addCommand(menu, "miDuplicateNode", "Duplicate node", &TfrmJsonEditor::miDuplicateNodeClick);
-    addCommand(menu, "miCloneNodeNTimes", "Clone node N times",
+    addCommand(menu, "miDuplicateNode", "D&uplicate node", &TfrmJsonEditor::miDuplicateNodeClick);
+    addCommand(menu, "miCloneNodeNTimes", "Clo&ne node N times",
                &TfrmJsonEditor::miCloneNodeNTimesClick);
     separator(menu, "Separator3");
-    addCommand(menu, "miCopyNodePath", "Copy node path", &TfrmJsonEditor::miCopyNodePathClick);
+    addCommand(menu, "miCopyNodePath", "Copy node p&ath", &TfrmJsonEditor::miCopyNodePathClick);
     separator(menu, "Separator4");
-    addCommand(menu, "miClearFiltersGoToNode", "Clear filters and go to node",
+    addCommand(menu, "miClearFiltersGoToNode", "Clear &filters and go to node",
                &TfrmJsonEditor::miClearFiltersGoToNodeClick);
     separator(menu, "Separator5");
     treeShortcut(
-        addCommand(menu, "miDeleteNode", "Delete node", &TfrmJsonEditor::miDeleteNodeClick),
+        addCommand(menu, "miDeleteNode", "&Delete node", &TfrmJsonEditor::miDeleteNodeClick),
         QKeySequence(Qt::Key_Delete));
-    QMenu* siblings = menu.addMenu("Delete all siblings");
+    QMenu* siblings = menu.addMenu("Delete all si&blings");
     siblings->setObjectName("miDeleteAllSiblings");
     siblings->menuAction()->setObjectName("miDeleteAllSiblings");
-    addCommand(*siblings, "miDeleteAllSiblingsBeforeNode", "before node",
+    addCommand(*siblings, "miDeleteAllSiblingsBeforeNode", "&before node",
                &TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick);
-    addCommand(*siblings, "miDeleteAllSiblingsAfterNode", "after node",
+    addCommand(*siblings, "miDeleteAllSiblingsAfterNode", "&after node",
                &TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/JsonTreeView.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -249,8 +250,13 @@ void JsonTreeView::syncFromCore() {
         } else if (selectionModel()->hasSelection()) {
             selectionModel()->clearSelection();
         }
-        if (focusMoved && current.isValid()) {
-            scrollTo(current);
+        // A node the core asked to show: itself, or where the focus went when it is hidden.
+        const TNode requested = tree.TakeScrollRequest();
+        const QModelIndex target = requested == kNoNode || m_model->RowOf(requested) < 0
+                                       ? current
+                                       : m_model->IndexOf(requested, m_focusColumn);
+        if ((focusMoved || requested != kNoNode) && target.isValid()) {
+            scrollTo(target);
             m_topRemembered = false; // the command's node wins over the old top row
         }
     });
@@ -415,8 +421,43 @@ QModelIndex JsonTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
     return m_model->index(std::clamp(target, 0, last), column);
 }
 
-void JsonTreeView::keyboardSearch(const QString& /*search*/) {
-    // Typing does not search: a pass over millions of rows per key would stall the tree.
+void JsonTreeView::keyboardSearch(const QString& search) {
+    // Letters typed in quick succession form one prefix; a new one, or the same letter
+    // again, goes on from the row after the current one, a longer one may stay on it.
+    if (!m_searchTime.isValid() || m_searchTime.elapsed() > QApplication::keyboardInputInterval()) {
+        m_search.clear();
+    }
+    m_searchTime.start();
+    m_search += search;
+    const bool repeated = m_search.count(m_search.front()) == m_search.size();
+    const QString prefix = repeated ? m_search.left(1) : m_search;
+    const int rows = m_model->rowCount();
+    const QModelIndex current = currentIndex();
+    if (rows == 0 || prefix.isEmpty()) {
+        return;
+    }
+    const int from = current.isValid() ? current.row() + (prefix.size() == 1 ? 1 : 0) : 0;
+    const QString folded = prefix.toCaseFolded();
+    // Enough of a name's bytes for the prefix's characters, however they are encoded.
+    const std::size_t bytes = static_cast<std::size_t>(prefix.size()) * 4;
+    const TTreeControl& tree = m_editor.tree;
+    std::string name;
+    // One pass at most, stopping at the first match; names come from the records, not
+    // from the rows' cell texts (which show paths while a filter is active).
+    for (int step = 0; step < rows; ++step) {
+        const int row = (from + step) % rows;
+        const TNode node = m_model->NodeAt(row);
+        const TNode parent = tree.Parent(node);
+        if (parent != tree.RootNode() && tree.Data(parent).jsonType == JsonType::Array) {
+            name = "[" + std::to_string(tree.Index(node)) + "]";
+        } else {
+            name = tree.Data(node).name.view().substr(0, bytes);
+        }
+        if (QString::fromUtf8(name).toCaseFolded().startsWith(folded)) {
+            SetCurrentCell(node, m_focusColumn);
+            return;
+        }
+    }
 }
 
 void JsonTreeView::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTableView>
 #include <QTimer>
 
@@ -87,6 +88,9 @@ private:
     int m_focusColumn = 0;
     bool m_syncing = false;
     bool m_resizingColumns = false;
+    /// The letters typed so far for the type-ahead search, and when the last came.
+    QString m_search;
+    QElapsedTimer m_searchTime;
 };
 
 } // namespace qn

@@ -134,13 +134,17 @@ void MainWindow::buildMenus() {
         ->setShortcut(QKeySequence("Ctrl+Shift+S"));
     addCommand(*file, "actFileSaveAll", "Save All", &TfrmMain::actFileSaveAllExecute);
     file->addSeparator();
+    addCommand(*file, "actFileClose", "&Close", &TfrmMain::actFileCloseExecute)
+        ->setShortcut(QKeySequence("Ctrl+W"));
+    addCommand(*file, "actFileCloseAll", "C&lose All", &TfrmMain::actFileCloseAllExecute);
+    file->addSeparator();
     QAction* exit = addCommand(*file, "actFileExit", "E&xit", &TfrmMain::actFileExitExecute);
     exit->setStatusTip("Exit");
     exit->setToolTip("Exit");
     connect(file, &QMenu::aboutToShow, this, &MainWindow::miFileClick);
     fillRecentFilesMenu();
 
-    QMenu* view = bar->addMenu("View");
+    QMenu* view = bar->addMenu("&View");
     view->setObjectName("miView");
     addCommand(*view, "miViewLog", "Log", &TfrmMain::miViewLogClick);
 
@@ -153,12 +157,36 @@ void MainWindow::buildMenus() {
     addCommand(*tools, "miNodeStatistics", "Tree: node statistics",
                &TfrmMain::miNodeStatisticsClick);
 
+    // Ctrl+Tab and Ctrl+Page Down go through the documents as in other tabbed programs;
+    // the page control inside a document would otherwise take them for its two pages.
+    const auto switcher = [this](const char* name, QList<QKeySequence> keys, int step) {
+        auto* action = new QAction(this);
+        action->setObjectName(name);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, [this, step] { stepDocument(step); });
+        addAction(action);
+    };
+    switcher("actNextDocument",
+             {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    switcher("actPreviousDocument",
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+              QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+             -1);
+
     QMenu* help = bar->addMenu("&Help");
     help->setObjectName("miHelp");
     QMenu* examples = help->addMenu("Examples");
     examples->setObjectName("miHelpExamples");
     buildExamplesMenu(*examples);
     addCommand(*help, "miAbout", "About", &TfrmMain::miAboutClick);
+}
+
+void MainWindow::stepDocument(int step) {
+    const int count = m_pcDocuments->count();
+    if (count > 1) {
+        SetActiveTab((m_pcDocuments->currentIndex() + step + count) % count);
+    }
 }
 
 void MainWindow::buildExamplesMenu(QMenu& menu) {

@@ -95,6 +95,8 @@ private:
     QAction* addCommand(QMenu& menu, const char* name, const char* caption,
                         void (TfrmMain::*handler)());
     void buildExamplesMenu(QMenu& menu);
+    /// Makes the document `step` tabs on (around the ends) the active one.
+    void stepDocument(int step);
     /// miFileClick: the "Open recent" submenu from the recent files list, and the
     /// commands' enabled states.
     void miFileClick();

@@ -555,6 +555,28 @@ void TTreeControl::SetFocusedNode(TNode n) {
     }
 }
 
+void TTreeControl::ScrollIntoView(TNode n) {
+    if (!IsValid(n)) {
+        return;
+    }
+    bool opened = false;
+    for (TNode p = node(n).parent; p != RootNode(); p = node(p).parent) {
+        opened = opened || node(p).expanded == 0;
+        node(p).expanded = 1;
+    }
+    if (opened) {
+        rowsChanged();
+    }
+    m_scrollRequest = Handle(n);
+    notifyNodeChanged(n);
+}
+
+TNode TTreeControl::TakeScrollRequest() noexcept {
+    const TNode n = Resolve(m_scrollRequest);
+    m_scrollRequest = {};
+    return n;
+}
+
 void TTreeControl::FullExpand(TNode n) {
     setSubtreeExpanded(n, true);
 }

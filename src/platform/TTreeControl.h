@@ -166,6 +166,11 @@ public:
     [[nodiscard]] TNode FocusedNode() const noexcept { return m_focused; }
     /// Focuses `node` (kNoNode: none) and expands its ancestors so that it can show.
     void SetFocusedNode(TNode node);
+    /// Asks the view to scroll `node` into view at its next update, and expands its
+    /// ancestors. A later request replaces an earlier one.
+    void ScrollIntoView(TNode node);
+    /// The node of the last ScrollIntoView, or kNoNode when it has gone; ends the request.
+    [[nodiscard]] TNode TakeScrollRequest() noexcept;
     /// Expands (collapses) `node` with its whole subtree, or every node for kNoNode.
     void FullExpand(TNode node = kNoNode);
     void FullCollapse(TNode node = kNoNode);
@@ -258,6 +263,7 @@ private:
     int m_updateCount = 0;
     int m_liveCount = 0;
     TNode m_focused = kNoNode;
+    TNodeHandle m_scrollRequest;
 };
 
 } // namespace qn

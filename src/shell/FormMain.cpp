@@ -213,6 +213,27 @@ void TfrmMain::miDocumentsCloseClick() {
     });
 }
 
+void TfrmMain::actFileCloseExecute() {
+    guarded([&] {
+        const int tab = m_ports.tabs->ActiveTab();
+        if (tab >= 0 && tab < m_ports.tabs->TabCount()) {
+            CloseDocument(tab);
+        }
+    });
+}
+
+void TfrmMain::actFileCloseAllExecute() {
+    guarded([&] {
+        while (m_ports.tabs->TabCount() > 0) {
+            activate(0); // the question is about the document in view
+            if (QueryCloseDocument(0)) {
+                return;
+            }
+            removeTab(0);
+        }
+    });
+}
+
 void TfrmMain::pcDocumentsCloseTabClicked(int tabIndex) {
     guarded([&] {
         if (tabIndex >= 0 && tabIndex < m_ports.tabs->TabCount()) {
@@ -476,6 +497,10 @@ bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileNa
         view.FileWritten(written);
     } catch (const EOperationCancelled&) {
         return false; // the old file stays as it was
+    } catch (const EDuplicateMember& e) {
+        view.GoToNode(e.node); // where the user can rename it
+        showMessage("Failed to generate JSON. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
+        return false;
     } catch (const EJSON& e) {
         showMessage("Failed to generate JSON. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
         return false;

@@ -77,6 +77,11 @@ public:
     void actFileSaveExecute();
     void actFileSaveAsExecute();
     void actFileSaveAllExecute();
+    /// Closes the active document, asking first when it has unsaved changes.
+    void actFileCloseExecute();
+    /// Closes every document from the first, each asked about as Close does; a Cancel
+    /// stops there.
+    void actFileCloseAllExecute();
     void actFileExitExecute();
     /// Reload needs an active document that has a file.
     [[nodiscard]] bool actFileReloadEnabled() const;

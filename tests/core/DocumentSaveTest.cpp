@@ -330,6 +330,53 @@ TEST_F(DocumentSave, AFileChangedOnDiskIsOverwrittenReloadedOrLeftAsTheUserSays)
     EXPECT_EQ(read(a), "[\n\t\"again\"\n]");
 }
 
+// A repeated member name blocks the save; the message gives its place and the tree goes
+// there, also when the member lies in a folded part of the tree.
+TEST_F(DocumentSave, ARepeatedMemberNameIsNamedAndBecomesCurrent) {
+    const std::string a = file("a.json", R"({"a":[1,{"b":{"x":1,"y":2}}]})");
+    start({a});
+    TTreeControl& tree = view().tree;
+    const TNode b = tree.FirstChild(tree.LastChild(tree.FirstChild(tree.GetFirst())));
+    const TNode y = tree.LastChild(b);
+    tree.SetText(y, kNameColumn, "x");
+    tree.FullCollapse();
+    main->actFileSaveExecute();
+    EXPECT_EQ(lastMessage(),
+              "Failed to generate JSON. \nDuplicate object member \"x\" at $.a[1].b");
+    EXPECT_EQ(read(a), R"({"a":[1,{"b":{"x":1,"y":2}}]})");
+    EXPECT_EQ(tree.GetFirstSelected(), y);
+    EXPECT_EQ(tree.FocusedNode(), y);
+    EXPECT_TRUE(tree.Expanded(b)) << "its row shows";
+    EXPECT_GE(tree.RowOf(y), 0);
+}
+
+// Reload keeps the place: the nodes still there stay expanded or folded, and the current
+// node stays current (or its nearest ancestor that is still there).
+TEST_F(DocumentSave, ReloadKeepsTheExpandedNodesAndTheCurrentNode) {
+    const std::string a = file("a.json", R"({"p":{"q":{"r":1}},"s":[[0],[1,2]]})");
+    start({a});
+    TTreeControl& tree = view().tree;
+    const auto at = [&](std::string_view path) {
+        for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
+            if (view().GetNodePath(n) == path) {
+                return n;
+            }
+        }
+        return kNoNode;
+    };
+    tree.FullExpand();
+    tree.SetExpanded(at("$.p"), false);
+    view().GoToNode(at("$.s[1][1]"));
+    WriteFileText(a, R"({"p":{"q":{"r":1}},"s":[[0],[5]],"t":{"u":1}})");
+    main->actFileReloadExecute();
+    EXPECT_FALSE(tree.Expanded(at("$.p")));
+    EXPECT_TRUE(tree.Expanded(at("$.p.q"))) << "kept while its parent was folded";
+    EXPECT_TRUE(tree.Expanded(at("$.s[1]")));
+    EXPECT_FALSE(tree.Expanded(at("$.t"))) << "a new node";
+    EXPECT_EQ(view().GetNodePath(tree.FocusedNode()), "$.s[1]");
+    EXPECT_EQ(tree.GetFirstSelected(), tree.FocusedNode());
+}
+
 // Reload that the user declines at the memory question changes nothing and is no error.
 TEST_F(DocumentSave, AReloadDeclinedAtTheSizeQuestionKeepsTheDocument) {
     const std::string a = file("a.json", "[1]");

@@ -83,6 +83,42 @@ TEST_F(EditorCommandsTest, AddSiblingAndChildPlaceEmptyStringNodes) {
     EXPECT_EQ(cell(node({1}), 1), "String");
 }
 
+// A node a command adds becomes the current node and shows, its parent expanded; the two
+// add commands ask the view to open the new node's name (a member) or value (an item).
+TEST_F(EditorCommandsTest, NewNodesBecomeCurrentAndShow) {
+    struct Case {
+        const char* what;
+        void (TfrmJsonEditor::*command)();
+        std::initializer_list<int> selected;
+        const char* current;
+        int editColumn; // -1: no editing
+    };
+    const Case cases[] = {
+        {"add sibling", &TfrmJsonEditor::miAddNodeSiblingClick, {0, 0}, "$.o.<add name>", 0},
+        {"add child", &TfrmJsonEditor::micAddChildClick, {1}, "$.a[2]", 2},
+        {"paste as child", &TfrmJsonEditor::miPasteAsChildClick, {1}, "$.a[2]", -1},
+        {"paste as sibling", &TfrmJsonEditor::miPasteAsSiblingClick, {0, 0}, "$.o.<add name>", -1},
+        {"duplicate", &TfrmJsonEditor::miDuplicateNodeClick, {1, 0}, "$.a[1]", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(R"({"o":{"x":1},"a":[10,[20]]})");
+        ports.clipboard.text = "true";
+        select(node(c.selected));
+        editor.tree.FullCollapse();
+        (editor.*c.command)();
+        const TNode current = editor.tree.FocusedNode();
+        EXPECT_EQ(editor.GetNodePath(current), c.current);
+        EXPECT_EQ(editor.tree.GetFirstSelected(), current);
+        EXPECT_TRUE(editor.tree.Expanded(editor.tree.Parent(current)));
+        EXPECT_GE(editor.tree.RowOf(current), 0);
+        EXPECT_EQ(editor.tree.TakeScrollRequest(), current);
+        const std::optional<TTreeCell> edit = editor.TakeEditRequest();
+        EXPECT_EQ(edit ? edit->column : -1, c.editColumn);
+        EXPECT_EQ(edit ? edit->node : current, current);
+    }
+}
+
 TEST_F(EditorCommandsTest, AddSiblingToRootIsRefused) {
     load(R"({"a":1})");
     select(node());
@@ -149,6 +185,8 @@ TEST_F(EditorCommandsTest, ANewNodeThatTheFilterRejectsIsHiddenAndCounted) {
     select(node({2}));
     editor.micAddChildClick(); // an array item has no name: rejected as well
     EXPECT_TRUE(editor.tree.Hidden(node({2, 0})));
+    EXPECT_EQ(editor.tree.GetFirstSelected(), node({2})) << "a hidden node cannot be current";
+    EXPECT_FALSE(editor.TakeEditRequest());
     expectCountersMatchTree();
 }
 
@@ -284,10 +322,14 @@ TEST_F(EditorCommandsTest, CopyAndCutOfADuplicateMemberWarnAndChangeNothing) {
         (editor.*command)();
         ASSERT_EQ(ports.dialogs.shown.size(), 1u);
         EXPECT_EQ(ports.dialogs.shown[0].caption, "JSON editor");
-        EXPECT_TRUE(ports.dialogs.shown[0].text.starts_with("Failed to generate JSON. \n"));
-        EXPECT_GT(ports.dialogs.shown[0].text.size(), 26u); // the error's message follows
+        EXPECT_EQ(ports.dialogs.shown[0].text,
+                  "Failed to generate JSON. \nDuplicate object member \"a\" at $.o");
         EXPECT_EQ(ports.clipboard.text, "before");
         EXPECT_EQ(editor.tree.ChildCount(node()), 1);
+        // The repeated member becomes the current node, where the user can rename it.
+        EXPECT_EQ(editor.tree.GetFirstSelected(), node({0, 1}));
+        EXPECT_EQ(editor.tree.FocusedNode(), node({0, 1}));
+        EXPECT_EQ(editor.tree.TakeScrollRequest(), node({0, 1}));
     }
 }
 

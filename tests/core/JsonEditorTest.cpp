@@ -292,8 +292,10 @@ TEST_F(JsonEditor, RepeatedNamesAreRefusedInSmallAndLargeObjects) {
         // The first repeat in document order is the one reported, as the value tree's.
         editor.tree.Data(node({members - 1})).name = "m0";
         editor.tree.Data(node({members - 2})).name = "m1";
-        const std::string expected = R"(Duplicate object member: "m1")";
+        // The nodes' writer names the object's path too.
         for (const bool fromValueTree : {true, false}) {
+            const std::string expected = fromValueTree ? R"(Duplicate object member: "m1")"
+                                                       : R"(Duplicate object member "m1" at $)";
             try {
                 if (fromValueTree) {
                     (void)editor.GetNodeJsonData(node());
@@ -653,9 +655,11 @@ TEST_F(JsonEditor, SwitchingToTextRegeneratesOrReportsDuplicates) {
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
     EXPECT_EQ(ports.dialogs.shown[0].caption, "JSON editor");
     EXPECT_EQ(ports.dialogs.shown[0].text,
-              "Failed to generate JSON. \nDuplicate object member: \"a\"");
+              "Failed to generate JSON. \nDuplicate object member \"a\" at $");
     EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtWarning);
     EXPECT_EQ(ports.pages.page, TEditorPage::tsTree);
+    EXPECT_EQ(editor.tree.GetFirstSelected(), node({1})); // the second "a"
+    EXPECT_EQ(editor.tree.FocusedNode(), node({1}));
     EXPECT_TRUE(editor.textViewStale);
     EXPECT_EQ(ports.textView.text, R"({"a":1,"b":2,"c":3})");
 
@@ -689,6 +693,49 @@ TEST_F(JsonEditor, SwitchingToTreeReparsesTheUsersText) {
     editor.pageControlChange(); // back to Text: the user's layout is replaced
     EXPECT_EQ(ports.textView.text, R"({"x":[1,2]})");
     EXPECT_EQ(ports.dialogs.shown.size(), 1u);
+}
+
+// The tree rebuilt from an edited text keeps the user's place: the expansion of the nodes
+// whose paths are still there (not the automatic one) and the current node, or the nearest
+// of its ancestors that is still there.
+TEST_F(JsonEditor, RebuildingFromTheTextKeepsThePlace) {
+    struct Case {
+        const char* text;
+        const char* current;
+        const char* expanded;
+    };
+    const Case cases[] = {
+        {"{\"a\":{\"b\":[1,2,{\"c\":3}]},\"d\":{\"e\":1}} ", "$.a.b[2].c", "$ $.a $.a.b $.a.b[2]"},
+        {R"({"d":{"e":1},"a":{"b":[1,2,{"c":3}]}})", "$.a.b[2].c", "$ $.a $.a.b $.a.b[2]"},
+        {R"({"a":{"b":[1]},"d":{}})", "$.a.b", "$ $.a $.a.b"},
+        {R"({"a":[[1,2,{"c":3}]]})", "$.a", "$ $.a"},
+        {R"([{"a":1}])", "$", "$"},
+    };
+    const auto expandedPaths = [this] {
+        std::string paths;
+        for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
+            if (editor.tree.Expanded(n) && editor.tree.FirstChild(n) != kNoNode) {
+                paths += (paths.empty() ? "" : " ") + editor.GetNodePath(n);
+            }
+        }
+        return paths;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        editor.SetJsonText(R"({"a":{"b":[1,2,{"c":3}]},"d":{"e":1}})");
+        editor.tree.FullCollapse();
+        editor.tree.SetExpanded(node(), true);
+        editor.GoToNode(node({0, 0, 2, 0}));
+        (void)editor.tree.TakeScrollRequest();
+        ports.textView.TypeText(c.text);
+        ports.pages.page = TEditorPage::tsTree;
+        editor.pageControlChange();
+        const TNode current = editor.tree.FocusedNode();
+        EXPECT_EQ(editor.GetNodePath(current), c.current);
+        EXPECT_EQ(editor.tree.GetFirstSelected(), current);
+        EXPECT_EQ(editor.tree.TakeScrollRequest(), current);
+        EXPECT_EQ(expandedPaths(), c.expanded);
+    }
 }
 
 // --- depth --------------------------------------------------------------------------------------

@@ -62,7 +62,7 @@ TEST(RepeatedNames, AreRefusedOnEitherSideOfTheScanLimit) {
                 (void)editor.GetNodeJsonText(root);
                 ADD_FAILURE() << "the writer took it";
             } catch (const EJSON& e) {
-                EXPECT_EQ(e.what(), error);
+                EXPECT_EQ(e.what(), "Duplicate object member \"" + name + "\" at $");
             }
         }
     }

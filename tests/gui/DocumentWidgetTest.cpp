@@ -44,19 +44,64 @@ TEST_F(DocumentWidgetTest, PagesAndTheTreesContextMenuAsDesigned) {
     EXPECT_EQ(pages.tabText(1), "Text");
     EXPECT_EQ(pages.currentWidget()->objectName(), "tsTree");
     EXPECT_EQ(menuLayout(widget->PopupTree()),
-              "miAddNodeSibling:Add sibling micAddChild:Add child - miExpand:Expand["
-              "miExpandAll:All - miExpand1Level:1 level miExpand2Levels:2 levels "
-              "miExpand3Levels:3 levels miExpand4Levels:4 levels miExpand5Levels:5 levels - "
+              "miAddNodeSibling:Add &sibling micAddChild:Add c&hild - miExpand:&Expand["
+              "miExpandAll:&All - miExpand1Level:&1 level miExpand2Levels:&2 levels "
+              "miExpand3Levels:&3 levels miExpand4Levels:&4 levels miExpand5Levels:&5 levels - "
               "miNodeExpandCustomUpTo20:up to 20 nodes visible miNodeExpandCustomUpTo50:up to "
               "50 nodes visible miNodeExpandCustomUpTo100:up to 100 nodes visible "
-              "miNodeExpandCustomUpTo200:up to 200 nodes visible] miCollapseAll:Collapse all - "
-              "miCutNode:Cut node:Ctrl+X miCopyNode:Copy node:Ctrl+C miPasteAsChild:Paste as "
-              "child:Ctrl+V miPasteAsSibling:Paste as sibling miPasteAsRoot:Paste as root - "
-              "miDuplicateNode:Duplicate node miCloneNodeNTimes:Clone node N times - "
-              "miCopyNodePath:Copy node path - miClearFiltersGoToNode:Clear filters and go to "
-              "node - miDeleteNode:Delete node:Del miDeleteAllSiblings:Delete all siblings["
-              "miDeleteAllSiblingsBeforeNode:before node miDeleteAllSiblingsAfterNode:after "
+              "miNodeExpandCustomUpTo200:up to 200 nodes visible] miCollapseAll:C&ollapse all - "
+              "miCutNode:Cu&t node:Ctrl+X miCopyNode:&Copy node:Ctrl+C miPasteAsChild:&Paste as "
+              "child:Ctrl+V miPasteAsSibling:Paste as s&ibling miPasteAsRoot:Paste as &root - "
+              "miDuplicateNode:D&uplicate node miCloneNodeNTimes:Clo&ne node N times - "
+              "miCopyNodePath:Copy node p&ath - miClearFiltersGoToNode:Clear &filters and go to "
+              "node - miDeleteNode:&Delete node:Del miDeleteAllSiblings:Delete all si&blings["
+              "miDeleteAllSiblingsBeforeNode:&before node miDeleteAllSiblingsAfterNode:&after "
               "node]");
+}
+
+TEST_F(DocumentWidgetTest, TheContextMenusAccessKeysAreUniquePerMenu) {
+    Open("{}");
+    std::vector<const QMenu*> menus{&widget->PopupTree()};
+    while (!menus.empty()) {
+        const QMenu* menu = menus.back();
+        menus.pop_back();
+        QString keys;
+        for (const QAction* action : menu->actions()) {
+            const QString text = action->text();
+            const qsizetype at = text.indexOf('&');
+            if (at >= 0 && at + 1 < text.size()) {
+                const QChar key = text[at + 1].toLower();
+                EXPECT_FALSE(keys.contains(key)) << text.toStdString();
+                keys += key;
+            }
+            if (action->menu() != nullptr) {
+                menus.push_back(action->menu());
+            }
+        }
+    }
+}
+
+TEST_F(DocumentWidgetTest, TabLeadsToTheFilterAndLettersGoToMatchingNames) {
+    Open(R"({"alpha":1,"beta":{"bravo":2,"Bx":3},"list":[4],"b2":5})");
+    Tree().SetCurrentCell(Node("$"), kNameColumn);
+    QTest::keyClick(&Tree(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), widget->Filter().FilterEdit());
+
+    Tree().setFocus();
+    const auto type = [&](const char* letters) {
+        QTest::keyClicks(&Tree(), letters, {}, 10);
+        return Current();
+    };
+    EXPECT_EQ(type("b"), "$.beta@0");
+    EXPECT_EQ(type("b"), "$.beta.bravo@0") << "the same letter goes on to the next";
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    EXPECT_EQ(type("bx"), "$.beta.Bx@0") << "case is ignored";
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    EXPECT_EQ(type("["), "$.list[0]@0") << "items by their position";
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    EXPECT_EQ(type("a"), "$.alpha@0") << "round the end";
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    EXPECT_EQ(type("zz"), "$.alpha@0") << "no match: stays";
 }
 
 TEST_F(DocumentWidgetTest, MenuCommandsAndTheTreesKeysActOnTheCurrentRow) {
@@ -73,8 +118,10 @@ TEST_F(DocumentWidgetTest, MenuCommandsAndTheTreesKeysActOnTheCurrentRow) {
     Tree().SetCurrentCell(Node("$.list"), kNameColumn);
     QTest::keyClick(&Tree(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Dump(), "root{port:8080,list:[1,[true]]}");
+    EXPECT_EQ(Current(), "$.list[1]@0"); // the pasted node is current
     settings.tree.ctrlVAction = 1;
     widget->ApplySettings();
+    Tree().SetCurrentCell(Node("$.list"), kNameColumn);
     QTest::keyClick(&Tree(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Dump(), "root{port:8080,list:[1,[true]],<add name>:[true]}");
 

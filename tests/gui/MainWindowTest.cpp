@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
     for (QAction* action : window->menuBar()->actions()) {
         menus << action->text();
     }
-    EXPECT_EQ(menus.join('|'), "&File|View|&Configuration|&Tools|&Help");
+    EXPECT_EQ(menus.join('|'), "&File|&View|&Configuration|&Tools|&Help");
     struct Command {
         const char* name;
         const char* caption;
@@ -97,6 +97,8 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
         {"actFileSave", "Save", "Ctrl+S"},
         {"actFileSaveAs", "Save As...", "Ctrl+Shift+S"},
         {"actFileSaveAll", "Save All", ""},
+        {"actFileClose", "&Close", "Ctrl+W"},
+        {"actFileCloseAll", "C&lose All", ""},
         {"actFileExit", "E&xit", ""},
         {"miViewLog", "Log", ""},
         {"miSettings", "&Settings", ""},
@@ -159,6 +161,53 @@ TEST_F(MainWindowTest, TabsMoveFromPressToReleaseAndCloseByTheirButtons) {
     messages.answers = {TMsgDlgBtn::mbNo};
     closeButton->click();
     EXPECT_EQ(Order(), "New4.json|New3.json|New1.json");
+}
+
+// The document keys reach the main window from the tree and from the text page, where the
+// page control used to take Ctrl+Tab and Ctrl+Page Down for its own two pages.
+TEST_F(MainWindowTest, KeysSwitchAndCloseDocumentsAndPages) {
+    Start();
+    window->Core().actFileNewExecute();
+    window->Core().actFileNewExecute();
+    ASSERT_EQ(Order(), "New1.json|New2.json|New3.json");
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+        QApplication::processEvents();
+    };
+    const auto page = [&] {
+        return window->DocumentWidget(Tabs().currentIndex())->Pages().currentIndex();
+    };
+    ASSERT_EQ(Tabs().currentIndex(), 2);
+    key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(Tabs().currentIndex(), 0) << "round the end";
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(Tabs().currentIndex(), 1);
+    key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Tabs().currentIndex(), 0);
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(Tabs().currentIndex(), 2);
+    EXPECT_EQ(page(), 0);
+
+    key(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(page(), 1);
+    key(Qt::Key_Tab, Qt::ControlModifier); // from the text page as well
+    EXPECT_EQ(Tabs().currentIndex(), 0);
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(Tabs().currentIndex(), 2);
+    EXPECT_EQ(page(), 1);
+    key(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(page(), 0);
+
+    key(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(Order(), "New1.json|New2.json");
+    window->DocumentWidget(0)->Editor().modified = true;
+    window->DocumentWidget(1)->Editor().modified = true;
+    messages.answers = {TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel};
+    window->Command("actFileCloseAll")->trigger();
+    EXPECT_EQ(Order(), "New2.json") << "a Cancel stops Close All";
+    messages.answers = {TMsgDlgBtn::mbNo};
+    window->Command("actFileCloseAll")->trigger();
+    EXPECT_EQ(Tabs().count(), 0);
 }
 
 TEST_F(MainWindowTest, TabContextMenuClosesTheTabUnderThePointer) {
