@@ -574,6 +574,9 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
             throw;
         }
         treeStale = false;
+        // One current row that the node commands act on: the root, focused and selected.
+        tree.ClearSelection();
+        tree.SetSelected(tree.GetFirst(), true);
         tree.SetFocusedNode(tree.GetFirst());
         jsonData.reset();
         m_heldText.reset(); // the tree holds the document now

@@ -132,7 +132,9 @@ TEST_F(JsonEditor, LoadLeavesAllThreeFlagsClear) {
     EXPECT_EQ(ports.textView.text, R"({"k":"v"})");
     EXPECT_EQ(editor.GetFileName(), path);
     EXPECT_TRUE(editor.HasFile());
+    // One current row for the commands: the root, focused and selected.
     EXPECT_EQ(editor.tree.FocusedNode(), node());
+    EXPECT_EQ(editor.tree.GetFirstSelected(), node());
     EXPECT_TRUE(ports.dialogs.shown.empty());
 
     editor.SetFileName("New1.json", false);
