@@ -63,6 +63,8 @@ struct TJsonEditorFilter {
     std::string filterTextFullUpper;
     double numberMin = 0.0;
     double numberMax = 0.0;
+    /// The Boolean a non-empty filter text names: 1 "true", 0 "false" (any letter case),
+    /// -1 for any other text, which no Boolean matches.
     std::int32_t booleanValue = 0;
     std::int32_t searchFor = 0; // 0 names and values, 1 names only, 2 values only
     bool matchStrings = false;

@@ -148,8 +148,12 @@ expect "stats JsonCpp notation" 0 \
 expect "stats unreadable" 2 "" "Failed to read $work/none.json"$'\n' -- stats "$work/none.json"
 expect "stats not JSON" 1 "" $'Could not parse text as JSON.\nError at line 1, Pos 4: Unexpected token (]) encountered.\n' \
     -- stats "$work/bad.json"
-expect "filter deep matches, any case" 0 $'Nodes: 3 of 11\n$.a.b.id\n$.c[0].x.ID\n$.t\n' "" \
+expect "filter deep matches, any case" 0 $'Nodes: 2 of 11\n$.a.b.id\n$.c[0].x.ID\n' "" \
     -- filter id "$work/filter.json"
+expect "filter a Boolean by its value, any case" 0 $'Nodes: 1 of 11\n$.t\n' "" \
+    -- filter FaLsE "$work/filter.json"
+expect "filter other text matches no Boolean" 0 $'Nodes: 0 of 11\n' "" \
+    -- filter --search-for 2 zzzz "$work/filter.json"
 expect "filter case-sensitive names" 0 $'Nodes: 1 of 11\n$.c[0].x.ID\n' "" \
     -- filter --case-sensitive --search-for 1 ID "$work/filter.json"
 expect "filter full upper-casing" 0 $'Nodes: 1 of 11\n$[\'s\']\n' "" \
@@ -160,7 +164,7 @@ expect "filter types, no text" 0 $'Nodes: 2 of 11\nroot["n"]\nroot["t"]\n' "" \
     -- filter --types null,bool --path-format 2 '' "$work/filter.json"
 expect "filter inactive" 0 "Nodes: 11"$'\n'"$(printf '%s\n' '$' '$.a' '$.a.b' '$.a.b.id' '$.c' \
     '$.c[0]' '$.c[0].x' '$.c[0].x.ID' '$.n' '$.t' '$.s')"$'\n' "" -- filter '' "$work/filter.json"
-expect "filter text after --" 0 $'Nodes: 1 of 11\n$.t\n' "" -- filter -- --id "$work/filter.json"
+expect "filter text after --" 0 $'Nodes: 0 of 11\n' "" -- filter -- --id "$work/filter.json"
 # usage_of PROBLEM: the standard error of a usage fault.
 usage_of() { printf "quillnode-cli: %s\nTry 'quillnode-cli --help'.\n" "$1"; }
 expect "filter unknown type" 64 "" "$(usage_of "unknown node type 'nums' in --types \
