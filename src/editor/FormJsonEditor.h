@@ -37,7 +37,7 @@ inline constexpr std::size_t kBytesPerNodeAtLeast = 16;
 inline constexpr std::size_t kNodesPerReport = 65536;
 /// What the text view holds instead of a longer text.
 inline constexpr std::string_view kTextViewTooLargeText =
-    "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]";
+    "This document is larger than 10 MiB: edit it on the Tree page.";
 /// Caption of the notice that a text goes on after its first JSON value.
 inline constexpr std::string_view kTextAfterValueCaption = "Text after the JSON value";
 

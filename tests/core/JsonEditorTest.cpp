@@ -581,7 +581,8 @@ TEST_F(JsonEditor, TextViewLimitIsTenMebibytes) {
     log.clear();
     const std::string tooLong = '"' + std::string(kTextViewMaxLength - 1, 'b') + '"';
     editor.SetJsonText(tooLong);
-    EXPECT_EQ(ports.textView.text, "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]");
+    EXPECT_EQ(ports.textView.text,
+              "This document is larger than 10 MiB: edit it on the Tree page.");
     EXPECT_TRUE(ports.textView.readOnly);
     EXPECT_TRUE(editor.textViewTooLarge);
     EXPECT_FALSE(editor.textViewStale);
