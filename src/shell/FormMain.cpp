@@ -535,7 +535,11 @@ void TfrmMain::actFileSaveAsExecute() {
 void TfrmMain::actFileSaveAllExecute() {
     guarded([&] {
         for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
-            SaveDocument(tab); // a failure was shown; the next document is still saved
+            // An unchanged document is left alone: its file keeps the user's own layout,
+            // and one deleted outside the program is not brought back.
+            if (m_ports.tabs->Document(tab).GetModified()) {
+                SaveDocument(tab); // a failure was shown; the next document is still saved
+            }
         }
     });
 }

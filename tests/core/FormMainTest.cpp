@@ -235,6 +235,29 @@ TEST_F(FormMain, FailedSaveKeepsTheDocumentAsItWasAndSaveAllGoesOn) {
     EXPECT_FALSE(fs::exists(path("no-such-folder")));
 }
 
+TEST_F(FormMain, SaveAllWritesOnlyModifiedDocuments) {
+    // Unchanged: a file in the user's own layout, one deleted outside the program, and a
+    // new document; only the modified file is written, and no file dialog opens.
+    const std::string kept = file("kept.json", "{ \"k\" :1 }");
+    const std::string gone = file("gone.json", "[]");
+    const std::string changed = file("changed.json", "[1]");
+    start({kept});
+    main->OpenFile(gone);
+    main->OpenFile(changed);
+    main->actFileNewExecute();
+    fs::remove(gone);
+    ASSERT_EQ(tabs.Names(), kept + "|" + gone + "|" + changed + "|New1.json");
+    tabs.Document(2).SetJsonText("[2]");
+    ASSERT_TRUE(tabs.Document(2).GetModified());
+    main->actFileSaveAllExecute();
+    EXPECT_EQ(read(kept), "{ \"k\" :1 }");
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_EQ(read(changed), "[2]");
+    EXPECT_TRUE(fileDialogs.proposedNames.empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(tabs.Names(), kept + "|" + gone + "|" + changed + "|New1.json");
+}
+
 TEST_F(FormMain, SaveAsAsksBeforeOverwritingAnExistingFile) {
     const std::string existing = file("existing.json", "old");
     start();
