@@ -757,7 +757,10 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
         }
         std::string text;
         if (ReadFileToString(fileName, text) != 0) {
-            showWarning("Cannot read file", "Failed to read " + fileName);
+            std::error_code error;
+            const bool missing = !std::filesystem::exists(fileName, error) && !error;
+            showWarning("Cannot read file", "Failed to read " + fileName +
+                                                (missing ? "\nThe file does not exist." : ""));
             return -1;
         }
         loadText(std::move(text));

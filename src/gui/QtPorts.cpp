@@ -180,6 +180,9 @@ public:
         m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
+        // The dialog arms a timer of its own that shows it, empty, after four seconds, even
+        // while a message of the failed open stands: only Report may show it.
+        m_dialog.reset();
         m_clock.start();
     }
 
@@ -212,6 +215,7 @@ public:
 
     void Hide() override {
         m_hidden = true;
+        m_dialog.reset(); // also stops the dialog's own timer
         m_dialog.hide();
     }
 

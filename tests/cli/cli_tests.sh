@@ -54,7 +54,7 @@ expect "text after the first value is named, not dropped unsaid" 0 '{"a":1}' \
     $'Text after the first JSON value, from line 3, is ignored.\n' \
     -- format --compact "$work/lines.json"
 expect "check empty file" 2 "" "Failed to read $work/empty.json"$'\n' -- check "$work/empty.json"
-expect "check missing file" 2 "" "Failed to read $work/none.json"$'\n' -- check "$work/none.json"
+expect "check missing file" 2 "" "Failed to read $work/none.json"$'\nThe file does not exist.\n' -- check "$work/none.json"
 expect "check a folder" 2 "" "Failed to read $work"$'\n' -- check "$work"
 expect "unknown command" 64 "" $'quillnode-cli: unknown command frobnicate\nTry \'quillnode-cli --help\'.\n' \
     -- frobnicate "$work/doc.json"
@@ -145,7 +145,7 @@ stats_of() {
 expect "stats JsonCpp notation" 0 \
     "$(stats_of "$work/empty-array.json" root 1 0 1 0 0 0 0 0 0 0 0 1)"$'\n' "" \
     -- stats --path-format 2 "$work/empty-array.json"
-expect "stats unreadable" 2 "" "Failed to read $work/none.json"$'\n' -- stats "$work/none.json"
+expect "stats unreadable" 2 "" "Failed to read $work/none.json"$'\nThe file does not exist.\n' -- stats "$work/none.json"
 expect "stats not JSON" 1 "" $'Could not parse text as JSON.\nError at line 1, Pos 4: Unexpected token (]) encountered.\n' \
     -- stats "$work/bad.json"
 expect "filter deep matches, any case" 0 $'Nodes: 2 of 11\n$.a.b.id\n$.c[0].x.ID\n' "" \
@@ -173,7 +173,7 @@ expect "filter without TEXT" 64 "" "$(usage_of 'filter takes exactly one TEXT an
     -- filter "$work/filter.json"
 expect "filter bad search-for" 64 "" "$(usage_of '--search-for takes 0, 1 or 2')"$'\n' \
     -- filter --search-for 3 x "$work/filter.json"
-expect "filter unreadable" 2 "" "Failed to read $work/none.json"$'\n' -- filter x "$work/none.json"
+expect "filter unreadable" 2 "" "Failed to read $work/none.json"$'\nThe file does not exist.\n' -- filter x "$work/none.json"
 
 # check NAME STATUS: counts a test that passed when STATUS is 0.
 check() {

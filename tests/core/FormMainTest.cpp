@@ -90,7 +90,11 @@ TEST_F(FormMain, MissingCommandLineFileIsReportedAndANewDocumentOpens) {
     start({path("missing.json")});
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0].caption, "Cannot read file");
-    EXPECT_EQ(dialogs.shown[0].text, "Failed to read " + path("missing.json"));
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Failed to read " + path("missing.json") + "\nThe file does not exist.");
+    // The opening's progress display went off the screen before the message.
+    ASSERT_EQ(progress.displays.size(), 1U);
+    EXPECT_TRUE(progress.displays[0].hidden);
     EXPECT_EQ(tabs.Names(), "New1.json");
     EXPECT_THAT(settings.mruJson.Items(), ElementsAre(path("missing.json")));
 }

@@ -454,8 +454,13 @@ TEST_F(JsonEditor, PathsInEveryNotation) {
 TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
     editor.SetJsonText("[1]");
     const std::string folder = writeFile("placeholder", "x");
-    const std::string paths[] = {folder + ".missing", writeFile("empty.json", "")};
-    for (const std::string& path : paths) {
+    const std::string missing = folder + ".missing";
+    const std::string empty = writeFile("empty.json", "");
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, "Failed to read " + missing + "\nThe file does not exist."},
+        {empty, "Failed to read " + empty},
+    };
+    for (const auto& [path, text] : cases) {
         SCOPED_TRACE(path);
         ports.dialogs.shown.clear();
         const int setTextCalls = ports.textView.setTextCalls;
@@ -464,7 +469,7 @@ TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
         ASSERT_EQ(ports.dialogs.shown.size(), 1u);
         const TShownMessage& message = ports.dialogs.shown[0];
         EXPECT_EQ(message.caption, "Cannot read file");
-        EXPECT_EQ(message.text, "Failed to read " + path);
+        EXPECT_EQ(message.text, text);
         EXPECT_EQ(message.icon, TMsgDlgType::mtWarning);
         EXPECT_THAT(message.buttons, ElementsAre(TMsgDlgBtn::mbOK));
         EXPECT_EQ(editor.GetFileName(), path);
