@@ -354,9 +354,11 @@ private:
     [[nodiscard]] std::string nodeClipboardText(TNode node) const;
     /// The copy and cut commands' text, or none after the failure has been shown.
     [[nodiscard]] std::optional<std::string> clipboardTextOrWarn(TNode node);
-    /// Parses the clipboard and adds the value as the last child of `parent`, or directly
-    /// after `after` when that is a node; kNoNode after a parse failure has been shown.
-    TNode pasteUnder(TNode parent, TNode after);
+    /// The clipboard's text as a value tree, or none after the parse failure has been shown.
+    [[nodiscard]] std::unique_ptr<TJSONData> parseClipboardOrWarn();
+    /// Adds the `parsed` clipboard value as the last child of `parent`, or directly after
+    /// `after` when that is a node.
+    TNode pasteUnder(TNode parent, TNode after, const TJSONData& parsed);
     /// Duplicate and clone: `copies` copies of the selected node after it.
     void duplicateNode(TNode node, std::int64_t copies);
     /// SetTreeFromText: true when the text parsed into the tree, else the reader's message
