@@ -122,9 +122,10 @@ QString QtFileDialogs::QtFilter(std::string_view filter) {
     return entries.join(";;");
 }
 
-std::optional<std::string> QtFileDialogs::OpenFileName(std::string_view filter) {
+std::optional<std::string> QtFileDialogs::OpenFileName(std::string_view filter,
+                                                       std::string_view folder) {
     const QString name =
-        QFileDialog::getOpenFileName(m_parent, QString(), QString(), QtFilter(filter));
+        QFileDialog::getOpenFileName(m_parent, QString(), ToQString(folder), QtFilter(filter));
     if (name.isEmpty()) {
         return std::nullopt;
     }

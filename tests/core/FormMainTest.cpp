@@ -13,7 +13,9 @@ namespace qn::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Kind = TRecentMenuItem::Kind;
@@ -218,7 +220,37 @@ TEST_F(FormMain, SaveOfANewDocumentAsksForANameAndACancelKeepsItModified) {
     EXPECT_EQ(tabs.Names(), path("saved.json"));
     EXPECT_TRUE(tabs.Document(0).HasFile());
     EXPECT_EQ(read(path("saved.json")), "{\n}");
-    EXPECT_TRUE(settings.mruJson.Items().empty()) << "a saved name is not recorded";
+    EXPECT_THAT(settings.mruJson.Items(), ElementsAre(path("saved.json")))
+        << "a name chosen in the save dialog joins the recent files";
+}
+
+TEST_F(FormMain, FileDialogsStartInTheDocumentsFolderElseTheLastOneUsed) {
+    const std::string a = file("a.json");
+    const std::string folder = fs::path(a).parent_path().string();
+    fs::create_directory(path("sub"));
+    settings.mruJson.AddRecent("/elsewhere/old.json");
+    start();
+    main->actFileOpenExecute(); // a new document: the folder of the most recent file
+    main->OpenFile(a);
+    main->actFileOpenExecute(); // the active document's folder
+    main->actFileNewExecute();
+    main->actFileOpenExecute(); // a new document again: the folder last opened from
+    EXPECT_THAT(fileDialogs.openFolders, ElementsAre("/elsewhere", folder, folder));
+
+    // Save As proposes a new document's name in that folder; the name chosen becomes recent
+    // and its folder the last one used.
+    const std::string newName = tabs.Document(tabs.active).GetFileName();
+    fileDialogs.answers = {path("sub/b.json")};
+    main->actFileSaveAsExecute();
+    EXPECT_EQ(fileDialogs.proposedNames.back(), folder + "/" + newName);
+    EXPECT_EQ(settings.mruJson.Items().back(), path("sub/b.json"));
+    main->actFileNewExecute();
+    main->actFileSaveAsExecute(); // cancelled
+    EXPECT_EQ(fileDialogs.openFolders.size(), 3U);
+    EXPECT_THAT(fileDialogs.proposedNames.back(), StartsWith(path("sub") + "/New"));
+    // Both dialogs offer JSON files first, then all files.
+    EXPECT_THAT(fileDialogs.filters, Each(Eq(kFileDialogFilter)));
+    EXPECT_EQ(fileDialogs.filters.size(), 5U);
 }
 
 TEST_F(FormMain, FailedSaveKeepsTheDocumentAsItWasAndSaveAllGoesOn) {

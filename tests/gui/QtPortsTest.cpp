@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/FormMain.h"
+
 namespace qn {
 namespace {
 
@@ -84,6 +86,10 @@ TEST(QtTimer, AThrowingHandlerStaysInsideTheTimer) {
     });
     timer.Start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 2000));
+}
+
+TEST(QtFileDialogs, OfferJsonFilesFirstThenAllFiles) {
+    EXPECT_EQ(QtFileDialogs::QtFilter(kFileDialogFilter), "JSON files (*.json);;All files (*)");
 }
 
 TEST(QtProgress, ShowsOnlyThroughReportsNeverOverAMessage) {
