@@ -250,8 +250,7 @@ void TfrmJsonEditor::miCutNodeClick() {
     });
 }
 
-TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after) {
-    std::string name(newChildName(tree, parent));
+std::unique_ptr<TJSONData> TfrmJsonEditor::parseClipboardOrWarn() {
     std::unique_ptr<TJSONData> parsed;
     std::string message;
     try {
@@ -264,10 +263,14 @@ TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after) {
     if (!parsed) {
         showWarning("Clipboard text parsing failed",
                     "Could not parse clipboard text as JSON.\n" + message);
-        return kNoNode;
     }
-    const TJSONData* value = parsed.get();
-    const TJSONObject* object = parsed->AsObject();
+    return parsed;
+}
+
+TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after, const TJSONData& parsed) {
+    std::string name(newChildName(tree, parent));
+    const TJSONData* value = &parsed;
+    const TJSONObject* object = parsed.AsObject();
     if (m_settings.tree.namedObjectCopy && object != nullptr) {
         const TJSONData* magic = object->Find(kNamedObjectMagic, JsonType::String);
         if (magic != nullptr && magic->ToText() == kNamedObjectMarker) {
@@ -292,10 +295,17 @@ TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after) {
 void TfrmJsonEditor::miPasteAsChildClick() {
     runCommand([this] {
         const TNode node = tree.GetFirstSelected();
-        if (node == kNoNode || !EnsureParentIsContainer(node)) {
+        if (node == kNoNode) {
+            // Ctrl+V must never pass in silence.
+            showInformation("Node must be selected", "Node to paste into must be selected first");
             return;
         }
-        goToAdded(pasteUnder(node, kNoNode));
+        // A text that is not JSON is told before the question about the node's kind: a
+        // declined question would otherwise leave the paste without a word.
+        const std::unique_ptr<TJSONData> parsed = parseClipboardOrWarn();
+        if (parsed && EnsureParentIsContainer(node)) {
+            goToAdded(pasteUnder(node, kNoNode, *parsed));
+        }
     });
 }
 
@@ -307,8 +317,11 @@ void TfrmJsonEditor::miPasteAsSiblingClick() {
         }
         const TNode node = selectedBelowRoot("Root node cannot have a sibling",
                                              "Pasting as a sibling of root node is not allowed");
-        if (node != kNoNode) {
-            goToAdded(pasteUnder(tree.Parent(node), node));
+        if (node == kNoNode) {
+            return;
+        }
+        if (const std::unique_ptr<TJSONData> parsed = parseClipboardOrWarn()) {
+            goToAdded(pasteUnder(tree.Parent(node), node, *parsed));
         }
     });
 }
@@ -378,6 +391,9 @@ void TfrmJsonEditor::miCloneNodeNTimesClick() {
         }
         const std::int64_t count = CloneCountFromText(*countText);
         if (count <= 0) {
+            showInformation("Clone node", "\"" + *countText +
+                                              "\" is not a number of copies.\nType a whole "
+                                              "number, 1 or more.");
             return;
         }
         // A count typed by mistake could otherwise keep the program busy for minutes and

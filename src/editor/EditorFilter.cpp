@@ -63,7 +63,8 @@ bool valueMatches(const TJsonEditorFilter& filter, const TTreeData& data) {
         // Any intValue but 0 shows as "true" (after a type change from Number), so it
         // matches as true.
         return filter.matchBooleans &&
-               (noText || (data.intValue != 0) == (filter.booleanValue != 0));
+               (noText ||
+                (filter.booleanValue >= 0 && (data.intValue != 0) == (filter.booleanValue != 0)));
     case JsonType::Null:
         return filter.matchNulls && noText;
     case JsonType::Array:
@@ -139,7 +140,10 @@ void TfrmJsonEditor::UpdateFilterFromControls() {
     next.numberMax = number.value_or(0.0) + kNumberTolerance;
     next.caseSensitive = controls.chbFilterCaseSensitive;
     next.wholeText = controls.chbFilterWholeText;
-    next.booleanValue = next.filterTextUpper == "TRUE" ? 1 : 0;
+    // Any other text matches no Boolean: "zzzz" must not find every false value.
+    next.booleanValue = next.filterTextUpper == "TRUE"    ? 1
+                        : next.filterTextUpper == "FALSE" ? 0
+                                                          : -1;
     if (!next.filterText.empty() && !number) {
         next.matchNumbers = false; // number nodes can then match only by name
     }

@@ -600,6 +600,10 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
             } else {
                 ExpandUpTo(tree.RootNode(), m_settings.tree.autoExpandLevelsCount,
                            m_settings.tree.autoExpandNodesCount);
+                // One current row that the node commands act on: the root, focused and
+                // selected.
+                tree.ClearSelection();
+                tree.SetSelected(tree.GetFirst(), true);
                 tree.SetFocusedNode(tree.GetFirst());
             }
         } catch (...) {
@@ -786,7 +790,10 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
         }
         std::string text;
         if (ReadFileToString(fileName, text) != 0) {
-            showWarning("Cannot read file", "Failed to read " + fileName);
+            std::error_code error;
+            const bool missing = !std::filesystem::exists(fileName, error) && !error;
+            showWarning("Cannot read file", "Failed to read " + fileName +
+                                                (missing ? "\nThe file does not exist." : ""));
             return -1;
         }
         loadText(std::move(text));

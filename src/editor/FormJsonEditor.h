@@ -38,7 +38,7 @@ inline constexpr std::size_t kBytesPerNodeAtLeast = 16;
 inline constexpr std::size_t kNodesPerReport = 65536;
 /// What the text view holds instead of a longer text.
 inline constexpr std::string_view kTextViewTooLargeText =
-    "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]";
+    "This document is larger than 10 MiB: edit it on the Tree page.";
 /// Caption of the notice that a text goes on after its first JSON value.
 inline constexpr std::string_view kTextAfterValueCaption = "Text after the JSON value";
 
@@ -64,6 +64,8 @@ struct TJsonEditorFilter {
     std::string filterTextFullUpper;
     double numberMin = 0.0;
     double numberMax = 0.0;
+    /// The Boolean a non-empty filter text names: 1 "true", 0 "false" (any letter case),
+    /// -1 for any other text, which no Boolean matches.
     std::int32_t booleanValue = 0;
     std::int32_t searchFor = 0; // 0 names and values, 1 names only, 2 values only
     bool matchStrings = false;
@@ -374,9 +376,11 @@ private:
     [[nodiscard]] std::string nodeClipboardText(TNode node) const;
     /// The copy and cut commands' text, or none after the failure has been shown.
     [[nodiscard]] std::optional<std::string> clipboardTextOrWarn(TNode node);
-    /// Parses the clipboard and adds the value as the last child of `parent`, or directly
-    /// after `after` when that is a node; kNoNode after a parse failure has been shown.
-    TNode pasteUnder(TNode parent, TNode after);
+    /// The clipboard's text as a value tree, or none after the parse failure has been shown.
+    [[nodiscard]] std::unique_ptr<TJSONData> parseClipboardOrWarn();
+    /// Adds the `parsed` clipboard value as the last child of `parent`, or directly after
+    /// `after` when that is a node.
+    TNode pasteUnder(TNode parent, TNode after, const TJSONData& parsed);
     /// Duplicate and clone: `copies` copies of the selected node after it.
     void duplicateNode(TNode node, std::int64_t copies);
     /// SetTreeFromText: true when the text parsed into the tree, else the reader's message

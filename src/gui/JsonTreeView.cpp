@@ -471,6 +471,13 @@ void JsonTreeView::mousePressEvent(QMouseEvent* event) {
     m_pressOnFocusedCell = event->button() == Qt::LeftButton && index.isValid() &&
                            index == currentIndex() && hasFocus() && !m_inPlace->Editing();
     QTableView::mousePressEvent(event);
+    // A click on the current row changes no current index, and Ctrl+click would even
+    // clear Qt's selection: the row clicked becomes the core's selected node either way.
+    if (index.isValid() &&
+        (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+        focusInCore(m_model->NodeAt(index.row()));
+        syncFromCore();
+    }
 }
 
 void JsonTreeView::mouseReleaseEvent(QMouseEvent* event) {

@@ -122,9 +122,10 @@ QString QtFileDialogs::QtFilter(std::string_view filter) {
     return entries.join(";;");
 }
 
-std::optional<std::string> QtFileDialogs::OpenFileName(std::string_view filter) {
+std::optional<std::string> QtFileDialogs::OpenFileName(std::string_view filter,
+                                                       std::string_view folder) {
     const QString name =
-        QFileDialog::getOpenFileName(m_parent, QString(), QString(), QtFilter(filter));
+        QFileDialog::getOpenFileName(m_parent, QString(), ToQString(folder), QtFilter(filter));
     if (name.isEmpty()) {
         return std::nullopt;
     }
@@ -180,6 +181,9 @@ public:
         m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
+        // The dialog arms a timer of its own that shows it, empty, after four seconds, even
+        // while a message of the failed open stands: only Report may show it.
+        m_dialog.reset();
         m_clock.start();
     }
 
@@ -212,6 +216,7 @@ public:
 
     void Hide() override {
         m_hidden = true;
+        m_dialog.reset(); // also stops the dialog's own timer
         m_dialog.hide();
     }
 

@@ -30,7 +30,8 @@ private:
 class QtFileDialogs final : public IFileDialogs {
 public:
     explicit QtFileDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
-    std::optional<std::string> OpenFileName(std::string_view filter) override;
+    std::optional<std::string> OpenFileName(std::string_view filter,
+                                            std::string_view folder) override;
     std::optional<std::string> SaveFileName(std::string_view filter,
                                             std::string_view proposedName) override;
     /// "Caption|mask|Caption|mask" as Qt's "Caption (mask);;Caption (mask)".

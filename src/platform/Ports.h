@@ -37,9 +37,12 @@ public:
 class IFileDialogs {
 public:
     virtual ~IFileDialogs() = default;
-    /// One existing file. `filter` lists "Caption|*.ext;*.ext" entries separated by "|".
-    virtual std::optional<std::string> OpenFileName(std::string_view filter) = 0;
-    /// A file name to save under, starting from `proposedName`.
+    /// One existing file, the dialog starting in `folder` (the system's choice when empty).
+    /// `filter` lists "Caption|*.ext;*.ext" entries separated by "|"; the first is chosen.
+    virtual std::optional<std::string> OpenFileName(std::string_view filter,
+                                                    std::string_view folder) = 0;
+    /// A file name to save under, starting from `proposedName`, whose folder part (if any)
+    /// is the folder the dialog opens in.
     virtual std::optional<std::string> SaveFileName(std::string_view filter,
                                                     std::string_view proposedName) = 0;
 };

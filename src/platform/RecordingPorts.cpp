@@ -14,7 +14,9 @@ TMsgDlgBtn RecordingDialogs::MessageDlg(std::string_view caption, std::string_vi
     return buttons.empty() ? TMsgDlgBtn::mbOK : buttons.front();
 }
 
-std::optional<std::string> RecordingFileDialogs::OpenFileName(std::string_view /*filter*/) {
+namespace {
+
+std::optional<std::string> nextName(std::deque<std::optional<std::string>>& answers) {
     if (answers.empty()) {
         return std::nullopt;
     }
@@ -23,10 +25,20 @@ std::optional<std::string> RecordingFileDialogs::OpenFileName(std::string_view /
     return answer;
 }
 
+} // namespace
+
+std::optional<std::string> RecordingFileDialogs::OpenFileName(std::string_view filter,
+                                                              std::string_view folder) {
+    filters.emplace_back(filter);
+    openFolders.emplace_back(folder);
+    return nextName(answers);
+}
+
 std::optional<std::string> RecordingFileDialogs::SaveFileName(std::string_view filter,
                                                               std::string_view proposedName) {
+    filters.emplace_back(filter);
     proposedNames.emplace_back(proposedName);
-    return OpenFileName(filter);
+    return nextName(answers);
 }
 
 namespace {

@@ -36,12 +36,17 @@ public:
 
 class RecordingFileDialogs : public IFileDialogs {
 public:
-    std::optional<std::string> OpenFileName(std::string_view filter) override;
+    std::optional<std::string> OpenFileName(std::string_view filter,
+                                            std::string_view folder) override;
     std::optional<std::string> SaveFileName(std::string_view filter,
                                             std::string_view proposedName) override;
     /// Names the next dialogs return, in order; none (cancelled) when empty.
     std::deque<std::optional<std::string>> answers;
     std::vector<std::string> proposedNames;
+    /// The folders the open dialogs started in.
+    std::vector<std::string> openFolders;
+    /// The filter of every dialog, open and save, in order.
+    std::vector<std::string> filters;
 };
 
 class RecordingClipboard : public IClipboard {

@@ -351,6 +351,7 @@ void TfrmMain::OpenFile(const std::string& fileName) {
             removeTab(tab);
             return;
         }
+        m_lastFolder = folderPart(fileName);
         activate(tab);
     });
 }
@@ -365,7 +366,8 @@ void TfrmMain::actFileNewExecute() {
 
 void TfrmMain::actFileOpenExecute() {
     std::optional<std::string> fileName;
-    guarded([&] { fileName = m_ports.fileDialogs->OpenFileName(kOpenDialogFilter); });
+    guarded(
+        [&] { fileName = m_ports.fileDialogs->OpenFileName(kFileDialogFilter, dialogFolder()); });
     if (fileName) {
         OpenFile(*fileName);
     }
@@ -422,9 +424,35 @@ bool TfrmMain::isDocumentFile(const TfrmJsonEditor& view, const std::string& fil
     return chosen && own && chosen->device == own->device && chosen->inode == own->inode;
 }
 
+std::string TfrmMain::dialogFolder() const {
+    const int tab = m_ports.tabs->ActiveTab();
+    if (tab >= 0 && m_ports.tabs->Document(tab).HasFile()) {
+        return std::string(folderPart(m_ports.tabs->Document(tab).GetFileName()));
+    }
+    if (!m_lastFolder.empty()) {
+        return m_lastFolder;
+    }
+    const std::vector<std::string>& recent = m_settings.mruJson.Items();
+    return recent.empty() ? std::string() : std::string(folderPart(recent.back()));
+}
+
+void TfrmMain::savedUnderChosenName(const std::string& fileName) {
+    m_settings.mruJson.AddRecent(fileName);
+    m_lastFolder = folderPart(fileName);
+}
+
 std::optional<std::string> TfrmMain::AskSaveFileName(const TfrmJsonEditor& view) {
-    // A full path proposed to the dialog also opens it in that path's folder.
-    std::optional<std::string> name = m_ports.fileDialogs->SaveFileName({}, view.GetFileName());
+    // A full path proposed to the dialog also opens it in that path's folder; a document
+    // without a file gets its generated name in the folder last used.
+    std::string proposed = view.GetFileName();
+    if (!view.HasFile()) {
+        const std::string folder = dialogFolder();
+        if (!folder.empty()) {
+            proposed = folder + (folder.back() == '/' ? "" : "/") + proposed;
+        }
+    }
+    std::optional<std::string> name =
+        m_ports.fileDialogs->SaveFileName(kFileDialogFilter, proposed);
     if (!name) {
         return std::nullopt;
     }
@@ -522,6 +550,7 @@ bool TfrmMain::SaveDocument(int tab) {
         if (!name || !WriteDocumentFile(view, *name)) {
             return false;
         }
+        savedUnderChosenName(*name);
         view.SetFileName(*name, true);
         RefreshTitle();
     }
@@ -550,6 +579,7 @@ void TfrmMain::actFileSaveAsExecute() {
         if (!name || !WriteDocumentFile(view, *name)) {
             return;
         }
+        savedUnderChosenName(*name);
         view.SetFileName(*name, true);
         view.ClearModified();
         UpdateTabCaption(tab);
@@ -560,7 +590,11 @@ void TfrmMain::actFileSaveAsExecute() {
 void TfrmMain::actFileSaveAllExecute() {
     guarded([&] {
         for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
-            SaveDocument(tab); // a failure was shown; the next document is still saved
+            // An unchanged document is left alone: its file keeps the user's own layout,
+            // and one deleted outside the program is not brought back.
+            if (m_ports.tabs->Document(tab).GetModified()) {
+                SaveDocument(tab); // a failure was shown; the next document is still saved
+            }
         }
     });
 }
@@ -588,6 +622,7 @@ bool TfrmMain::QueryCloseDocument(int tab) {
     if (!name || !WriteDocumentFile(view, *name)) {
         return true;
     }
+    savedUnderChosenName(*name);
     view.SetFileName(*name, true);
     view.ClearModified();
     UpdateTabCaption(tab);

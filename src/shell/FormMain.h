@@ -18,7 +18,8 @@ namespace qn {
 /// The program's name, the main window's caption before the first document sets it.
 inline constexpr std::string_view kProgramName = "Quillnode";
 /// The open dialog's filter.
-inline constexpr std::string_view kOpenDialogFilter = "JSON files (*.json)|*.json|All files|*";
+/// The open and save dialogs' filter: JSON files first, so that they are what a dialog shows.
+inline constexpr std::string_view kFileDialogFilter = "JSON files (*.json)|*.json|All files (*)|*";
 
 /// Everything the main window's logic talks through, borrowed from its owner.
 struct TfrmMainPorts {
@@ -163,10 +164,18 @@ private:
     /// CreateDocumentTab with `text` loaded under the generated `name`.
     void openGenerated(std::string_view text, std::string name);
     void removeTab(int tab);
+    /// Where a file dialog starts: the active document's folder, else the folder last used
+    /// to open or save a file (this run's, else that of the most recent file); empty when
+    /// there is none.
+    [[nodiscard]] std::string dialogFolder() const;
+    /// A document was written under a name the user chose: it joins the recent files, and
+    /// its folder is the last one used.
+    void savedUnderChosenName(const std::string& fileName);
 
     TfrmMainPorts m_ports;
     TAppSettings& m_settings;
     std::vector<std::string> m_commandLine;
+    std::string m_lastFolder;
 };
 
 } // namespace qn

@@ -54,7 +54,7 @@ expect "text after the first value is named, not dropped unsaid" 0 '{"a":1}' \
     $'Text after the first JSON value, from line 3, is ignored.\n' \
     -- format --compact "$work/lines.json"
 expect "check empty file" 2 "" "Failed to read $work/empty.json"$'\n' -- check "$work/empty.json"
-expect "check missing file" 2 "" "Failed to read $work/none.json"$'\n' -- check "$work/none.json"
+expect "check missing file" 2 "" "Failed to read $work/none.json"$'\nThe file does not exist.\n' -- check "$work/none.json"
 expect "check a folder" 2 "" "Failed to read $work"$'\n' -- check "$work"
 expect "unknown command" 64 "" $'quillnode-cli: unknown command frobnicate\nTry \'quillnode-cli --help\'.\n' \
     -- frobnicate "$work/doc.json"
@@ -145,11 +145,15 @@ stats_of() {
 expect "stats JsonCpp notation" 0 \
     "$(stats_of "$work/empty-array.json" root 1 0 1 0 0 0 0 0 0 0 0 1)"$'\n' "" \
     -- stats --path-format 2 "$work/empty-array.json"
-expect "stats unreadable" 2 "" "Failed to read $work/none.json"$'\n' -- stats "$work/none.json"
+expect "stats unreadable" 2 "" "Failed to read $work/none.json"$'\nThe file does not exist.\n' -- stats "$work/none.json"
 expect "stats not JSON" 1 "" $'Could not parse text as JSON.\nError at line 1, Pos 4: Unexpected token (]) encountered.\n' \
     -- stats "$work/bad.json"
-expect "filter deep matches, any case" 0 $'Nodes: 3 of 11\n$.a.b.id\n$.c[0].x.ID\n$.t\n' "" \
+expect "filter deep matches, any case" 0 $'Nodes: 2 of 11\n$.a.b.id\n$.c[0].x.ID\n' "" \
     -- filter id "$work/filter.json"
+expect "filter a Boolean by its value, any case" 0 $'Nodes: 1 of 11\n$.t\n' "" \
+    -- filter FaLsE "$work/filter.json"
+expect "filter other text matches no Boolean" 0 $'Nodes: 0 of 11\n' "" \
+    -- filter --search-for 2 zzzz "$work/filter.json"
 expect "filter case-sensitive names" 0 $'Nodes: 1 of 11\n$.c[0].x.ID\n' "" \
     -- filter --case-sensitive --search-for 1 ID "$work/filter.json"
 expect "filter full upper-casing" 0 $'Nodes: 1 of 11\n$[\'s\']\n' "" \
@@ -160,7 +164,7 @@ expect "filter types, no text" 0 $'Nodes: 2 of 11\nroot["n"]\nroot["t"]\n' "" \
     -- filter --types null,bool --path-format 2 '' "$work/filter.json"
 expect "filter inactive" 0 "Nodes: 11"$'\n'"$(printf '%s\n' '$' '$.a' '$.a.b' '$.a.b.id' '$.c' \
     '$.c[0]' '$.c[0].x' '$.c[0].x.ID' '$.n' '$.t' '$.s')"$'\n' "" -- filter '' "$work/filter.json"
-expect "filter text after --" 0 $'Nodes: 1 of 11\n$.t\n' "" -- filter -- --id "$work/filter.json"
+expect "filter text after --" 0 $'Nodes: 0 of 11\n' "" -- filter -- --id "$work/filter.json"
 # usage_of PROBLEM: the standard error of a usage fault.
 usage_of() { printf "quillnode-cli: %s\nTry 'quillnode-cli --help'.\n" "$1"; }
 expect "filter unknown type" 64 "" "$(usage_of "unknown node type 'nums' in --types \
@@ -169,7 +173,7 @@ expect "filter without TEXT" 64 "" "$(usage_of 'filter takes exactly one TEXT an
     -- filter "$work/filter.json"
 expect "filter bad search-for" 64 "" "$(usage_of '--search-for takes 0, 1 or 2')"$'\n' \
     -- filter --search-for 3 x "$work/filter.json"
-expect "filter unreadable" 2 "" "Failed to read $work/none.json"$'\n' -- filter x "$work/none.json"
+expect "filter unreadable" 2 "" "Failed to read $work/none.json"$'\nThe file does not exist.\n' -- filter x "$work/none.json"
 
 # check NAME STATUS: counts a test that passed when STATUS is 0.
 check() {

@@ -415,7 +415,8 @@ TEST_F(EditorCommandsTest, PasteRefusalsAndUnreadableText) {
     ports.clipboard.text = "1";
     select(kNoNode);
     editor.miPasteAsChildClick();
-    EXPECT_TRUE(ports.dialogs.shown.empty());
+    EXPECT_EQ(onlyMessage(), "Node must be selected|Node to paste into must be selected first");
+    ports.dialogs.shown.clear();
     editor.miPasteAsSiblingClick();
     EXPECT_EQ(onlyMessage(), "Node must be selected|Node to paste after must be selected first");
     EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtInformation);
@@ -427,35 +428,38 @@ TEST_F(EditorCommandsTest, PasteRefusalsAndUnreadableText) {
               "Root node cannot have a sibling|Pasting as a sibling of root node is not allowed");
     EXPECT_EQ(Dump(editor.tree), R"(root{s:"x"})");
 
-    // Declining the change of kind leaves everything; accepting it keeps the new kind
-    // even when the text then does not parse.
-    load(R"({"s":"x"})");
-    ports.clipboard.text = "[1,";
+    // Text that is not JSON is told at once, before the question about a scalar's kind,
+    // by either paste; nothing changes.
     select(node({0}));
+    for (const char* text : {"[1,", "hello", "", "  \n "}) {
+        for (auto command :
+             {&TfrmJsonEditor::miPasteAsChildClick, &TfrmJsonEditor::miPasteAsSiblingClick}) {
+            SCOPED_TRACE(text);
+            ports.dialogs.shown.clear();
+            ports.clipboard.text = text;
+            (editor.*command)();
+            ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+            EXPECT_EQ(ports.dialogs.shown[0].caption, "Clipboard text parsing failed");
+            EXPECT_TRUE(ports.dialogs.shown[0].text.starts_with(
+                "Could not parse clipboard text as JSON.\n"));
+        }
+    }
+    EXPECT_EQ(ports.editorDialogs.changeParentShown, 0);
+    EXPECT_EQ(Dump(editor.tree), R"(root{s:"x"})");
+    EXPECT_FALSE(editor.modified);
+
+    // JSON text: declining the change of kind leaves everything, accepting it pastes.
+    ports.dialogs.shown.clear();
+    ports.clipboard.text = "1";
     editor.miPasteAsChildClick();
     EXPECT_EQ(ports.editorDialogs.changeParentShown, 1);
     EXPECT_EQ(Dump(editor.tree), R"(root{s:"x"})");
-    EXPECT_TRUE(ports.dialogs.shown.empty());
     EXPECT_FALSE(editor.modified);
-    ports.editorDialogs.parentKindAnswers = {TParentKindChoice::object};
+    ports.editorDialogs.parentKindAnswers = {TParentKindChoice::array};
     editor.miPasteAsChildClick();
-    EXPECT_EQ(Dump(editor.tree), "root{s:{}}");
-    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
-    EXPECT_EQ(ports.dialogs.shown[0].caption, "Clipboard text parsing failed");
-    EXPECT_TRUE(
-        ports.dialogs.shown[0].text.starts_with("Could not parse clipboard text as JSON.\n"));
-    EXPECT_GT(ports.dialogs.shown[0].text.size(), 40u);
-    // The kind changed, so the text view no longer shows the document.
+    EXPECT_EQ(Dump(editor.tree), "root{s:[1]}");
     EXPECT_TRUE(editor.modified && editor.textViewStale);
-
-    for (const char* empty : {"", "  \n "}) {
-        ports.dialogs.shown.clear();
-        ports.clipboard.text = empty;
-        editor.miPasteAsChildClick();
-        EXPECT_EQ(onlyMessage(),
-                  "Clipboard text parsing failed|Could not parse clipboard text as JSON.\n");
-        EXPECT_EQ(Dump(editor.tree), "root{s:{}}");
-    }
+    EXPECT_TRUE(ports.dialogs.shown.empty());
 }
 
 TEST_F(EditorCommandsTest, PasteAsRootReplacesTheDocument) {
@@ -512,25 +516,35 @@ TEST_F(EditorCommandsTest, CloneMakesAsManyCopiesAsTheCountSays) {
     struct Case {
         std::optional<std::string> answer;
         const char* expected;
+        bool refused; // said so: not a count of copies
     };
     const Case cases[] = {
-        {"3", "root[1,{a:2},{a:2},{a:2},{a:2},3]"},
-        {"7", "root[1,{a:2},{a:2},{a:2},{a:2},{a:2},{a:2},{a:2},{a:2},3]"},
-        {" 2 ", "root[1,{a:2},{a:2},{a:2},3]"},
-        {"abc", "root[1,{a:2},3]"},
-        {"0", "root[1,{a:2},3]"},
-        {"-5", "root[1,{a:2},3]"},
-        {"2.5", "root[1,{a:2},3]"},
-        {std::nullopt, "root[1,{a:2},3]"},
+        {"3", "root[1,{a:2},{a:2},{a:2},{a:2},3]", false},
+        {"7", "root[1,{a:2},{a:2},{a:2},{a:2},{a:2},{a:2},{a:2},{a:2},3]", false},
+        {" 2 ", "root[1,{a:2},{a:2},{a:2},3]", false},
+        {"abc", "root[1,{a:2},3]", true},
+        {"", "root[1,{a:2},3]", true},
+        {"0", "root[1,{a:2},3]", true},
+        {"-5", "root[1,{a:2},3]", true},
+        {"2.5", "root[1,{a:2},3]", true},
+        {std::nullopt, "root[1,{a:2},3]", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.value_or("cancel"));
         load(R"([1,{"a":2},3])");
+        ports.dialogs.shown.clear();
         ports.editorDialogs.cloneCountAnswers = {c.answer};
         select(node({1}));
         editor.miCloneNodeNTimesClick();
-        EXPECT_EQ(Dump(editor.tree), c.expected) << c.answer.value_or("cancel");
+        EXPECT_EQ(Dump(editor.tree), c.expected);
         EXPECT_EQ(editor.modified, std::string(c.expected) != "root[1,{a:2},3]");
-        EXPECT_TRUE(ports.dialogs.shown.empty());
+        if (c.refused) {
+            EXPECT_EQ(onlyMessage(), "Clone node|\"" + *c.answer +
+                                         "\" is not a number of copies.\nType a whole number, "
+                                         "1 or more.");
+        } else {
+            EXPECT_TRUE(ports.dialogs.shown.empty());
+        }
         expectCountersMatchTree();
     }
 }

@@ -95,6 +95,7 @@ TEST_F(EditorExpand, UpToCountsOnlyTheLevelsBelowTheStartingNode) {
 TEST_F(EditorExpand, LevelHandlers) {
     settings.tree.autoExpandNodesCount = 1;
     editor.SetJsonText(R"({"a":{"b":{"c":{"d":1}}},"e":[{"f":[]}],"g":2})");
+    editor.tree.ClearSelection();  // a load selects the root
     editor.miExpandLevelsClick(2); // no selection: nothing
     EXPECT_EQ(Dump(editor.tree, true), "root{a:{b:{c:{d:1}}},e:[{f:[]}],g:2}");
 
@@ -112,6 +113,7 @@ TEST_F(EditorExpand, LevelHandlers) {
 TEST_F(EditorExpand, AllAndCollapseAllActOnTheSelectionOrTheWholeTree) {
     settings.tree.autoExpandNodesCount = 1;
     editor.SetJsonText(R"({"a":{"b":[1]},"c":[{"d":2}]})");
+    editor.tree.ClearSelection(); // a load selects the root
     editor.tree.SetSelected(node({0}), true);
     editor.miExpandAllClick();
     EXPECT_EQ(Dump(editor.tree, true), "root{a:+{b:+[1]},c:[{d:2}]}");

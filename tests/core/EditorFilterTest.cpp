@@ -206,36 +206,50 @@ TEST_F(EditorFilter, NodeKindsAndEmptyText) {
 }
 
 TEST_F(EditorFilter, ValuesNumbersAndBooleans) {
+    // A Boolean matches only "true" or "false" in any letter case: no other text, however
+    // close, finds the false value $.f.
     const FilterCase cases[] = {
-        {"abc, values only", {.edFilter = "abc", .cbFilterSearchFor = 2}, "$.s1 $.f", ""},
+        {"abc, values only", {.edFilter = "abc", .cbFilterSearchFor = 2}, "$.s1", ""},
+        {"zzzz matches no Boolean", {.edFilter = "zzzz", .cbFilterSearchFor = 2}, "", ""},
         {"TRUE", {.edFilter = "TRUE", .cbFilterSearchFor = 2}, "$.t", ""},
         {"True", {.edFilter = "True", .cbFilterSearchFor = 2}, "$.t", ""},
         {"true", {.edFilter = "true", .cbFilterSearchFor = 2}, "$.t", ""},
-        {"3.5", {.edFilter = "3.5", .cbFilterSearchFor = 2}, "$.n $.n2 $.f", ""},
-        {"3,5 on a '.' locale", {.edFilter = "3,5", .cbFilterSearchFor = 2}, "$.f", ""},
-        {"10 is not in 100", {.edFilter = "10", .cbFilterSearchFor = 2}, "$.f", ""},
-        {"100", {.edFilter = "100", .cbFilterSearchFor = 2}, "$.i $.f", ""},
+        {"FaLsE", {.edFilter = "FaLsE", .cbFilterSearchFor = 2}, "$.f", ""},
+        {"fals is no Boolean", {.edFilter = "fals", .cbFilterSearchFor = 2}, "", ""},
+        {"true with a blank is no Boolean", {.edFilter = "true ", .cbFilterSearchFor = 2}, "", ""},
+        {"whole text does not change Booleans",
+         {.edFilter = "false", .chbFilterWholeText = true, .cbFilterSearchFor = 2},
+         "$.f",
+         ""},
+        {"false with Booleans unticked",
+         {.edFilter = "false", .cbFilterSearchFor = 2, .chbFilterBool = false},
+         "",
+         ""},
+        {"3.5", {.edFilter = "3.5", .cbFilterSearchFor = 2}, "$.n $.n2", ""},
+        {"3,5 on a '.' locale", {.edFilter = "3,5", .cbFilterSearchFor = 2}, "", ""},
+        {"10 is not in 100", {.edFilter = "10", .cbFilterSearchFor = 2}, "", ""},
+        {"100", {.edFilter = "100", .cbFilterSearchFor = 2}, "$.i", ""},
         {"case sensitive",
          {.edFilter = "ABC", .chbFilterCaseSensitive = true, .cbFilterSearchFor = 2},
-         "$.s1 $.f",
+         "$.s1",
          ""},
         {"case sensitive, no match",
          {.edFilter = "abC", .chbFilterCaseSensitive = true, .cbFilterSearchFor = 2},
-         "$.f",
+         "",
          ""},
         {"whole text",
          {.edFilter = "abd", .chbFilterWholeText = true, .cbFilterSearchFor = 2},
-         "$.s2 $.f",
+         "$.s2",
          ""},
         {"strings unticked",
          {.edFilter = "abc", .cbFilterSearchFor = 2, .chbFilterString = false},
-         "$.f",
+         "",
          ""},
         {"names only ignore the types",
          {.edFilter = "S", .cbFilterSearchFor = 1, .chbFilterString = false},
          "$.s1 $.s2",
          ""},
-        {"names and values", {.edFilter = "o", .cbFilterSearchFor = 0}, "$ $.f $.o", ""},
+        {"names and values", {.edFilter = "o", .cbFilterSearchFor = 0}, "$ $.o", ""},
     };
     editor.SetJsonText(R"({"s1":"xABCx","s2":"abd","n":3.5,"n2":3.5004,"n3":3.502,"i":100,)"
                        R"("t":true,"f":false,"z":null,"o":{},"arr":[]})");
@@ -247,9 +261,9 @@ TEST_F(EditorFilter, ValuesNumbersAndBooleans) {
 
     const SeparatorScope comma(",");
     filterBy({.edFilter = "3,5", .cbFilterSearchFor = 2});
-    EXPECT_EQ(shownPaths(), "$.n $.n2 $.f");
+    EXPECT_EQ(shownPaths(), "$.n $.n2");
     filterBy({.edFilter = "3.5", .cbFilterSearchFor = 2});
-    EXPECT_EQ(shownPaths(), "$.f");
+    EXPECT_EQ(shownPaths(), "");
 }
 
 TEST_F(EditorFilter, WholeTextAndLetterCaseOfNames) {
@@ -351,6 +365,7 @@ TEST_F(EditorFilter, ClearFiltersAndGoToNode) {
               .cbFilterSearchFor = 1,
               .chbFilterNull = false});
     const TNode id = node({0, 0, 0});
+    editor.tree.ClearSelection(); // a load selects the root
     editor.tree.SetSelected(node({1}), true);
     editor.tree.SetSelected(id, true);
     ASSERT_EQ(shownPaths(), "$.a.b.id");
@@ -385,6 +400,7 @@ TEST_F(EditorFilter, ClearedFilterRunsOnceMoreAndChangesNothing) {
     editor.SetJsonText(R"({"a":{"b":{"id":1}},"c":null})");
     filterBy({.edFilter = "id", .chbFilterNull = false});
     const TNode id = node({0, 0, 0});
+    editor.tree.ClearSelection(); // a load selects the root
     editor.tree.SetSelected(id, true);
     const int startsBefore = timer(kUpdateFilterTimer).starts;
 

@@ -30,8 +30,7 @@ std::vector<std::int64_t> reportNumbers(const std::string& report) {
 TEST_F(EditorStatistics, ReportOfTheRootNode) {
     editor.SetJsonText(R"({"a":"xy"})");
     editor.SetFileName("/tmp/doc.json", true);
-    editor.tree.SetSelected(node(), true);
-    editor.ShowNodeStatistics();
+    editor.ShowNodeStatistics(); // a load selects the root: no click needed
     ASSERT_EQ(ports.editorDialogs.statistics.size(), 1U);
     EXPECT_EQ(ports.editorDialogs.statistics[0], "File: /tmp/doc.json\n"
                                                  "Node: $\n"
@@ -84,6 +83,7 @@ TEST_F(EditorStatistics, CountsBySubtree) {
 
 TEST_F(EditorStatistics, RefusalsAndPathNotation) {
     editor.SetJsonText(R"({"a":{"b":[0]}})");
+    editor.tree.ClearSelection(); // a load selects the root
     editor.ShowNodeStatistics();
     editor.tree.SetSelected(node({0, 0, 0}), true);
     ports.pages.page = TEditorPage::tsText;
@@ -118,6 +118,7 @@ TEST_F(EditorStatistics, DeepDocumentCountsWithoutRecursion) {
 
 TEST_F(EditorStatistics, CopyNodePath) {
     editor.SetJsonText(R"({"first name":[{"it's":1}]})");
+    editor.tree.ClearSelection(); // a load selects the root
     editor.miCopyNodePathClick();
     ASSERT_EQ(ports.dialogs.shown.size(), 1U);
     EXPECT_EQ(ports.dialogs.shown[0].caption, "JSON editor");

@@ -13,7 +13,9 @@ namespace qn::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::Eq;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Kind = TRecentMenuItem::Kind;
@@ -90,7 +92,11 @@ TEST_F(FormMain, MissingCommandLineFileIsReportedAndANewDocumentOpens) {
     start({path("missing.json")});
     ASSERT_EQ(dialogs.shown.size(), 1U);
     EXPECT_EQ(dialogs.shown[0].caption, "Cannot read file");
-    EXPECT_EQ(dialogs.shown[0].text, "Failed to read " + path("missing.json"));
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Failed to read " + path("missing.json") + "\nThe file does not exist.");
+    // The opening's progress display went off the screen before the message.
+    ASSERT_EQ(progress.displays.size(), 1U);
+    EXPECT_TRUE(progress.displays[0].hidden);
     EXPECT_EQ(tabs.Names(), "New1.json");
     EXPECT_THAT(settings.mruJson.Items(), ElementsAre(path("missing.json")));
 }
@@ -214,7 +220,37 @@ TEST_F(FormMain, SaveOfANewDocumentAsksForANameAndACancelKeepsItModified) {
     EXPECT_EQ(tabs.Names(), path("saved.json"));
     EXPECT_TRUE(tabs.Document(0).HasFile());
     EXPECT_EQ(read(path("saved.json")), "{\n}");
-    EXPECT_TRUE(settings.mruJson.Items().empty()) << "a saved name is not recorded";
+    EXPECT_THAT(settings.mruJson.Items(), ElementsAre(path("saved.json")))
+        << "a name chosen in the save dialog joins the recent files";
+}
+
+TEST_F(FormMain, FileDialogsStartInTheDocumentsFolderElseTheLastOneUsed) {
+    const std::string a = file("a.json");
+    const std::string folder = fs::path(a).parent_path().string();
+    fs::create_directory(path("sub"));
+    settings.mruJson.AddRecent("/elsewhere/old.json");
+    start();
+    main->actFileOpenExecute(); // a new document: the folder of the most recent file
+    main->OpenFile(a);
+    main->actFileOpenExecute(); // the active document's folder
+    main->actFileNewExecute();
+    main->actFileOpenExecute(); // a new document again: the folder last opened from
+    EXPECT_THAT(fileDialogs.openFolders, ElementsAre("/elsewhere", folder, folder));
+
+    // Save As proposes a new document's name in that folder; the name chosen becomes recent
+    // and its folder the last one used.
+    const std::string newName = tabs.Document(tabs.active).GetFileName();
+    fileDialogs.answers = {path("sub/b.json")};
+    main->actFileSaveAsExecute();
+    EXPECT_EQ(fileDialogs.proposedNames.back(), folder + "/" + newName);
+    EXPECT_EQ(settings.mruJson.Items().back(), path("sub/b.json"));
+    main->actFileNewExecute();
+    main->actFileSaveAsExecute(); // cancelled
+    EXPECT_EQ(fileDialogs.openFolders.size(), 3U);
+    EXPECT_THAT(fileDialogs.proposedNames.back(), StartsWith(path("sub") + "/New"));
+    // Both dialogs offer JSON files first, then all files.
+    EXPECT_THAT(fileDialogs.filters, Each(Eq(kFileDialogFilter)));
+    EXPECT_EQ(fileDialogs.filters.size(), 5U);
 }
 
 TEST_F(FormMain, FailedSaveKeepsTheDocumentAsItWasAndSaveAllGoesOn) {
@@ -233,6 +269,29 @@ TEST_F(FormMain, FailedSaveKeepsTheDocumentAsItWasAndSaveAllGoesOn) {
     EXPECT_THAT(dialogs.shown[0].text, StartsWith("Failed to save file. \n"));
     EXPECT_THAT(dialogs.shown[0].text, HasSubstr("no-such-folder/a.json"));
     EXPECT_FALSE(fs::exists(path("no-such-folder")));
+}
+
+TEST_F(FormMain, SaveAllWritesOnlyModifiedDocuments) {
+    // Unchanged: a file in the user's own layout, one deleted outside the program, and a
+    // new document; only the modified file is written, and no file dialog opens.
+    const std::string kept = file("kept.json", "{ \"k\" :1 }");
+    const std::string gone = file("gone.json", "[]");
+    const std::string changed = file("changed.json", "[1]");
+    start({kept});
+    main->OpenFile(gone);
+    main->OpenFile(changed);
+    main->actFileNewExecute();
+    fs::remove(gone);
+    ASSERT_EQ(tabs.Names(), kept + "|" + gone + "|" + changed + "|New1.json");
+    tabs.Document(2).SetJsonText("[2]");
+    ASSERT_TRUE(tabs.Document(2).GetModified());
+    main->actFileSaveAllExecute();
+    EXPECT_EQ(read(kept), "{ \"k\" :1 }");
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_EQ(read(changed), "[2]");
+    EXPECT_TRUE(fileDialogs.proposedNames.empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(tabs.Names(), kept + "|" + gone + "|" + changed + "|New1.json");
 }
 
 TEST_F(FormMain, SaveAsAsksBeforeOverwritingAnExistingFile) {

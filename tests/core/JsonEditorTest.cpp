@@ -132,7 +132,9 @@ TEST_F(JsonEditor, LoadLeavesAllThreeFlagsClear) {
     EXPECT_EQ(ports.textView.text, R"({"k":"v"})");
     EXPECT_EQ(editor.GetFileName(), path);
     EXPECT_TRUE(editor.HasFile());
+    // One current row for the commands: the root, focused and selected.
     EXPECT_EQ(editor.tree.FocusedNode(), node());
+    EXPECT_EQ(editor.tree.GetFirstSelected(), node());
     EXPECT_TRUE(ports.dialogs.shown.empty());
 
     editor.SetFileName("New1.json", false);
@@ -454,8 +456,13 @@ TEST_F(JsonEditor, PathsInEveryNotation) {
 TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
     editor.SetJsonText("[1]");
     const std::string folder = writeFile("placeholder", "x");
-    const std::string paths[] = {folder + ".missing", writeFile("empty.json", "")};
-    for (const std::string& path : paths) {
+    const std::string missing = folder + ".missing";
+    const std::string empty = writeFile("empty.json", "");
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, "Failed to read " + missing + "\nThe file does not exist."},
+        {empty, "Failed to read " + empty},
+    };
+    for (const auto& [path, text] : cases) {
         SCOPED_TRACE(path);
         ports.dialogs.shown.clear();
         const int setTextCalls = ports.textView.setTextCalls;
@@ -464,7 +471,7 @@ TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
         ASSERT_EQ(ports.dialogs.shown.size(), 1u);
         const TShownMessage& message = ports.dialogs.shown[0];
         EXPECT_EQ(message.caption, "Cannot read file");
-        EXPECT_EQ(message.text, "Failed to read " + path);
+        EXPECT_EQ(message.text, text);
         EXPECT_EQ(message.icon, TMsgDlgType::mtWarning);
         EXPECT_THAT(message.buttons, ElementsAre(TMsgDlgBtn::mbOK));
         EXPECT_EQ(editor.GetFileName(), path);
@@ -581,7 +588,8 @@ TEST_F(JsonEditor, TextViewLimitIsTenMebibytes) {
     log.clear();
     const std::string tooLong = '"' + std::string(kTextViewMaxLength - 1, 'b') + '"';
     editor.SetJsonText(tooLong);
-    EXPECT_EQ(ports.textView.text, "[FILE TOO LARGE USE TEXT VIEW, SWITCH TO THE TREE VIEW]");
+    EXPECT_EQ(ports.textView.text,
+              "This document is larger than 10 MiB: edit it on the Tree page.");
     EXPECT_TRUE(ports.textView.readOnly);
     EXPECT_TRUE(editor.textViewTooLarge);
     EXPECT_FALSE(editor.textViewStale);

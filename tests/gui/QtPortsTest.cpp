@@ -4,12 +4,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
+
+#include "shell/FormMain.h"
 
 namespace qn {
 namespace {
@@ -82,6 +86,37 @@ TEST(QtTimer, AThrowingHandlerStaysInsideTheTimer) {
     });
     timer.Start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fired > 0; }, 2000));
+}
+
+TEST(QtFileDialogs, OfferJsonFilesFirstThenAllFiles) {
+    EXPECT_EQ(QtFileDialogs::QtFilter(kFileDialogFilter), "JSON files (*.json);;All files (*)");
+}
+
+TEST(QtProgress, ShowsOnlyThroughReportsNeverOverAMessage) {
+    // Two opens that stand still: one whose document hid its display before a message (a
+    // missing file), one asking a question before reading. Neither display may appear
+    // on its own while the message box waits, however long the user takes.
+    QtProgressFactory factory;
+    const std::unique_ptr<IProgress> failed = factory.Begin("Opening gone.json");
+    failed->Hide();
+    const std::unique_ptr<IProgress> waiting = factory.Begin("Opening big.json");
+    bool progressShown = false;
+    QTimer::singleShot(4500, [&progressShown] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QProgressDialog*>(window) != nullptr && window->isVisible()) {
+                progressShown = true;
+                window->hide();
+            }
+        }
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                box->accept();
+            }
+        }
+    });
+    QtMessageDialogs(nullptr).MessageDlg("Cannot read file", "Failed to read gone.json",
+                                         TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    EXPECT_FALSE(progressShown);
 }
 
 } // namespace

@@ -210,5 +210,33 @@ TEST_F(TreeEditingTest, LeftAndRightWalkTheHierarchy) {
     EXPECT_EQ(Core().tree.GetFirstSelected(), Node("$.z"));
 }
 
+TEST_F(TreeEditingTest, AClickOnTheCurrentRowSelectsItForTheCommands) {
+    Open(R"({"a": 1})");
+    // A document opens with its root current and selected: a command needs no click.
+    EXPECT_EQ(Current(), "$@0");
+    EXPECT_EQ(Core().tree.GetFirstSelected(), Node("$"));
+    widget->MenuAction("micAddChild")->trigger();
+    EXPECT_EQ(Dump(), R"(root{a:1,<add name>:""})");
+
+    // With the selection gone, a left or a right click on the row that is already current
+    // selects it again, as a Ctrl+click does not take it away.
+    const std::pair<Qt::MouseButton, Qt::KeyboardModifiers> clicks[] = {
+        {Qt::LeftButton, Qt::NoModifier},
+        {Qt::RightButton, Qt::NoModifier},
+        {Qt::LeftButton, Qt::ControlModifier},
+    };
+    for (const auto& [button, modifiers] : clicks) {
+        SCOPED_TRACE(button);
+        Core().tree.ClearSelection();
+        QApplication::processEvents();
+        ASSERT_EQ(Current(), "$@0");
+        QTest::mouseClick(Tree().viewport(), button, modifiers, CellCentre(Node("$"), kNameColumn));
+        QApplication::processEvents();
+        EXPECT_EQ(Core().tree.GetFirstSelected(), Node("$"));
+        EXPECT_EQ(Core().tree.FocusedNode(), Node("$"));
+        EXPECT_TRUE(Tree().selectionModel()->isRowSelected(0, {}));
+    }
+}
+
 } // namespace
 } // namespace qn::test
