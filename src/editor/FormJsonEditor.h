@@ -142,6 +142,9 @@ public:
     [[nodiscard]] TTreeEditorSetup treeCreateEditor(TNode node, int column) const;
     /// Applies a committed cell text to the node's record (run by TTreeControl::SetText).
     void treeNewText(TNode node, int column, std::string_view text) override;
+    /// Why treeNewText would leave the cell as it was for `text` although it differs
+    /// (a number cell given a text that is no number), or empty when the text is taken.
+    [[nodiscard]] std::string treeRefusedText(TNode node, int column, std::string_view text) const;
     /// Sets the record's kind (and isFloat) from a type name; Unknown when none matches.
     static void SetNodeTypeFromText(TTreeData& data, std::string_view text);
 
