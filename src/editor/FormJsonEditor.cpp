@@ -521,12 +521,14 @@ void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
 }
 
 bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropAfterParse,
-                                       std::string* failure) {
+                                       std::string* failure, bool inTextView) {
     Log("SetTreeFromText start, length = ", std::to_string(text.size()));
     jsonData.reset();
     // Into an empty tree the nodes are made as the text is read: no value tree in between.
     const bool direct = tree.TotalCount() == 0;
     std::string message;
+    std::int64_t faultLine = 0;
+    std::int64_t faultPos = 0;
     bool parsed = false;
     TTextAfterValue after;
     try {
@@ -550,6 +552,8 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         }
     } catch (const EParserError& e) {
         message = e.what();
+        faultLine = e.Line();
+        faultPos = e.Pos();
     } catch (const EJSON& e) {
         message = e.what();
     }
@@ -589,6 +593,10 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         }
     } else {
         m_ports.pages->SetActivePage(TEditorPage::tsText);
+        if (inTextView && faultLine > 0) {
+            // Shown before the warning, so that the place is in view behind it.
+            m_ports.textView->ShowPlace(faultLine, faultPos);
+        }
         showWarning("Text parsing failed", "Could not parse text as JSON.\n" + message);
         if (failure != nullptr) {
             *failure = std::move(message);
@@ -827,7 +835,7 @@ void TfrmJsonEditor::pageControlChange() {
             }
         }
         if (treeStale) {
-            SetTreeFromText(m_ports.textView->GetText());
+            (void)buildTreeFromText(m_ports.textView->GetText(), nullptr, nullptr, true);
         }
     });
 }

@@ -362,9 +362,10 @@ private:
     void duplicateNode(TNode node, std::int64_t copies);
     /// SetTreeFromText: true when the text parsed into the tree, else the reader's message
     /// is in `failure` (when given) after the warning has been shown. With `dropAfterParse`,
-    /// that string (which `text` views) is emptied once the text has parsed.
+    /// that string (which `text` views) is emptied once the text has parsed. With
+    /// `inTextView` (the text is the text view's), the text view shows the fault's place.
     bool buildTreeFromText(std::string_view text, std::string* dropAfterParse,
-                           std::string* failure = nullptr);
+                           std::string* failure = nullptr, bool inTextView = false);
     /// Makes the nodes of `text` in the empty tree as it is read; false when the text holds
     /// no value. Throws as ReadJsonEvents, leaving the tree empty and the flags unchanged.
     bool readNodesFromText(std::string_view text, const TParseProgress& progress,

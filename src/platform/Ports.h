@@ -63,6 +63,9 @@ public:
     [[nodiscard]] virtual bool ReadOnly() const = 0;
     /// Run for every edit the user makes (one handler; a new one replaces it).
     virtual void SetOnUserChange(std::function<void()> handler) = 0;
+    /// Puts the caret `pos` bytes after the start of line `line` (from 1; lines end at LF,
+    /// CR or CR LF), or at the end of a shorter line or text, and scrolls it into view.
+    virtual void ShowPlace(std::int64_t line, std::int64_t pos) = 0;
 };
 
 /// A timer on the GUI thread's message loop: one interval, one handler.

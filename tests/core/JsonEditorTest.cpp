@@ -677,6 +677,14 @@ TEST_F(JsonEditor, SwitchingToTreeReparsesTheUsersText) {
     EXPECT_EQ(ports.pages.page, TEditorPage::tsText);
     EXPECT_EQ(Dump(editor.tree), "root[1]");
     EXPECT_TRUE(editor.treeStale);
+    // The text view shows where the reader stopped: at the end of the text here.
+    EXPECT_EQ(ports.textView.placeLine, 1);
+    EXPECT_EQ(ports.textView.placePos, 0);
+    ports.textView.TypeText("[1,\r\n 2,\n  x]");
+    editor.pageControlChange();
+    EXPECT_NE(ports.dialogs.shown.back().text.find("line 3, Pos 3"), std::string::npos);
+    EXPECT_EQ(ports.textView.placeLine, 3);
+    EXPECT_EQ(ports.textView.placePos, 3);
 
     ports.textView.TypeText("{ \"x\" : [1, 2] }");
     editor.pageControlChange();
@@ -688,7 +696,7 @@ TEST_F(JsonEditor, SwitchingToTreeReparsesTheUsersText) {
     settings.json.generateFormatted = false;
     editor.pageControlChange(); // back to Text: the user's layout is replaced
     EXPECT_EQ(ports.textView.text, R"({"x":[1,2]})");
-    EXPECT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown.size(), 2u);
 }
 
 // --- depth --------------------------------------------------------------------------------------
