@@ -164,8 +164,6 @@ void TfrmJsonEditor::FormCreate() {
     m_ports.pages->SetActivePage(TEditorPage::tsTree);
     RegisterValueClass(JsonValueSlot::Float, &TJSONFloatNumberCustom::ClassType());
     tree.autoSizeColumn = kValueColumn;
-    tree.columns[kNameColumn].width = m_settings.tree.defaultNameColumnWidth;
-    tree.columns[kTypeColumn].width = m_settings.tree.defaultTypeColumnWidth;
     tree.columns[kValueColumn].width = kValueColumnWidth;
     tree.columns[kNameColumn].minWidth = kNameColumnMinWidth;
     tree.columns[kTypeColumn].minWidth = kTypeColumnMinWidth;
@@ -181,6 +179,16 @@ void TfrmJsonEditor::FormClose() {
 }
 
 void TfrmJsonEditor::ApplySettings() {
+    // A new default width is what the user asked for in every open document; a column the
+    // user resized keeps its width while its default stays.
+    const auto applyWidth = [this](int column, std::int32_t width, std::int32_t& applied) {
+        if (width != applied) {
+            tree.columns[static_cast<std::size_t>(column)].width = width;
+            applied = width;
+        }
+    };
+    applyWidth(kNameColumn, m_settings.tree.defaultNameColumnWidth, m_appliedNameWidth);
+    applyWidth(kTypeColumn, m_settings.tree.defaultTypeColumnWidth, m_appliedTypeWidth);
     tree.editDelay = m_settings.tree.editDelay;
     tree.autoSizeEnabled = m_settings.tree.autosizeValueColumn;
     ctrlVTarget = m_settings.tree.ctrlVAction == 1 ? TCtrlVTarget::miPasteAsSibling

@@ -121,7 +121,8 @@ public:
     void FormCreate();
     /// Removes every node (each counted out by treeFreeNode).
     void FormClose();
-    /// Pushes the edit delay, the value column auto-size and the Ctrl+V target.
+    /// Pushes the edit delay, the value column auto-size and the Ctrl+V target, and the
+    /// default width of column 0 or 1 to that column when the setting has changed.
     void ApplySettings();
 
     // --- node tree and JSON values --------------------------------------------------
@@ -394,6 +395,9 @@ private:
     /// The text view holds that text, rest included, as it was parsed.
     bool m_textViewHasRest = false;
     std::optional<TFileStamp> m_fileStamp;
+    /// The default widths of columns 0 and 1 last given to the columns.
+    std::int32_t m_appliedNameWidth = 0;
+    std::int32_t m_appliedTypeWidth = 0;
 };
 
 } // namespace qn

@@ -81,12 +81,18 @@ TEST(JsonEditorPorts, EveryMissingPortIsNamedBeforeAnyIsUsed) {
     }
 }
 
-TEST_F(JsonEditor, ApplySettingsLeavesColumnWidthsAlone) {
+TEST_F(JsonEditor, ApplySettingsGivesOnlyChangedDefaultWidthsToTheColumns) {
+    editor.tree.columns[0].width = 250; // both resized by the user
+    editor.tree.columns[1].width = 90;
     settings.tree.defaultNameColumnWidth = 400;
     settings.tree.editDelay = 50;
     settings.tree.autosizeValueColumn = false;
     editor.ApplySettings();
-    EXPECT_EQ(editor.tree.columns[0].width, 200);
+    EXPECT_EQ(editor.tree.columns[0].width, 400);
+    EXPECT_EQ(editor.tree.columns[1].width, 90);
+    editor.tree.columns[0].width = 300;
+    editor.ApplySettings(); // nothing changed: the user's width stays
+    EXPECT_EQ(editor.tree.columns[0].width, 300);
     EXPECT_EQ(editor.tree.editDelay, 50);
     EXPECT_FALSE(editor.tree.autoSizeEnabled);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAction>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -175,6 +176,34 @@ TEST_F(DocumentWidgetTest, AParseErrorPutsTheCaretOnItsPlaceInView) {
     const long first = text.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
     EXPECT_LE(first, line);
     EXPECT_LT(line, first + text.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+}
+
+TEST_F(DocumentWidgetTest, TheDefaultTypeColumnFitsItsTextsAndNewDefaultsReachOpenViews) {
+    const QFont normal = QApplication::font();
+    for (const int points : {9, 20}) { // a large font stands for high scaling
+        SCOPED_TRACE(points);
+        QFont font = normal;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        Open(R"({"a": 1})");
+        QFont bold = font;
+        bold.setBold(true);
+        const int width = Tree().columnWidth(kTypeColumn);
+        EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance("Node type"));
+        for (const char* name : {"Object", "String", "Integer", "Unknown"}) {
+            EXPECT_GT(width, QFontMetrics(font).horizontalAdvance(name)) << name;
+        }
+        EXPECT_EQ(Core().tree.columns[kTypeColumn].width, width);
+    }
+    QApplication::setFont(normal);
+
+    // Columns the user resized take the defaults changed in the settings on OK.
+    Tree().horizontalHeader()->resizeSection(kNameColumn, 123);
+    Tree().horizontalHeader()->resizeSection(kTypeColumn, 55);
+    settings.tree.defaultTypeColumnWidth = 140;
+    widget->ApplySettings();
+    EXPECT_EQ(Tree().columnWidth(kTypeColumn), 140);
+    EXPECT_EQ(Tree().columnWidth(kNameColumn), 123);
 }
 
 TEST_F(DocumentWidgetTest, TypeChangeOfABigObjectRemovesItsMembersOnTheTimer) {
