@@ -156,8 +156,10 @@ public:
     /// The clone count dialog: the count box's text when it was closed with OK, else none.
     /// The one dialog keeps the last text between openings.
     virtual std::optional<std::string> CloneCount() = 0;
-    /// Opens a new, non-modal statistics window holding `report`.
-    virtual void ShowStatistics(std::string_view report) = 0;
+    /// Shows `report` in a non-modal statistics window: the window of `document` (an
+    /// identity only, never used otherwise), raised with the new report, when one is open,
+    /// else a new one.
+    virtual void ShowStatistics(const void* document, std::string_view report) = 0;
 };
 
 /// The values of the filter panel's controls.

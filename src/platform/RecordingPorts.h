@@ -132,7 +132,9 @@ class RecordingEditorDialogs : public IEditorDialogs {
 public:
     std::optional<TParentKindChoice> ChangeParentType() override;
     std::optional<std::string> CloneCount() override;
-    void ShowStatistics(std::string_view report) override { statistics.emplace_back(report); }
+    void ShowStatistics(const void* /*document*/, std::string_view report) override {
+        statistics.emplace_back(report);
+    }
 
     /// Answers for the next change-parent dialogs; cancelled when none is left.
     std::deque<std::optional<TParentKindChoice>> parentKindAnswers;
