@@ -200,7 +200,10 @@ void InPlaceEditor::placeRefusal() {
     if (top + size.height() > area.bottom() && box.top() - size.height() >= area.top()) {
         top = box.top() - size.height();
     }
-    m_refusal->setGeometry(box.left(), top, std::max(size.width(), box.width()), size.height());
+    const int width = std::max(size.width(), box.width());
+    // Kept inside the viewport, where a right-hand cell would push it out.
+    const int left = std::max(area.left(), std::min(box.left(), area.right() + 1 - width));
+    m_refusal->setGeometry(left, top, width, size.height());
     m_refusal->raise();
 }
 
