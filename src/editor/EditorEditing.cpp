@@ -9,25 +9,12 @@
 #include "editor/InPlaceEditing.h"
 #include "editor/NodeTexts.h"
 #include "editor/UpdateBracket.h"
-#include "editor/UserLocale.h"
 
 namespace qn {
 namespace {
 
 bool isContainer(JsonType type) noexcept {
     return type == JsonType::Object || type == JsonType::Array;
-}
-
-/// Removes the characters with codes 0 to 32 from both ends.
-std::string_view trimControlsAndBlanks(std::string_view text) noexcept {
-    const auto isTrimmed = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!text.empty() && isTrimmed(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isTrimmed(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 /// `value` rounded to the nearest integer, halves to the even neighbour. Values beyond
@@ -83,7 +70,9 @@ bool applyTypeText(const TTreeData& old, TTreeData& data, std::string_view text)
 }
 
 /// Column 2: applies a value text to `data`; `old` is the record before. True when the
-/// node's value changed.
+/// node's value changed. A number node takes the number as the reader would read the
+/// text: an integer node given a fraction or an exponent becomes a float node, a float
+/// node stays one; a text that is no number leaves the value as it was.
 bool applyValueText(const TTreeData& old, TTreeData& data, std::string_view text) {
     if (data.jsonType == JsonType::Boolean) {
         data.intValue = text == "true" ? 1 : 0;
@@ -91,18 +80,23 @@ bool applyValueText(const TTreeData& old, TTreeData& data, std::string_view text
         return data.intValue != old.intValue;
     }
     data.stringValue = text;
-    const std::string_view number = trimControlsAndBlanks(text);
-    if (const std::optional<std::int64_t> parsed = ReadInt64(number)) {
-        data.intValue = *parsed;
-        data.isQWord = false;
-    }
-    if (const std::optional<double> parsed = ReadLocaleFloat(number)) {
-        data.floatValue = *parsed;
+    // A string carries the number its text reads as, for a later change to a number.
+    if (const std::optional<TTypedNumber> number = ReadTypedNumber(text)) {
+        if (number->kind != JsonNumberKind::Float) {
+            data.intValue = static_cast<std::int64_t>(number->integer);
+            data.isQWord = number->kind == JsonNumberKind::QWord;
+        } else if (data.jsonType == JsonType::Number) {
+            data.isFloat = true;
+        }
+        data.floatValue = number->real;
     }
     switch (data.jsonType) {
     case JsonType::String:
         return !(old.stringValue == text);
     case JsonType::Number:
+        if (data.isFloat != old.isFloat) {
+            return true;
+        }
         if (data.isFloat) {
             return floatsDiffer(data.floatValue, old.floatValue);
         }
@@ -204,6 +198,20 @@ void TfrmJsonEditor::SetNodeTypeFromText(TTreeData& data, std::string_view text)
         }
     }
     data.jsonType = JsonType::Unknown;
+}
+
+std::string TfrmJsonEditor::treeRefusedText(TNode node, int column, std::string_view text) const {
+    if (column != kValueColumn || !tree.IsValid(node)) {
+        return {};
+    }
+    const TTreeData& data = tree.Data(node);
+    if (data.jsonType != JsonType::Number || NodeValueText(data) == text || ReadTypedNumber(text)) {
+        return {};
+    }
+    std::string why = "\"";
+    AppendTokenExcerpt(text, why);
+    why += "\" is not a number. Escape keeps the value.";
+    return why;
 }
 
 void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) {

@@ -154,7 +154,7 @@ void TfrmJsonEditor::ShowNodeStatistics() {
             showInformation(kJsonEditorCaption, "Select tree node first");
             return;
         }
-        m_ports.editorDialogs->ShowStatistics(GetNodeStatisticsText(node));
+        m_ports.editorDialogs->ShowStatistics(this, GetNodeStatisticsText(node));
     });
 }
 

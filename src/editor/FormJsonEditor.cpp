@@ -188,8 +188,6 @@ void TfrmJsonEditor::FormCreate() {
     m_ports.pages->SetActivePage(TEditorPage::tsTree);
     RegisterValueClass(JsonValueSlot::Float, &TJSONFloatNumberCustom::ClassType());
     tree.autoSizeColumn = kValueColumn;
-    tree.columns[kNameColumn].width = m_settings.tree.defaultNameColumnWidth;
-    tree.columns[kTypeColumn].width = m_settings.tree.defaultTypeColumnWidth;
     tree.columns[kValueColumn].width = kValueColumnWidth;
     tree.columns[kNameColumn].minWidth = kNameColumnMinWidth;
     tree.columns[kTypeColumn].minWidth = kTypeColumnMinWidth;
@@ -205,6 +203,16 @@ void TfrmJsonEditor::FormClose() {
 }
 
 void TfrmJsonEditor::ApplySettings() {
+    // A new default width is what the user asked for in every open document; a column the
+    // user resized keeps its width while its default stays.
+    const auto applyWidth = [this](int column, std::int32_t width, std::int32_t& applied) {
+        if (width != applied) {
+            tree.columns[static_cast<std::size_t>(column)].width = width;
+            applied = width;
+        }
+    };
+    applyWidth(kNameColumn, m_settings.tree.defaultNameColumnWidth, m_appliedNameWidth);
+    applyWidth(kTypeColumn, m_settings.tree.defaultTypeColumnWidth, m_appliedTypeWidth);
     tree.editDelay = m_settings.tree.editDelay;
     tree.autoSizeEnabled = m_settings.tree.autosizeValueColumn;
     ctrlVTarget = m_settings.tree.ctrlVAction == 1 ? TCtrlVTarget::miPasteAsSibling
@@ -545,12 +553,14 @@ void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
 }
 
 bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropAfterParse,
-                                       std::string* failure, bool keepPlace) {
+                                       std::string* failure, bool keepPlace, bool inTextView) {
     Log("SetTreeFromText start, length = ", std::to_string(text.size()));
     jsonData.reset();
     // Into an empty tree the nodes are made as the text is read: no value tree in between.
     const bool direct = tree.TotalCount() == 0;
     std::string message;
+    std::int64_t faultLine = 0;
+    std::int64_t faultPos = 0;
     bool parsed = false;
     TTextAfterValue after;
     try {
@@ -574,6 +584,8 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         }
     } catch (const EParserError& e) {
         message = e.what();
+        faultLine = e.Line();
+        faultPos = e.Pos();
     } catch (const EJSON& e) {
         message = e.what();
     }
@@ -625,6 +637,10 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         }
     } else {
         m_ports.pages->SetActivePage(TEditorPage::tsText);
+        if (inTextView && faultLine > 0) {
+            // Shown before the warning, so that the place is in view behind it.
+            m_ports.textView->ShowPlace(faultLine, faultPos);
+        }
         showWarning("Text parsing failed", "Could not parse text as JSON.\n" + message);
         if (failure != nullptr) {
             *failure = std::move(message);
@@ -865,7 +881,7 @@ void TfrmJsonEditor::pageControlChange() {
             }
         }
         if (treeStale) {
-            SetTreeFromText(m_ports.textView->GetText());
+            (void)buildTreeFromText(m_ports.textView->GetText(), nullptr, nullptr, true, true);
         }
     });
 }

@@ -130,7 +130,8 @@ public:
     void FormCreate();
     /// Removes every node (each counted out by treeFreeNode).
     void FormClose();
-    /// Pushes the edit delay, the value column auto-size and the Ctrl+V target.
+    /// Pushes the edit delay, the value column auto-size and the Ctrl+V target, and the
+    /// default width of column 0 or 1 to that column when the setting has changed.
     void ApplySettings();
 
     // --- node tree and JSON values --------------------------------------------------
@@ -151,6 +152,9 @@ public:
     [[nodiscard]] TTreeEditorSetup treeCreateEditor(TNode node, int column) const;
     /// Applies a committed cell text to the node's record (run by TTreeControl::SetText).
     void treeNewText(TNode node, int column, std::string_view text) override;
+    /// Why treeNewText would leave the cell as it was for `text` although it differs
+    /// (a number cell given a text that is no number), or empty when the text is taken.
+    [[nodiscard]] std::string treeRefusedText(TNode node, int column, std::string_view text) const;
     /// Sets the record's kind (and isFloat) from a type name; Unknown when none matches.
     static void SetNodeTypeFromText(TTreeData& data, std::string_view text);
 
@@ -387,9 +391,11 @@ private:
     /// is in `failure` (when given) after the warning has been shown. With `dropAfterParse`,
     /// that string (which `text` views) is emptied once the text has parsed.
     /// With `keepPlace`, a tree rebuilt over old nodes keeps the user's place in it (see
-    /// SetTreeFromText); else it gets the automatic expansion.
+    /// SetTreeFromText); else it gets the automatic expansion. With `inTextView` (the text
+    /// is the text view's), the text view shows the fault's place.
     bool buildTreeFromText(std::string_view text, std::string* dropAfterParse,
-                           std::string* failure = nullptr, bool keepPlace = true);
+                           std::string* failure = nullptr, bool keepPlace = true,
+                           bool inTextView = false);
     /// Makes the nodes of `text` in the empty tree as it is read; false when the text holds
     /// no value. Throws as ReadJsonEvents, leaving the tree empty and the flags unchanged.
     bool readNodesFromText(std::string_view text, const TParseProgress& progress,
@@ -419,6 +425,9 @@ private:
     bool m_textViewHasRest = false;
     std::optional<TFileStamp> m_fileStamp;
     std::optional<TTreeCell> m_editRequest;
+    /// The default widths of columns 0 and 1 last given to the columns.
+    std::int32_t m_appliedNameWidth = 0;
+    std::int32_t m_appliedTypeWidth = 0;
 };
 
 } // namespace qn

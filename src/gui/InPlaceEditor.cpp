@@ -2,12 +2,17 @@
 #include "gui/InPlaceEditor.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "editor/UserLocale.h"
 #include "gui/JsonTreeView.h"
@@ -28,6 +33,18 @@ TEditKey editKey(const QKeyEvent& key) {
     }
 }
 
+// The multi-line box shows at least this many lines and grows with its text up to the most.
+constexpr int kFewestLines = 3;
+constexpr int kMostLines = 12;
+
+/// The height of the multi-line box for its text: its lines, kept between the bounds.
+int multiLineHeight(const QPlainTextEdit& box) {
+    const auto lines = static_cast<int>(box.document()->documentLayout()->documentSize().height());
+    const int shown = std::clamp(lines, kFewestLines, kMostLines);
+    const auto margin = static_cast<int>(box.document()->documentMargin());
+    return shown * box.fontMetrics().lineSpacing() + 2 * (margin + box.frameWidth()) + 1;
+}
+
 } // namespace
 
 InPlaceEditor::InPlaceEditor(TfrmJsonEditor& editor, TTreeSettings& settings, JsonTreeView& view)
@@ -42,8 +59,8 @@ TNode InPlaceEditor::Node() const noexcept {
 }
 
 bool InPlaceEditor::Begin(TNode node, int column) {
-    if (Editing()) {
-        Commit();
+    if (Editing() && !Commit()) {
+        return false; // the open editor's text was refused; it stays for the user
     }
     if (!m_editor.tree.IsValid(node) || !m_editor.treeEditing(node, column)) {
         return false;
@@ -81,18 +98,20 @@ QWidget* InPlaceEditor::createControl(const TTreeEditorSetup& setup) {
             list->addItem(ToQString(item));
         }
         list->setCurrentIndex(setup.itemIndex);
+        list->setFrame(true);
         return list;
     }
     case TTreeEditorKind::NodeValueString: {
         auto* box = new QPlainTextEdit(parent);
         box->setObjectName("nodeValueStringEditor");
         box->setPlainText(ToQString(setup.text));
-        // One row high like every cell editor: no frame or margin may push the text out.
-        box->setFrameShape(QFrame::NoFrame);
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Framed and a few lines high, growing with the text: a second line must show.
+        box->setFrameShape(QFrame::StyledPanel);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         box->setTabChangesFocus(true);
-        box->document()->setDocumentMargin(0);
+        box->document()->setDocumentMargin(2);
+        connect(box, &QPlainTextEdit::textChanged, this, &InPlaceEditor::Place);
         return box;
     }
     case TTreeEditorKind::NodeValueStringSingleLine:
@@ -108,6 +127,7 @@ QWidget* InPlaceEditor::createControl(const TTreeEditorSetup& setup) {
         } else {
             box->setText(ToQString(setup.text));
         }
+        box->setFrame(true);
         box->selectAll();
         return box;
     }
@@ -140,29 +160,91 @@ void InPlaceEditor::Place() {
     const QRect cell = m_view.CellRect(node, m_column);
     if (cell.isEmpty()) {
         m_control->hide();
+        if (m_refusal != nullptr) {
+            m_refusal->hide();
+        }
         return;
     }
-    m_control->setGeometry(cell);
+    // Rows are a line of text high; a framed control needs more, so it spreads over the
+    // rows around its cell (the multi-line box downwards), inside the viewport.
+    QRect box = cell;
+    if (const auto* text = qobject_cast<QPlainTextEdit*>(m_control.data())) {
+        box.setHeight(std::max(cell.height(), multiLineHeight(*text)));
+    } else {
+        box.setHeight(std::max(cell.height(), m_control->sizeHint().height()));
+        box.moveTop(cell.top() - (box.height() - cell.height()) / 2);
+    }
+    const QRect area = m_view.viewport()->rect();
+    if (box.bottom() > area.bottom()) {
+        box.moveBottom(area.bottom());
+    }
+    if (box.top() < area.top()) {
+        box.moveTop(area.top());
+    }
+    m_control->setGeometry(box);
     if (!m_control->isVisible() && !m_closing) {
         m_control->show();
     }
+    placeRefusal();
 }
 
-void InPlaceEditor::Commit() {
-    finish(true, hasFocus());
+void InPlaceEditor::placeRefusal() {
+    if (m_refusal == nullptr || m_refusal->isHidden() || !Editing()) {
+        return;
+    }
+    const QRect box = m_control->geometry();
+    const QSize size = m_refusal->sizeHint();
+    const QRect area = m_view.viewport()->rect();
+    // Below the editor where it fits, above it otherwise.
+    int top = box.bottom() + 1;
+    if (top + size.height() > area.bottom() && box.top() - size.height() >= area.top()) {
+        top = box.top() - size.height();
+    }
+    const int width = std::max(size.width(), box.width());
+    // Kept inside the viewport, where a right-hand cell would push it out.
+    const int left = std::max(area.left(), std::min(box.left(), area.right() + 1 - width));
+    m_refusal->setGeometry(left, top, width, size.height());
+    m_refusal->raise();
+}
+
+void InPlaceEditor::showRefusal(const QString& why) {
+    if (m_refusal == nullptr) {
+        m_refusal = new QLabel(m_view.viewport());
+        m_refusal->setObjectName("editRefusal");
+        m_refusal->setForegroundRole(QPalette::ToolTipText);
+        m_refusal->setBackgroundRole(QPalette::ToolTipBase);
+        m_refusal->setAutoFillBackground(true);
+        m_refusal->setFrameShape(QFrame::Box);
+        m_refusal->setMargin(2);
+    }
+    m_refusal->setText(why);
+    m_refusal->show();
+    placeRefusal();
+}
+
+bool InPlaceEditor::Commit() {
+    return finish(true, hasFocus());
 }
 
 void InPlaceEditor::Cancel() {
     finish(false, hasFocus());
 }
 
-void InPlaceEditor::finish(bool commit, bool focusTree) {
+bool InPlaceEditor::finish(bool commit, bool focusTree) {
     if (!Editing() || m_closing) {
-        return;
+        return !Editing();
     }
     const std::string text = commit ? ToStdString(controlText()) : std::string();
     const TNode node = Node();
     const int column = m_column;
+    if (commit && node != kNoNode) {
+        // A text the cell cannot take stays in the editor, with the reason beside it.
+        const std::string why = m_editor.treeRefusedText(node, column, text);
+        if (!why.empty()) {
+            showRefusal(ToQString(why));
+            return false;
+        }
+    }
     close();
     if (commit && node != kNoNode) {
         // Runs treeNewText, which guards itself, then repaints the node.
@@ -173,6 +255,7 @@ void InPlaceEditor::finish(bool commit, bool focusTree) {
         m_view.activateWindow();
         m_view.setFocus(Qt::OtherFocusReason);
     }
+    return true;
 }
 
 bool InPlaceEditor::hasFocus() const {
@@ -199,6 +282,9 @@ void InPlaceEditor::close() {
         list->hidePopup();
     }
     control->hide();
+    if (m_refusal != nullptr) {
+        m_refusal->hide();
+    }
     // Released once the event that ended the edit has finished with it.
     control->deleteLater();
     m_node = {};
@@ -209,21 +295,30 @@ void InPlaceEditor::close() {
 bool InPlaceEditor::handleKey(QKeyEvent* key) {
     const TEditKey which = editKey(*key);
     const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+    const bool shift = (key->modifiers() & Qt::ShiftModifier) != 0;
     TEditKeyAction action =
-        EditKeyAction(m_kind, which, ctrl, m_settings.multilineStringEnterHandling);
+        EditKeyAction(m_kind, which, ctrl, shift, m_settings.multilineStringEnterHandling);
     if (m_kind == TTreeEditorKind::None && which != TEditKey::Other) {
         // The view's own line edit ends like any cell editor.
         action = which == TEditKey::Enter ? TEditKeyAction::Commit : TEditKeyAction::Cancel;
     }
     switch (action) {
     case TEditKeyAction::Commit:
-        finish(true, true);
+        if (!finish(true, true)) {
+            return true; // refused: the editor stays open with its text
+        }
         // Posted, so that the tree moves on once the commit has completed.
         QCoreApplication::postEvent(&m_view,
                                     new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
         return true;
     case TEditKeyAction::Cancel:
         finish(false, true);
+        return true;
+    case TEditKeyAction::InsertLineBreak:
+        // Plain Qt takes Ctrl+Enter for nothing and Shift+Enter for U+2028.
+        if (auto* box = qobject_cast<QPlainTextEdit*>(m_control.data())) {
+            box->insertPlainText(QStringLiteral("\n"));
+        }
         return true;
     case TEditKeyAction::PassToControl:
         break;
@@ -270,7 +365,15 @@ bool InPlaceEditor::eventFilter(QObject* watched, QEvent* event) {
         // in the tree's window ends it, as a click on another cell does.
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
             !staysInEditor) {
-            finish(true, false); // the focus has gone where the user sent it
+            // The focus has gone where the user sent it; a refused text keeps the
+            // editor, which takes the keyboard back from its own tree.
+            if (!finish(true, false) && next == &m_view) {
+                QTimer::singleShot(0, m_control, [control = m_control] {
+                    if (control != nullptr) {
+                        control->setFocus(Qt::OtherFocusReason);
+                    }
+                });
+            }
         }
         break;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -28,8 +29,10 @@ public:
     /// Starts editing `column` of `node` when treeEditing allows it; true when an editor
     /// opened. A running edit is committed first.
     bool Begin(TNode node, int column);
-    /// Applies the control's text through the tree control and closes the editor.
-    void Commit();
+    /// Applies the control's text through the tree control and closes the editor; false,
+    /// with the editor left open and the reason shown under it, when the core refuses
+    /// the text.
+    bool Commit();
     /// Closes the editor without a change.
     void Cancel();
 
@@ -50,7 +53,10 @@ private:
     [[nodiscard]] QWidget* createControl(const TTreeEditorSetup& setup);
     [[nodiscard]] QString controlText() const;
     /// Ends the edit, applying the text when `commit`; `focusTree` gives the keyboard back.
-    void finish(bool commit, bool focusTree);
+    /// False when a refused text keeps the editor open.
+    bool finish(bool commit, bool focusTree);
+    void showRefusal(const QString& why);
+    void placeRefusal();
     void close();
     /// The keyboard focus is in the editor or its list (or nowhere).
     [[nodiscard]] bool hasFocus() const;
@@ -62,6 +68,8 @@ private:
     QPointer<QWidget> m_control;
     /// The list editors' popup, which gets the keys while it is open.
     QPointer<QAbstractItemView> m_popup;
+    /// Why the last commit was refused, under the editor until it closes.
+    QPointer<QLabel> m_refusal;
     TTreeEditorKind m_kind = TTreeEditorKind::None;
     TNodeHandle m_node;
     int m_column = -1;

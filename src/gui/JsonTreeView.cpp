@@ -3,15 +3,18 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 
 #include <algorithm>
 
 #include "diagnostics/Log.h"
+#include "gui/QtPorts.h"
 #include "gui/TreeRowDelegate.h"
 
 namespace qn {
@@ -32,7 +35,8 @@ template <class Action> void guarded(Action action) noexcept {
 } // namespace
 
 JsonTreeView::JsonTreeView(TfrmJsonEditor& editor, TTreeSettings& settings, QWidget* parent)
-    : QTableView(parent), m_editor(editor), m_model(new TreeRowModel(editor, this)),
+    : QTableView(parent), m_editor(editor), m_settings(settings),
+      m_model(new TreeRowModel(editor, this)),
       m_inPlace(new InPlaceEditor(editor, settings, *this)) {
     setObjectName("tree");
     setModel(m_model);
@@ -83,8 +87,30 @@ JsonTreeView::~JsonTreeView() {
 
 // --- columns ---------------------------------------------------------------------------
 
+int JsonTreeView::TypeColumnFit() const {
+    const auto headerFont = m_model->headerData(kTypeColumn, Qt::Horizontal, Qt::FontRole);
+    const QFontMetrics header(headerFont.value<QFont>());
+    const int headerMargin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    int fit =
+        header.horizontalAdvance(m_model->headerData(kTypeColumn, Qt::Horizontal).toString()) +
+        4 * headerMargin;
+    const int cellMargin =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    for (const std::string_view name : kNodeTypeNames) {
+        fit = std::max(fit, fontMetrics().horizontalAdvance(ToQString(name)) + 2 * cellMargin);
+    }
+    return std::max(fit, fontMetrics().horizontalAdvance("Unknown") + 2 * cellMargin);
+}
+
 void JsonTreeView::ApplyColumns() {
-    const auto& columns = m_editor.tree.columns;
+    auto& columns = m_editor.tree.columns;
+    // The built-in default suits one font only; in the font in use it must still show the
+    // header and the type names whole. A width of the user's own is taken as it is.
+    TTreeColumn& type = columns[kTypeColumn];
+    if (type.width == TTreeSettings{}.defaultTypeColumnWidth &&
+        m_settings.defaultTypeColumnWidth == type.width) {
+        type.width = std::max(type.width, TypeColumnFit());
+    }
     m_resizingColumns = true;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         setColumnWidth(static_cast<int>(i), columns[i].width);

@@ -27,8 +27,12 @@ public:
 
     [[nodiscard]] TreeRowModel& RowModel() noexcept { return *m_model; }
     [[nodiscard]] InPlaceEditor& Editor() noexcept { return *m_inPlace; }
-    /// Column widths and the value column's auto-size, from the tree control's columns.
+    /// Column widths and the value column's auto-size, from the tree control's columns. A
+    /// type column at the built-in default width first grows to TypeColumnFit.
     void ApplyColumns();
+    /// The width that shows the type column's header and every type name whole in the
+    /// fonts in use.
+    [[nodiscard]] int TypeColumnFit() const;
     /// The rectangle an editor of `node`'s `column` covers, in viewport coordinates;
     /// empty when the node does not show.
     [[nodiscard]] QRect CellRect(TNode node, int column);
@@ -73,6 +77,7 @@ private:
     [[nodiscard]] bool overSign(const QModelIndex& index, const QPoint& pos) const;
 
     TfrmJsonEditor& m_editor;
+    const TTreeSettings& m_settings;
     TreeRowModel* m_model;
     InPlaceEditor* m_inPlace;
     /// A click on the focused cell starts editing once this runs out.

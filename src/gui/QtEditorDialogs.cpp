@@ -20,11 +20,20 @@ std::optional<std::string> QtEditorDialogs::CloneCount() {
     return m_cloneCountDialog.Ask();
 }
 
-void QtEditorDialogs::ShowStatistics(std::string_view report) {
-    // No parent: a report stays open after its document or the main window has gone, and
-    // WA_DeleteOnClose frees it when the user closes it.
-    auto* window = new TfrmJsonStatistics(report, m_screenOf ? m_screenOf->screen() : nullptr);
+void QtEditorDialogs::ShowStatistics(const void* document, std::string_view report) {
+    std::erase_if(m_statistics, [](const auto& entry) { return entry.second.isNull(); });
+    QPointer<TfrmJsonStatistics>& window = m_statistics[document];
+    if (window != nullptr) {
+        // A second window for the same document would only pile up stale figures.
+        window->SetReport(report);
+    } else {
+        // No parent: a report stays open after its document or the main window has gone,
+        // and WA_DeleteOnClose frees it when the user closes it.
+        window = new TfrmJsonStatistics(report, m_screenOf ? m_screenOf->screen() : nullptr);
+    }
     window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace qn

@@ -146,6 +146,24 @@ void ScintillaTextView::setUpMargins() {
     }
 }
 
+void ScintillaTextView::ShowPlace(std::int64_t line, std::int64_t pos) {
+    const long lines = SendScintilla(SCI_GETLINECOUNT);
+    const auto index = static_cast<unsigned long>(std::clamp<std::int64_t>(line - 1, 0, lines - 1));
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, index);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, index);
+    // Byte positions, as the reader counts them; a pos inside a character goes to its start.
+    const long at = static_cast<long>(std::clamp<std::int64_t>(start + pos, start, end));
+    long caret = at;
+    if (at < end) {
+        caret = SendScintilla(SCI_POSITIONBEFORE,
+                              static_cast<unsigned long>(SendScintilla(
+                                  SCI_POSITIONAFTER, static_cast<unsigned long>(at))));
+    }
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(caret));
+    SendScintilla(SCI_SCROLLCARET);
+    setFocus(Qt::OtherFocusReason);
+}
+
 void ScintillaTextView::SetText(std::string_view text) {
     const long wasReadOnly = SendScintilla(SCI_GETREADONLY);
     const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);

@@ -39,6 +39,7 @@ public:
     /// Runs for every change the user makes (typing, paste, delete, undo, redo), from inside
     /// the editor's change notice: the handler must not change the text itself.
     void SetOnUserChange(std::function<void()> handler) override;
+    void ShowPlace(std::int64_t line, std::int64_t pos) override;
 
 protected:
     /// Dropped files are for the main window to open, not text to insert.

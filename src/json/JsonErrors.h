@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +24,18 @@ inline EJSON DuplicateMemberError(std::string_view name) {
 class EParserError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    /// `line` counts from 1; `pos` is the number of bytes between the line's start and the
+    /// fault.
+    EParserError(const std::string& message, std::int64_t line, std::int64_t pos)
+        : std::runtime_error(message), m_line(line), m_pos(pos) {}
+
+    /// The place the message names: its line (0 when it names none) and pos.
+    [[nodiscard]] std::int64_t Line() const noexcept { return m_line; }
+    [[nodiscard]] std::int64_t Pos() const noexcept { return m_pos; }
+
+private:
+    std::int64_t m_line = 0;
+    std::int64_t m_pos = 0;
 };
 
 /// A byte the tokenizer cannot take, or a text that ends inside a string.

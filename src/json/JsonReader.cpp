@@ -948,11 +948,11 @@ template <class Sink> void Reader<Sink>::failCharacter(const char* at) const {
         message += *at;
     }
     message += '\'';
-    throw EScannerError(message);
+    throw EScannerError(message, m_line, at - m_lineStart);
 }
 
 template <class Sink> void Reader<Sink>::failStringEnd(std::int64_t startLine) {
-    throw EScannerError("string exceeds end of line " + std::to_string(startLine));
+    throw EScannerError("string exceeds end of line " + std::to_string(startLine), startLine, 0);
 }
 
 template <class Sink> void Reader<Sink>::failGrammar(std::string_view message) const {
@@ -974,7 +974,7 @@ template <class Sink> void Reader<Sink>::failGrammar(std::string_view message) c
         }
         text += message.substr(hole + 2);
     }
-    throw EJSONParser(text);
+    throw EJSONParser(text, m_line, pos);
 }
 
 } // namespace

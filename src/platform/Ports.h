@@ -66,6 +66,9 @@ public:
     [[nodiscard]] virtual bool ReadOnly() const = 0;
     /// Run for every edit the user makes (one handler; a new one replaces it).
     virtual void SetOnUserChange(std::function<void()> handler) = 0;
+    /// Puts the caret `pos` bytes after the start of line `line` (from 1; lines end at LF,
+    /// CR or CR LF), or at the end of a shorter line or text, and scrolls it into view.
+    virtual void ShowPlace(std::int64_t line, std::int64_t pos) = 0;
 };
 
 /// A timer on the GUI thread's message loop: one interval, one handler.
@@ -156,8 +159,10 @@ public:
     /// The clone count dialog: the count box's text when it was closed with OK, else none.
     /// The one dialog keeps the last text between openings.
     virtual std::optional<std::string> CloneCount() = 0;
-    /// Opens a new, non-modal statistics window holding `report`.
-    virtual void ShowStatistics(std::string_view report) = 0;
+    /// Shows `report` in a non-modal statistics window: the window of `document` (an
+    /// identity only, never used otherwise), raised with the new report, when one is open,
+    /// else a new one.
+    virtual void ShowStatistics(const void* document, std::string_view report) = 0;
 };
 
 /// The values of the filter panel's controls.

@@ -73,11 +73,18 @@ public:
     void SetOnUserChange(std::function<void()> handler) override {
         onUserChange = std::move(handler);
     }
+    void ShowPlace(std::int64_t line, std::int64_t pos) override {
+        placeLine = line;
+        placePos = pos;
+    }
     /// Replaces the text as a user edit and raises the user-change handler.
     void TypeText(std::string_view value);
 
     std::string text;
     bool readOnly = false;
+    /// The place last shown (line 0: none).
+    std::int64_t placeLine = 0;
+    std::int64_t placePos = 0;
     int setTextCalls = 0;
     std::function<void()> onUserChange;
 };
@@ -130,7 +137,9 @@ class RecordingEditorDialogs : public IEditorDialogs {
 public:
     std::optional<TParentKindChoice> ChangeParentType() override;
     std::optional<std::string> CloneCount() override;
-    void ShowStatistics(std::string_view report) override { statistics.emplace_back(report); }
+    void ShowStatistics(const void* /*document*/, std::string_view report) override {
+        statistics.emplace_back(report);
+    }
 
     /// Answers for the next change-parent dialogs; cancelled when none is left.
     std::deque<std::optional<TParentKindChoice>> parentKindAnswers;

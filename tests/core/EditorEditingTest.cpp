@@ -239,14 +239,22 @@ TEST_F(EditorEditing, ValueEditsParseNumbersAndMarkOnlyRealChanges) {
         {"1", " 12 ", "12", true},
         {"1", "\t\r\n12\x01 ", "12", true}, // codes 0 to 32 are trimmed
         {"1", "+12", "12", true},
-        {"1", "1.5", "1", false},
+        {"1", "1.5", "1.5", true},   // the node becomes a float
+        {"1", "1e400", "Inf", true}, // read as the reader reads it: an infinity
         {"1", "9007199254740993", "9007199254740993", true},
         {"1", "9223372036854775807", "9223372036854775807", true},
         {"1", "-9223372036854775808", "-9223372036854775808", true},
-        {"1", "9223372036854775808", "1", false},   // beyond the signed range
+        {"1", "9223372036854775808", "9223372036854775808", true},
+        {"1", "18446744073709551615", "18446744073709551615", true},
+        {"1", "12abc", "1", false},
+        {"1", "0x10", "1", false},
+        {"1", "true", "1", false},
+        {"1", "[1]", "1", false},
+        {"1", "1 2", "1", false},
         {"18446744073709551615", "-1", "-1", true}, // same 64 bits, another number
         {"1.5", "2.25", "2.25", true},
         {"1.5", " -1e3 ", "-1000", true},
+        {"1.5", "7", "7", true}, // stays a float
         {"1.5", "x", "1.5", false},
         {"1.5", "1.50", "1.5", false},
         {"0.0", "-0", "-0", true}, // written differently, so a change
@@ -298,19 +306,41 @@ TEST_F(EditorEditing, AStringsNumberReappearsAfterATypeChange) {
     EXPECT_EQ(Dump(editor.tree), "root[12,2]");
 }
 
-TEST_F(EditorEditing, FloatsAreReadWithTheUsersDecimalSeparator) {
+// The cells show ".", so it is taken in every locale; the user's own separator too.
+TEST_F(EditorEditing, FloatsAreReadWithTheReadersOrTheUsersDecimalSeparator) {
     const CommaLocale comma;
     load(R"({"f":0.5,"i":3})");
     editor.tree.SetText(node({0}), 2, "1.5");
-    EXPECT_EQ(data(node({0})).floatValue, 0.5);
-    EXPECT_FALSE(marked());
-    editor.tree.SetText(node({0}), 2, "1,5");
     EXPECT_EQ(data(node({0})).floatValue, 1.5);
     EXPECT_TRUE(marked());
+    editor.tree.SetText(node({0}), 2, "2,5e1");
+    EXPECT_EQ(data(node({0})).floatValue, 25.0);
     settle();
     editor.tree.SetText(node({1}), 2, "1,5");
-    EXPECT_EQ(valueText(node({1})), "3");
+    EXPECT_EQ(valueText(node({1})), "1.5");
+    EXPECT_TRUE(marked());
+    settle();
+    editor.tree.SetText(node({1}), 2, "1,5,0");
+    EXPECT_EQ(valueText(node({1})), "1.5");
     EXPECT_FALSE(marked());
+}
+
+TEST_F(EditorEditing, OnlyANumberCellRefusesATextAndSaysWhy) {
+    load(R"({"i":3,"s":"x","q":18446744073709551615})");
+    const TNode i = node({0});
+    EXPECT_EQ(editor.treeRefusedText(i, 2, "12abc"),
+              "\"12abc\" is not a number. Escape keeps the value.");
+    EXPECT_EQ(editor.treeRefusedText(i, 2, ""), "\"\" is not a number. Escape keeps the value.");
+    for (const std::string_view taken : {"18446744073709551615", "-1e400", " +.5 ", "1.e2"}) {
+        EXPECT_EQ(editor.treeRefusedText(i, 2, taken), "") << taken;
+    }
+    // The text a number cell shows is taken as it is, even where it is rounded.
+    editor.tree.SetText(i, 2, "0.1234567890123456789");
+    EXPECT_EQ(editor.treeRefusedText(i, 2, valueText(i)), "");
+    EXPECT_EQ(editor.treeRefusedText(i, 0, "12abc"), "");         // a name
+    EXPECT_EQ(editor.treeRefusedText(node({1}), 2, "12abc"), ""); // a string
+    const std::string longText(200, 'z');
+    EXPECT_LT(editor.treeRefusedText(node({2}), 2, longText).size(), 140U);
 }
 
 TEST_F(EditorEditing, NamesAreSetExactlyAsEntered) {
@@ -338,37 +368,37 @@ TEST(InPlaceEditing, EnterAndEscapeFollowTheEditorAndTheSetting) {
     struct Case {
         K kind;
         TEditKey key;
-        bool ctrl;
+        bool ctrl, shift;
         int handling;
         A action;
     };
     const Case cases[] = {
-        {K::NodeType, TEditKey::Enter, false, 0, A::Commit},
-        {K::NodeType, TEditKey::Enter, true, 7, A::Commit},
-        {K::NodeValueBool, TEditKey::Enter, false, 1, A::Commit},
-        {K::NodeValueString, TEditKey::Enter, false, 0, A::Commit},
-        {K::NodeValueString, TEditKey::Enter, true, 0, A::PassToControl},
-        {K::NodeValueString, TEditKey::Enter, false, 1, A::PassToControl},
-        {K::NodeValueString, TEditKey::Enter, true, 1, A::Commit},
-        {K::NodeValueStringSingleLine, TEditKey::Enter, false, 0, A::Commit},
-        {K::NodeValueStringSingleLine, TEditKey::Enter, false, 1, A::PassToControl},
-        {K::NodeValueStringSingleLine, TEditKey::Enter, true, 1, A::Commit},
-        {K::NodeValueStringSingleLine, TEditKey::Enter, false, 2, A::PassToControl},
-        {K::NodeValueString, TEditKey::Enter, true, -1, A::PassToControl},
-        {K::NodeType, TEditKey::Escape, false, 0, A::Cancel},
-        {K::NodeValueBool, TEditKey::Escape, true, 1, A::Cancel},
-        {K::NodeValueString, TEditKey::Escape, false, 5, A::Cancel},
-        {K::NodeValueStringSingleLine, TEditKey::Escape, false, 0, A::Cancel},
-        {K::NodeValueString, TEditKey::Other, false, 0, A::PassToControl},
-        {K::NodeType, TEditKey::Other, false, 0, A::PassToControl},
-        {K::None, TEditKey::Enter, false, 0, A::PassToControl},
-        {K::None, TEditKey::Escape, false, 0, A::PassToControl},
+        {K::NodeType, TEditKey::Enter, false, false, 0, A::Commit},
+        {K::NodeType, TEditKey::Enter, true, false, 7, A::Commit},
+        {K::NodeValueBool, TEditKey::Enter, false, true, 1, A::Commit},
+        // Only the multi-line box has lines to break; Shift+Enter always breaks one.
+        {K::NodeValueString, TEditKey::Enter, false, false, 0, A::Commit},
+        {K::NodeValueString, TEditKey::Enter, true, false, 0, A::InsertLineBreak},
+        {K::NodeValueString, TEditKey::Enter, false, true, 0, A::InsertLineBreak},
+        {K::NodeValueString, TEditKey::Enter, false, false, 1, A::InsertLineBreak},
+        {K::NodeValueString, TEditKey::Enter, true, false, 1, A::Commit},
+        {K::NodeValueString, TEditKey::Enter, false, true, 1, A::InsertLineBreak},
+        {K::NodeValueString, TEditKey::Enter, true, false, -1, A::InsertLineBreak},
+        {K::NodeValueStringSingleLine, TEditKey::Enter, false, false, 1, A::Commit},
+        {K::NodeValueStringSingleLine, TEditKey::Enter, true, false, 0, A::Commit},
+        {K::NodeValueStringSingleLine, TEditKey::Enter, false, true, 2, A::Commit},
+        {K::NodeType, TEditKey::Escape, false, false, 0, A::Cancel},
+        {K::NodeValueString, TEditKey::Escape, true, true, 5, A::Cancel},
+        {K::NodeValueStringSingleLine, TEditKey::Escape, false, false, 0, A::Cancel},
+        {K::NodeValueString, TEditKey::Other, false, false, 0, A::PassToControl},
+        {K::None, TEditKey::Enter, false, false, 0, A::PassToControl},
+        {K::None, TEditKey::Escape, false, false, 0, A::PassToControl},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "kind " << static_cast<int>(c.kind) << " key " << static_cast<int>(c.key)
-                     << " ctrl " << c.ctrl << " handling " << c.handling);
-        EXPECT_EQ(EditKeyAction(c.kind, c.key, c.ctrl, c.handling), c.action);
+                     << " ctrl " << c.ctrl << " shift " << c.shift << " handling " << c.handling);
+        EXPECT_EQ(EditKeyAction(c.kind, c.key, c.ctrl, c.shift, c.handling), c.action);
     }
 }
 

@@ -81,12 +81,18 @@ TEST(JsonEditorPorts, EveryMissingPortIsNamedBeforeAnyIsUsed) {
     }
 }
 
-TEST_F(JsonEditor, ApplySettingsLeavesColumnWidthsAlone) {
+TEST_F(JsonEditor, ApplySettingsGivesOnlyChangedDefaultWidthsToTheColumns) {
+    editor.tree.columns[0].width = 250; // both resized by the user
+    editor.tree.columns[1].width = 90;
     settings.tree.defaultNameColumnWidth = 400;
     settings.tree.editDelay = 50;
     settings.tree.autosizeValueColumn = false;
     editor.ApplySettings();
-    EXPECT_EQ(editor.tree.columns[0].width, 200);
+    EXPECT_EQ(editor.tree.columns[0].width, 400);
+    EXPECT_EQ(editor.tree.columns[1].width, 90);
+    editor.tree.columns[0].width = 300;
+    editor.ApplySettings(); // nothing changed: the user's width stays
+    EXPECT_EQ(editor.tree.columns[0].width, 300);
     EXPECT_EQ(editor.tree.editDelay, 50);
     EXPECT_FALSE(editor.tree.autoSizeEnabled);
 
@@ -689,6 +695,14 @@ TEST_F(JsonEditor, SwitchingToTreeReparsesTheUsersText) {
     EXPECT_EQ(ports.pages.page, TEditorPage::tsText);
     EXPECT_EQ(Dump(editor.tree), "root[1]");
     EXPECT_TRUE(editor.treeStale);
+    // The text view shows where the reader stopped: at the end of the text here.
+    EXPECT_EQ(ports.textView.placeLine, 1);
+    EXPECT_EQ(ports.textView.placePos, 0);
+    ports.textView.TypeText("[1,\r\n 2,\n  x]");
+    editor.pageControlChange();
+    EXPECT_NE(ports.dialogs.shown.back().text.find("line 3, Pos 3"), std::string::npos);
+    EXPECT_EQ(ports.textView.placeLine, 3);
+    EXPECT_EQ(ports.textView.placePos, 3);
 
     ports.textView.TypeText("{ \"x\" : [1, 2] }");
     editor.pageControlChange();
@@ -700,7 +714,7 @@ TEST_F(JsonEditor, SwitchingToTreeReparsesTheUsersText) {
     settings.json.generateFormatted = false;
     editor.pageControlChange(); // back to Text: the user's layout is replaced
     EXPECT_EQ(ports.textView.text, R"({"x":[1,2]})");
-    EXPECT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown.size(), 2u);
 }
 
 // The tree rebuilt from an edited text keeps the user's place: the expansion of the nodes

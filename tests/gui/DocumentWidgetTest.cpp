@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAction>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -188,6 +189,68 @@ TEST_F(DocumentWidgetTest, InvalidTextStaysOnTheTextPageWithTheWarning) {
     EXPECT_EQ(pages.currentIndex(), 0);
     EXPECT_EQ(Dump(), "root[1,{a:1}]");
     EXPECT_TRUE(RowsAgree());
+}
+
+// The reader counts bytes; the caret lands on the faulty byte past a two-byte letter.
+TEST_F(DocumentWidgetTest, AParseErrorPutsTheCaretOnItsPlaceInView) {
+    std::string json = "[\n";
+    for (int i = 0; i < 300; ++i) {
+        json += i == 200 ? "\"\xC3\xA9\", 1x,\n" : "1,\n";
+    }
+    json += "1]";
+    Open(json, 600, 300);
+    QTabWidget& pages = widget->Pages();
+    QTabBar* tabs = pages.tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ScintillaTextView& text = widget->Text();
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(&text, " ");
+    ASSERT_TRUE(Core().treeStale);
+    messages.shown.clear();
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("line 202, pos 7"), std::string::npos)
+        << messages.shown[0].text;
+    EXPECT_EQ(pages.currentIndex(), 1);
+    EXPECT_TRUE(text.hasFocus());
+    const long caret = text.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long line = text.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                         static_cast<unsigned long>(caret));
+    EXPECT_EQ(line, 201);
+    EXPECT_EQ(caret - text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 201UL), 7);
+    const long first = text.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    EXPECT_LE(first, line);
+    EXPECT_LT(line, first + text.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+}
+
+TEST_F(DocumentWidgetTest, TheDefaultTypeColumnFitsItsTextsAndNewDefaultsReachOpenViews) {
+    const QFont normal = QApplication::font();
+    for (const int points : {9, 20}) { // a large font stands for high scaling
+        SCOPED_TRACE(points);
+        QFont font = normal;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        Open(R"({"a": 1})");
+        QFont bold = font;
+        bold.setBold(true);
+        const int width = Tree().columnWidth(kTypeColumn);
+        EXPECT_GT(width, QFontMetrics(bold).horizontalAdvance("Node type"));
+        for (const char* name : {"Object", "String", "Integer", "Unknown"}) {
+            EXPECT_GT(width, QFontMetrics(font).horizontalAdvance(name)) << name;
+        }
+        EXPECT_EQ(Core().tree.columns[kTypeColumn].width, width);
+    }
+    QApplication::setFont(normal);
+
+    // Columns the user resized take the defaults changed in the settings on OK.
+    Tree().horizontalHeader()->resizeSection(kNameColumn, 123);
+    Tree().horizontalHeader()->resizeSection(kTypeColumn, 55);
+    settings.tree.defaultTypeColumnWidth = 140;
+    widget->ApplySettings();
+    EXPECT_EQ(Tree().columnWidth(kTypeColumn), 140);
+    EXPECT_EQ(Tree().columnWidth(kNameColumn), 123);
 }
 
 TEST_F(DocumentWidgetTest, TypeChangeOfABigObjectRemovesItsMembersOnTheTimer) {

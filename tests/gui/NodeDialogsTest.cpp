@@ -177,36 +177,64 @@ QString MemoText(const TfrmJsonStatistics& window) {
     return Child<QPlainTextEdit>(window, "memo")->toPlainText();
 }
 
-TEST(QtEditorDialogs, EveryReportOpensAWindowOfItsOwn) {
+TEST(QtEditorDialogs, EachDocumentHasOneWindowRaisedWithItsLatestReport) {
     TfrmJsonEditorChangeParentDialog changeParent;
     TfrmJsonEditorCloneCount cloneCount;
     QtEditorDialogs dialogs(changeParent, cloneCount);
     ASSERT_TRUE(StatisticsWindows().empty());
+    const int documentA = 0;
+    const int documentB = 0;
 
-    dialogs.ShowStatistics("File: a.json\nNode: $\n\ntotal nodes:              1");
-    dialogs.ShowStatistics("File: b\xC3\xA9.json\nNode: $.x");
-    const std::vector<TfrmJsonStatistics*> windows = StatisticsWindows();
+    dialogs.ShowStatistics(&documentA, "File: a.json\nNode: $\n\ntotal nodes:              1");
+    dialogs.ShowStatistics(&documentB, "File: b\xC3\xA9.json\nNode: $.x");
+    std::vector<TfrmJsonStatistics*> windows = StatisticsWindows();
     ASSERT_EQ(windows.size(), 2U);
     QPointer<TfrmJsonStatistics> first = windows[0];
     QPointer<TfrmJsonStatistics> second = windows[1];
-    if (MemoText(*first).contains(QStringLiteral("b\u00E9"))) {
+    if (MemoText(*first).contains(QStringLiteral("$.x"))) {
         std::swap(first, second);
     }
-    EXPECT_EQ(MemoText(*first), "File: a.json\nNode: $\n\ntotal nodes:              1");
-    EXPECT_EQ(MemoText(*second), QStringLiteral("File: b\u00E9.json\nNode: $.x"));
+    EXPECT_EQ(MemoText(*first), "Node: $\n\ntotal nodes:              1");
+    EXPECT_EQ(Child<QLabel>(*second, "lblFile")->text(), QStringLiteral("File: b\u00E9.json"));
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(second->isVisible());
 
-    first->close();
+    // The same document again: its window, with the fresh figures.
+    dialogs.ShowStatistics(&documentA, "File: a.json\nNode: $.y\n\ntotal nodes:              3");
+    EXPECT_EQ(StatisticsWindows().size(), 2U);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(MemoText(*first), "Node: $.y\n\ntotal nodes:              3");
+
+    // Escape closes a window, which is freed; the next report opens a new one.
+    QTest::keyClick(Child<QPlainTextEdit>(*first, "memo"), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull()) << "a closed window is freed";
     ASSERT_FALSE(second.isNull());
     EXPECT_TRUE(second->isVisible());
-    EXPECT_EQ(StatisticsWindows().size(), 1U);
-
-    second->close();
+    dialogs.ShowStatistics(&documentA, "File: a.json\nNode: $");
+    windows = StatisticsWindows();
+    EXPECT_EQ(windows.size(), 2U);
+    for (TfrmJsonStatistics* window : windows) {
+        window->close();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(StatisticsWindows().empty());
+}
+
+TEST(StatisticsWindow, ALongPathIsShortenedInTheMiddleAndShownWholeAsATip) {
+    const std::string path = "/home/user/" + std::string(300, 'd') + "/data/report.json";
+    QPointer<TfrmJsonStatistics> window = new TfrmJsonStatistics("File: " + path + "\nNode: $");
+    window->show();
+    const auto* file = Child<QLabel>(*window, "lblFile");
+    EXPECT_EQ(window->width(), 318) << "the path does not widen the window";
+    EXPECT_TRUE(file->text().startsWith("File: /home/user/"));
+    EXPECT_TRUE(file->text().endsWith("report.json"));
+    EXPECT_TRUE(file->text().contains(QChar(0x2026)));
+    EXPECT_LE(file->fontMetrics().horizontalAdvance(file->text()), window->width());
+    EXPECT_EQ(file->toolTip(), QString::fromStdString(path));
+    window->resize(4000, 280); // room enough: the whole path
+    EXPECT_EQ(file->text(), QString::fromStdString("File: " + path));
+    window->close();
 }
 
 TEST(StatisticsWindow, IsAFixedPitchReadOnlySnapshotCentredOnTheScreen) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -9,7 +10,28 @@
 namespace qn::test {
 namespace {
 
-using TreeEditingTest = DocumentViewTest;
+class TreeEditingTest : public DocumentViewTest {
+protected:
+    /// `box` spans the cell's width exactly and at least its height.
+    ::testing::AssertionResult Covers(const QRect& box, TNode node, int column) {
+        const QRect cell = Tree().visualRect(Model().IndexOf(node, column));
+        if (box.right() == cell.right() && box.top() <= cell.top() &&
+            box.bottom() >= cell.bottom() && box.left() >= cell.left()) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+               << ", cell " << cell.x() << "," << cell.y() << " " << cell.width() << "x"
+               << cell.height();
+    }
+    /// Opens the editor of `path`'s `column` with F2.
+    InPlaceEditor& Edit(std::string_view path, int column) {
+        Tree().SetCurrentCell(Node(path), column);
+        QTest::keyClick(&Tree(), Qt::Key_F2);
+        return Tree().Editor();
+    }
+    QLabel* Refusal() { return Tree().viewport()->findChild<QLabel*>("editRefusal"); }
+};
 
 constexpr std::string_view kDocument = R"({"a": 1, "s": "text", "b": true, "o": {"x": 1}})";
 
@@ -94,8 +116,7 @@ TEST_F(TreeEditingTest, EnterHandlingSettingAndCellsWithoutEditor) {
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "5");
     // The box covers its cell up to the column's right edge.
-    const QRect cell = Tree().visualRect(Model().IndexOf(Node("$.n"), kValueColumn));
-    EXPECT_EQ(editor.Control()->geometry(), cell);
+    EXPECT_TRUE(Covers(editor.Control()->geometry(), Node("$.n"), kValueColumn));
     editor.Cancel();
 }
 
@@ -185,8 +206,7 @@ TEST_F(TreeEditingTest, CurrentRowScrollAndEditorSurviveAnExpandAbove) {
     EXPECT_EQ(Tree().verticalScrollBar()->value(), value + 2);
     EXPECT_TRUE(Tree().Editor().Editing());
     EXPECT_EQ(Tree().Editor().Node(), Node("$[150]"));
-    EXPECT_EQ(Tree().Editor().Control()->geometry(),
-              Tree().visualRect(Model().IndexOf(Node("$[150]"), kTypeColumn)));
+    EXPECT_TRUE(Covers(Tree().Editor().Control()->geometry(), Node("$[150]"), kTypeColumn));
 }
 
 TEST_F(TreeEditingTest, LeftAndRightWalkTheHierarchy) {
@@ -236,6 +256,192 @@ TEST_F(TreeEditingTest, AClickOnTheCurrentRowSelectsItForTheCommands) {
         EXPECT_EQ(Core().tree.FocusedNode(), Node("$"));
         EXPECT_TRUE(Tree().selectionModel()->isRowSelected(0, {}));
     }
+}
+
+TEST_F(TreeEditingTest, ARefusedNumberStaysInTheEditorWithTheReason) {
+    Open(R"({"n": 5, "m": 1})");
+    InPlaceEditor& editor = Edit("$.n", kValueColumn);
+    ASSERT_TRUE(editor.Editing());
+    QTest::keyClick(editor.Control(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor.Control(), "12abc");
+    QTest::keyClick(editor.Control(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(editor.Editing());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor.Control())->text(), "12abc");
+    ASSERT_NE(Refusal(), nullptr);
+    EXPECT_TRUE(Refusal()->isVisible());
+    EXPECT_EQ(Refusal()->text(), R"("12abc" is not a number. Escape keeps the value.)");
+    EXPECT_EQ(Current(), "$.n@2");
+
+    // A click on another cell keeps the editor and gives it the keyboard back.
+    Click(Node("$.m"), kNameColumn);
+    QApplication::processEvents();
+    ASSERT_TRUE(editor.Editing());
+    EXPECT_TRUE(editor.Control()->hasFocus());
+    EXPECT_EQ(Dump(), "root{n:5,m:1}");
+    EXPECT_FALSE(Core().modified);
+
+    // Numbers the reader keeps exactly are taken, and the reason goes.
+    QTest::keyClick(editor.Control(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor.Control(), "18446744073709551615");
+    QTest::keyClick(editor.Control(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(editor.Editing());
+    EXPECT_FALSE(Refusal()->isVisible());
+    EXPECT_EQ(Dump(), "root{n:18446744073709551615,m:1}");
+    EXPECT_TRUE(Core().modified);
+
+    // Escape leaves a refused text and the value as it was.
+    Edit("$.m", kValueColumn);
+    QTest::keyClick(editor.Control(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor.Control(), "x");
+    QTest::keyClick(editor.Control(), Qt::Key_Return);
+    ASSERT_TRUE(editor.Editing());
+    QTest::keyClick(editor.Control(), Qt::Key_Escape);
+    EXPECT_FALSE(editor.Editing());
+    EXPECT_EQ(Dump(), "root{n:18446744073709551615,m:1}");
+}
+
+TEST_F(TreeEditingTest, EnterCtrlEnterAndShiftEnterInEveryEditorForBothSettings) {
+    constexpr std::string_view kStart = R"({"s": "x", "n": 5, "b": true})";
+    enum Outcome { Commits, BreaksTheLine };
+    struct Case {
+        const char* path;
+        int column;
+        const char* typed;  // typed at the end of the text before the key
+        const char* result; // the document after a commit
+        Outcome enter[2], ctrlEnter[2], shiftEnter[2]; // for settings 0 and 1
+    };
+    const Case cases[] = {
+        {"$.n",
+         kTypeColumn,
+         "",
+         R"(root{s:"x",n:5,b:true})",
+         {Commits, Commits},
+         {Commits, Commits},
+         {Commits, Commits}},
+        {"$.b",
+         kValueColumn,
+         "",
+         R"(root{s:"x",n:5,b:true})",
+         {Commits, Commits},
+         {Commits, Commits},
+         {Commits, Commits}},
+        {"$.s",
+         kNameColumn,
+         "2",
+         R"(root{s2:"x",n:5,b:true})",
+         {Commits, Commits},
+         {Commits, Commits},
+         {Commits, Commits}},
+        {"$.n",
+         kValueColumn,
+         "1",
+         R"(root{s:"x",n:51,b:true})",
+         {Commits, Commits},
+         {Commits, Commits},
+         {Commits, Commits}},
+        {"$.s",
+         kValueColumn,
+         "y",
+         R"(root{s:"xy",n:5,b:true})",
+         {Commits, BreaksTheLine},
+         {BreaksTheLine, Commits},
+         {BreaksTheLine, BreaksTheLine}},
+    };
+    const std::pair<const char*, Qt::KeyboardModifiers> keys[] = {
+        {"Enter", Qt::NoModifier},
+        {"Ctrl+Enter", Qt::ControlModifier},
+        {"Shift+Enter", Qt::ShiftModifier}};
+    Open(kStart);
+    InPlaceEditor& editor = Tree().Editor();
+    for (const int handling : {0, 1}) {
+        settings.tree.multilineStringEnterHandling = handling;
+        for (const Case& c : cases) {
+            for (std::size_t k = 0; k < std::size(keys); ++k) {
+                SCOPED_TRACE(testing::Message() << "setting " << handling << ", " << c.path << "@"
+                                                << c.column << ", " << keys[k].first);
+                Core().SetJsonText(kStart);
+                Edit(c.path, c.column);
+                ASSERT_TRUE(editor.Editing());
+                if (*c.typed != '\0') {
+                    const bool oneLine = qobject_cast<QLineEdit*>(editor.Control()) != nullptr;
+                    QTest::keyClick(editor.Control(), Qt::Key_End,
+                                    oneLine ? Qt::NoModifier : Qt::ControlModifier);
+                    QTest::keyClicks(editor.Control(), c.typed);
+                }
+                QTest::keyClick(keyTarget(editor), Qt::Key_Return, keys[k].second);
+                QApplication::processEvents();
+                const Outcome expected = (k == 0   ? c.enter
+                                          : k == 1 ? c.ctrlEnter
+                                                   : c.shiftEnter)[handling];
+                if (expected == Commits) {
+                    EXPECT_FALSE(editor.Editing());
+                    EXPECT_EQ(Dump(), c.result);
+                } else {
+                    ASSERT_TRUE(editor.Editing());
+                    auto* box = qobject_cast<QPlainTextEdit*>(editor.Control());
+                    ASSERT_NE(box, nullptr);
+                    EXPECT_EQ(box->toPlainText(), QString("x") + c.typed + "\n");
+                    editor.Cancel();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TreeEditingTest, EditorsAreFramedAndTheMultiLineBoxGrowsToALimit) {
+    Open(R"({"s": "one\ntwo", "n": 5, "b": true})");
+    // The one-line editors keep their frames whole, over their cells.
+    for (const auto& [path, column] : {std::pair{"$.s", kNameColumn},
+                                       {"$.n", kValueColumn},
+                                       {"$.b", kValueColumn},
+                                       {"$.n", kTypeColumn}}) {
+        SCOPED_TRACE(testing::Message() << path << "@" << column);
+        InPlaceEditor& editor = Edit(path, column);
+        ASSERT_TRUE(editor.Editing());
+        QWidget* control = editor.Control();
+        if (auto* line = qobject_cast<QLineEdit*>(control)) {
+            EXPECT_TRUE(line->hasFrame());
+        } else {
+            EXPECT_TRUE(qobject_cast<QComboBox*>(control)->hasFrame());
+        }
+        EXPECT_GE(control->height(), control->sizeHint().height());
+        EXPECT_TRUE(Covers(control->geometry(), Node(path), column));
+        editor.Cancel();
+    }
+
+    InPlaceEditor& editor = Edit("$.s", kValueColumn);
+    auto* box = qobject_cast<QPlainTextEdit*>(editor.Control());
+    ASSERT_NE(box, nullptr);
+    EXPECT_GT(box->frameWidth(), 0);
+    EXPECT_TRUE(Covers(box->geometry(), Node("$.s"), kValueColumn));
+    // Both lines show, with room for a third.
+    const int line = box->fontMetrics().lineSpacing();
+    const int start = box->height();
+    EXPECT_GE(box->viewport()->height(), 3 * line);
+    const auto lastLineBottom = [box] {
+        QTextCursor end(box->document());
+        end.movePosition(QTextCursor::End);
+        return box->cursorRect(end).bottom();
+    };
+    EXPECT_LE(lastLineBottom(), box->viewport()->height());
+    // Lines typed make it grow, up to a limit; then it scrolls.
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    }
+    EXPECT_GT(box->height(), start);
+    EXPECT_LE(lastLineBottom(), box->viewport()->height());
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    }
+    const int most = box->height();
+    EXPECT_LT(most, 20 * line);
+    EXPECT_LE(box->geometry().bottom(), Tree().viewport()->rect().bottom());
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(box->height(), most);
+    editor.Cancel();
 }
 
 } // namespace

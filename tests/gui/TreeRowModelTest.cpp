@@ -2,6 +2,7 @@
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,7 +118,7 @@ TEST_F(TreeRowModelTest, CellTextsHeaderAndHierarchyData) {
     EXPECT_EQ(Model().headerData(2, Qt::Horizontal).toString(), "Node value");
     EXPECT_TRUE(Model().headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(Tree().columnWidth(0), 200);
-    EXPECT_EQ(Tree().columnWidth(1), 70);
+    EXPECT_EQ(Tree().columnWidth(1), std::max(70, Tree().TypeColumnFit()));
 }
 
 } // namespace

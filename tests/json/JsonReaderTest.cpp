@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -333,11 +334,36 @@ const FailureCase kScannerErrors[] = {
     {"\"\\u12", "string exceeds end of line 1"},
 };
 
+/// The line and pos a message names ("line N, pos P"; "end of line N" is pos 0).
+std::pair<std::int64_t, std::int64_t> placeNamed(std::string_view message) {
+    const std::size_t at = message.find("line ") + 5;
+    std::int64_t line = 0;
+    const char* end =
+        std::from_chars(message.data() + at, message.data() + message.size(), line).ptr;
+    std::int64_t pos = 0;
+    const std::size_t posAt = message.find("os ", static_cast<std::size_t>(end - message.data()));
+    if (posAt != std::string_view::npos) {
+        std::from_chars(message.data() + posAt + 3, message.data() + message.size(), pos);
+    }
+    return {line, pos};
+}
+
+/// The error carries the place its message names, for the text view to show.
+void expectPlaceOfMessage(std::string_view text, std::string_view message) {
+    try {
+        (void)ParseJson(text);
+        ADD_FAILURE() << "parsed";
+    } catch (const EParserError& e) {
+        EXPECT_EQ(std::pair(e.Line(), e.Pos()), placeNamed(message));
+    }
+}
+
 TEST(JsonReader, ReportsScannerErrors) {
     for (const FailureCase& c : kScannerErrors) {
         SCOPED_TRACE(c.text);
         EXPECT_THAT([&] { (void)ParseJson(c.text); },
                     ThrowsMessage<EScannerError>(StrEq(std::string(c.message))));
+        expectPlaceOfMessage(c.text, c.message);
     }
 }
 
@@ -389,6 +415,7 @@ TEST(JsonReader, ReportsGrammarErrors) {
         SCOPED_TRACE(c.text);
         EXPECT_THAT([&] { (void)ParseJson(c.text); },
                     ThrowsMessage<EJSONParser>(StrEq(std::string(c.message))));
+        expectPlaceOfMessage(c.text, c.message);
     }
 }
 
