@@ -236,7 +236,13 @@ TEST_F(TreeEditingTest, AClickOnTheCurrentRowSelectsItForTheCommands) {
     EXPECT_EQ(Current(), "$@0");
     EXPECT_EQ(Core().tree.GetFirstSelected(), Node("$"));
     widget->MenuAction("micAddChild")->trigger();
+    QApplication::processEvents();
     EXPECT_EQ(Dump(), R"(root{a:1,<add name>:""})");
+    // The new member is current with its name open for typing; back to the root.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::NoModifier,
+                      CellCentre(Node("$"), kNameColumn));
+    QApplication::processEvents();
 
     // With the selection gone, a left or a right click on the row that is already current
     // selects it again, as a Ctrl+click does not take it away.
