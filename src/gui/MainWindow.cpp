@@ -159,7 +159,7 @@ void MainWindow::buildMenus() {
 
     // Ctrl+Tab and Ctrl+Page Down go through the documents as in other tabbed programs;
     // the page control inside a document would otherwise take them for its two pages.
-    const auto switcher = [this](const char* name, QList<QKeySequence> keys, int step) {
+    const auto switcher = [this](const char* name, const QList<QKeySequence>& keys, int step) {
         auto* action = new QAction(this);
         action->setObjectName(name);
         action->setShortcuts(keys);
