@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormJsonEditor.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "editor/EditorDialogLogic.h"
@@ -42,7 +44,28 @@ private:
     bool& m_textViewStale;
 };
 
+/// Closes a command's progress display when the command ends, also by an error.
+class ProgressCloser {
+public:
+    explicit ProgressCloser(std::unique_ptr<IProgress>& display) : m_display(display) {}
+    ~ProgressCloser() { m_display.reset(); }
+    ProgressCloser(const ProgressCloser&) = delete;
+    ProgressCloser& operator=(const ProgressCloser&) = delete;
+
+private:
+    std::unique_ptr<IProgress>& m_display;
+};
+
 } // namespace
+
+void TfrmJsonEditor::beginNodeProgress(std::string_view caption, std::uint64_t total) {
+    m_nodesMade = 0;
+    m_nodesToMake = total;
+    // Fewer nodes than one report are made in a blink.
+    if (m_ports.progress != nullptr && total >= kNodesPerReport) {
+        m_nodeProgress = m_ports.progress->Begin(caption);
+    }
+}
 
 std::int64_t CloneCountFromText(std::string_view text) noexcept {
     return ReadInt64(TrimBlanks(text)).value_or(0);
@@ -283,7 +306,18 @@ TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after, const TJSONData& par
         }
     }
     UpdateBracket bracket(tree);
-    const TNode added = AddNodeFromJsonData(parent, name, *value);
+    beginNodeProgress("Pasting", CountValues(*value));
+    const ProgressCloser closer(m_nodeProgress);
+    const TNode lastBefore = tree.LastChild(parent);
+    TNode added = kNoNode;
+    try {
+        added = AddNodeFromJsonData(parent, name, *value);
+    } catch (const EOperationCancelled&) {
+        if (tree.LastChild(parent) != lastBefore) {
+            tree.DeleteNode(tree.LastChild(parent)); // the part made so far
+        }
+        throw;
+    }
     if (after != kNoNode) {
         tree.MoveTo(added, after);
     }
@@ -303,8 +337,21 @@ void TfrmJsonEditor::miPasteAsChildClick() {
         // A text that is not JSON is told before the question about the node's kind: a
         // declined question would otherwise leave the paste without a word.
         const std::unique_ptr<TJSONData> parsed = parseClipboardOrWarn();
-        if (parsed && EnsureParentIsContainer(node)) {
+        const JsonType type = tree.Data(node).jsonType;
+        const bool wasModified = modified;
+        const bool wasStale = textViewStale;
+        if (!parsed || !EnsureParentIsContainer(node)) {
+            return;
+        }
+        try {
             goToAdded(pasteUnder(node, kNoNode, *parsed));
+        } catch (const EOperationCancelled&) {
+            // Cancelled: the node is again of the kind it was before the question.
+            tree.Data(node).jsonType = type;
+            tree.InvalidateNode(node);
+            modified = wasModified;
+            textViewStale = wasStale;
+            throw;
         }
     });
 }
@@ -320,8 +367,18 @@ void TfrmJsonEditor::miPasteAsSiblingClick() {
         if (node == kNoNode) {
             return;
         }
-        if (const std::unique_ptr<TJSONData> parsed = parseClipboardOrWarn()) {
+        const std::unique_ptr<TJSONData> parsed = parseClipboardOrWarn();
+        if (!parsed) {
+            return;
+        }
+        const bool wasModified = modified;
+        const bool wasStale = textViewStale;
+        try {
             goToAdded(pasteUnder(tree.Parent(node), node, *parsed));
+        } catch (const EOperationCancelled&) {
+            modified = wasModified;
+            textViewStale = wasStale;
+            throw;
         }
     });
 }
@@ -339,15 +396,38 @@ void TfrmJsonEditor::miPasteAsRootClick() {
 
 void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
     const TNode parent = tree.Parent(node);
+    const bool wasModified = modified;
+    const bool wasStale = textViewStale;
     ChangeMarker change(modified, textViewStale);
     UpdateBracket bracket(tree);
     const std::unique_ptr<TJSONData> value = GetNodeJsonData(node);
     const std::string name(newChildName(tree, parent));
-    for (std::int64_t i = 0; i < copies; ++i) {
-        const TNode copy = AddNodeFromJsonData(parent, name, *value);
-        change.changed = true;
-        tree.MoveTo(copy, node);
-        hideIfFiltered(copy);
+    beginNodeProgress("Cloning node", static_cast<std::uint64_t>(copies) * CountValues(*value));
+    const ProgressCloser closer(m_nodeProgress);
+    std::int64_t made = 0;
+    TNode lastBefore = kNoNode;
+    try {
+        for (; made < copies; ++made) {
+            lastBefore = tree.LastChild(parent);
+            const TNode copy = AddNodeFromJsonData(parent, name, *value);
+            change.changed = true;
+            tree.MoveTo(copy, node);
+            hideIfFiltered(copy);
+        }
+    } catch (const EOperationCancelled&) {
+        // Cancelled: the copy in the making is its parent's last child, the finished ones
+        // follow the original. Without them the document is as it was.
+        if (tree.LastChild(parent) != lastBefore) {
+            tree.DeleteNode(tree.LastChild(parent), false);
+        }
+        for (; made > 0; --made) {
+            tree.DeleteNode(tree.NextSibling(node), false);
+        }
+        tree.Reindex(parent);
+        change.changed = false;
+        modified = wasModified;
+        textViewStale = wasStale;
+        throw;
     }
     goToAdded(tree.NextSibling(node)); // the copy made last, right after the original
 }

@@ -143,6 +143,12 @@ void TfrmJsonEditor::showInformation(std::string_view caption, std::string_view 
 }
 
 void TfrmJsonEditor::reportCommandError(const std::exception_ptr& error) noexcept {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EOperationCancelled&) {
+        return; // the user's own choice; the command has put the document back
+    } catch (...) {
+    }
     const std::string message = ErrorMessageOf(error);
     try {
         m_ports.dialogs->MessageDlg(kJsonEditorCaption, message, TMsgDlgType::mtError,
@@ -272,6 +278,7 @@ TNode TfrmJsonEditor::AddNodeFromJsonData(TNode parent, std::string_view name,
         int next;
     };
     const TNode top = nodeFromJsonValue(parent, name, value);
+    countNodeMade();
     std::vector<Pending> stack;
     if (value.Count() > 0) {
         stack.push_back(Pending{&value, top, 0});
@@ -287,6 +294,7 @@ TNode TfrmJsonEditor::AddNodeFromJsonData(TNode parent, std::string_view name,
         const TJSONData& item = *pending.container->Item(index);
         const TNode child = nodeFromJsonValue(
             pending.node, object != nullptr ? object->MemberName(index) : std::string_view(), item);
+        countNodeMade();
         if (item.Count() > 0) {
             stack.push_back(Pending{&item, child, 0}); // `pending` is not used after this
         }

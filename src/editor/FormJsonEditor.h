@@ -410,11 +410,24 @@ private:
     [[nodiscard]] TNode nodeFromJsonValue(TNode parent, std::string_view name,
                                           const TJSONData& value);
     void addRootConsuming(std::unique_ptr<TJSONData> value);
+    /// Counts a node a command made towards its progress display, if it has one.
+    void countNodeMade() {
+        if (m_nodeProgress && ++m_nodesMade % kNodesPerReport == 0) {
+            m_nodeProgress->Report(m_nodesMade, m_nodesToMake);
+        }
+    }
+    /// Opens the progress display of a command that makes `total` nodes; small commands,
+    /// and views without the port, get none. The command closes it (m_nodeProgress).
+    void beginNodeProgress(std::string_view caption, std::uint64_t total);
 
     TEditorPorts m_ports;
     TAppSettings& m_settings;
     /// The progress display of the LoadFile that runs, if it has one.
     IProgress* m_loadProgress = nullptr;
+    /// The display of the node command that runs (clone, paste), and its count of nodes.
+    std::unique_ptr<IProgress> m_nodeProgress;
+    std::uint64_t m_nodesMade = 0;
+    std::uint64_t m_nodesToMake = 0;
     /// The number of values that load's nodes are made from.
     std::size_t m_loadNodes = 0;
     /// See HoldsUnparsedText.

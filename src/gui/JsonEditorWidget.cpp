@@ -42,10 +42,10 @@ JsonEditorWidget::JsonEditorWidget(TAppSettings& settings, IEditorDialogs& edito
     setWindowTitle(ToQString(kJsonEditorCaption));
     buildPages();
     m_pages = std::make_unique<PageControl>(*m_pageControl);
-    m_editor = std::make_unique<TfrmJsonEditor>(TEditorPorts{&messages, &m_clipboard, m_textView,
-                                                             m_pages.get(), &m_timers,
-                                                             &editorDialogs, m_filterPanel},
-                                                settings);
+    m_editor = std::make_unique<TfrmJsonEditor>(
+        TEditorPorts{&messages, &m_clipboard, m_textView, m_pages.get(), &m_timers, &editorDialogs,
+                     m_filterPanel, &m_progress},
+        settings);
 
     m_tree = new JsonTreeView(*m_editor, settings.tree, m_tsTree);
     static_cast<QVBoxLayout*>(m_tsTree->layout())->insertWidget(0, m_tree, 1);

@@ -72,6 +72,7 @@ private:
     QMenu* m_popupTree = nullptr;
     QtClipboard m_clipboard;
     QtTimerFactory m_timers;
+    QtProgressFactory m_progress{this};
     std::unique_ptr<PageControl> m_pages;
     std::unique_ptr<TfrmJsonEditor> m_editor;
     JsonTreeView* m_tree = nullptr;

@@ -212,6 +212,9 @@ struct TEditorPorts {
     ITimerFactory* timers = nullptr;
     IEditorDialogs* editorDialogs = nullptr;
     IFilterPanel* filterPanel = nullptr;
+    /// Optional: without it, long node commands run without a display and cannot be
+    /// cancelled.
+    IProgressFactory* progress = nullptr;
 };
 
 } // namespace qn

@@ -212,10 +212,11 @@ struct RecordingEditorPorts {
     ManualTimerFactory timers;
     RecordingEditorDialogs editorDialogs;
     RecordingFilterPanel filterPanel;
+    RecordingProgressFactory progress;
 
     [[nodiscard]] TEditorPorts Ports() {
-        return TEditorPorts{&dialogs, &clipboard,     &textView,   &pages,
-                            &timers,  &editorDialogs, &filterPanel};
+        return TEditorPorts{&dialogs, &clipboard,     &textView,    &pages,
+                            &timers,  &editorDialogs, &filterPanel, &progress};
     }
 };
 

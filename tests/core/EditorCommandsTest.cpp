@@ -613,5 +613,93 @@ TEST_F(EditorCommandsTest, CopiesOfANodeAreTestedAgainstTheFilter) {
     expectCountersMatchTree();
 }
 
+// --- long commands: progress and Cancel ---------------------------------------------------
+
+TEST_F(EditorCommandsTest, LongClonesAndPastesReportProgressAndCancelPutsTheDocumentBack) {
+    // Every cell, so positions renumbered wrongly after a Cancel show, too.
+    const auto cells = [this] {
+        std::string all;
+        for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
+            all += cell(n, 0) + "=" + cell(n, 1) + ";";
+        }
+        return all;
+    };
+    std::string bigArray = "[0";
+    for (int i = 1; i < 100000; ++i) {
+        bigArray += ",0";
+    }
+    bigArray += "]";
+    enum Command { kClone, kPasteChild, kPasteSibling };
+    struct Case {
+        const char* what;
+        Command command;
+        std::initializer_list<int> selected;
+        int cancelAt;        // 0: runs to its end
+        std::uint64_t total; // nodes to make
+    };
+    const Case cases[] = {
+        {"clone the middle item", kClone, {1}, 2, 200000},
+        {"clone the last item", kClone, {2}, 1, 100000},
+        {"paste into a number", kPasteChild, {2}, 1, 100001},
+        {"paste after the first item", kPasteSibling, {0}, 1, 100001},
+        {"clone to the end", kClone, {1}, 0, 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(R"([1,{"a":2},3])");
+        select(node(c.selected));
+        editor.tree.SetFocusedNode(node(c.selected));
+        const std::string before = cells();
+        ports.progress = RecordingProgressFactory{};
+        ports.progress.cancelAtReport = c.cancelAt;
+        ports.clipboard.text = bigArray;
+        ports.editorDialogs.cloneCountAnswers = {"100000"};
+        ports.editorDialogs.parentKindAnswers = {TParentKindChoice::array};
+        ports.dialogs.answers = {TMsgDlgBtn::mbYes}; // to the question about so many copies
+        switch (c.command) {
+        case kClone:
+            editor.miCloneNodeNTimesClick();
+            break;
+        case kPasteChild:
+            editor.miPasteAsChildClick();
+            break;
+        case kPasteSibling:
+            editor.miPasteAsSiblingClick();
+            break;
+        }
+        ASSERT_EQ(ports.progress.displays.size(), 1u);
+        const RecordingProgressFactory::Display& display = ports.progress.displays[0];
+        EXPECT_TRUE(display.closed);
+        ASSERT_FALSE(display.reports.empty());
+        EXPECT_EQ(display.reports[0], std::make_pair(std::uint64_t{65536}, c.total));
+        for (const auto& shown : ports.dialogs.shown) {
+            EXPECT_EQ(shown.icon, TMsgDlgType::mtConfirmation) << shown.text; // no error box
+        }
+        expectCountersMatchTree();
+        if (c.cancelAt == 0) {
+            EXPECT_EQ(editor.tree.ChildCount(node()), 100003);
+            EXPECT_TRUE(editor.modified);
+            EXPECT_EQ(display.reports.back().first, 196608u);
+            continue;
+        }
+        EXPECT_EQ(display.reports.size(), static_cast<std::size_t>(c.cancelAt));
+        EXPECT_EQ(cells(), before);
+        EXPECT_EQ(Dump(editor.tree), "root[1,{a:2},3]");
+        EXPECT_FALSE(editor.modified);
+        EXPECT_FALSE(editor.textViewStale);
+        EXPECT_EQ(editor.tree.GetFirstSelected(), node(c.selected));
+        EXPECT_EQ(editor.tree.FocusedNode(), node(c.selected));
+    }
+
+    // A short command shows no display.
+    load(R"([1,{"a":2},3])");
+    select(node({1}));
+    ports.progress = RecordingProgressFactory{};
+    ports.editorDialogs.cloneCountAnswers = {"3"};
+    editor.miCloneNodeNTimesClick();
+    EXPECT_TRUE(ports.progress.displays.empty());
+    EXPECT_EQ(editor.tree.ChildCount(node()), 6);
+}
+
 } // namespace
 } // namespace qn::test
