@@ -6,7 +6,11 @@
 // visible row. Then the same changes once with ranged row notifications (the model's
 // default) and once with a model reset after every change. Prints markdown tables.
 //
-// Usage: view_bench [--samples N] FILE...
+// Usage: view_bench [--samples N] FILE... [--long-line FILE...]
+//
+// Files after --long-line, and always a generated 10 MiB document on one line, are measured on
+// the text page only: switching to it, a keystroke at the end of the longest line, and the
+// processor time while the window sits idle with the caret there.
 //
 // Every time is the median of the samples. A change is timed up to the moment the user
 // sees it: the call, then the event loop's pending work (Qt's delayed layout) and a paint
@@ -17,10 +21,14 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <Qsci/qsciscintillabase.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -283,6 +291,136 @@ DocumentResult benchDocument(const std::string& path, int samples) {
     return r;
 }
 
+// --- a long line on the text page -----------------------------------------------------------
+
+struct LongLineResult {
+    std::string name;
+    double size = 0;
+    long longestLine = 0; // characters
+    Samples switchToText;
+    Samples caretToEnd;
+    Samples keystroke;
+    Samples idleCpu; // processor seconds per second of the idle event loop
+    bool focused = false;
+    std::string error;
+};
+
+constexpr double kIdleSeconds = 2.0;
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+/// A document of just under 10 MiB on one line: an array of coordinate pairs, as a
+/// geographic document written without line ends.
+std::string writeLongLineDocument() {
+    const std::string path = "/tmp/view_bench_long_line.json";
+    std::string text = "[";
+    // Numbers that seldom repeat, as measured coordinates do.
+    std::uint64_t state = 88172645463325252ULL;
+    char pair[64];
+    while (text.size() + sizeof pair < qn::kTextViewMaxLength) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int length =
+            std::snprintf(pair, sizeof pair, "[-%u.%09u,%u.%09u],", unsigned(state % 180),
+                          unsigned(state % 1000000000), unsigned((state >> 20) % 90),
+                          unsigned((state >> 30) % 1000000000));
+        text.append(pair, std::size_t(length));
+    }
+    text.back() = ']';
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+LongLineResult benchLongLine(const std::string& path, int samples) {
+    LongLineResult r;
+    r.name = baseName(path);
+    try {
+        r.size = double(readFile(path).size());
+        std::fprintf(stderr, "%s (%.1f MB): long line on the text page\n", r.name.c_str(),
+                     r.size / kMB);
+        for (int s = 0; s < samples; ++s) {
+            std::fprintf(stderr, "  sample %d of %d\n", s + 1, samples);
+            // A fresh window per sample: the text page holds the file's text as it is,
+            // laid out by nobody yet.
+            View view(path);
+            qn::ScintillaTextView& text = view.widget().Text();
+            QTabWidget& pages = view.widget().Pages();
+            const auto paint = [&] {
+                QCoreApplication::processEvents();
+                text.viewport()->repaint();
+            };
+            view.Settle();
+            r.switchToText.push_back(timed([&] {
+                pages.setCurrentIndex(1);
+                paint();
+            }));
+            view.widget().activateWindow();
+            text.setFocus(Qt::OtherFocusReason);
+            r.focused = text.hasFocus();
+            // The end of the longest line.
+            const long lines = text.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+            long longest = 0;
+            long end = 0;
+            for (long line = 0; line < lines; ++line) {
+                const auto l = static_cast<unsigned long>(line);
+                const long length =
+                    text.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, l) -
+                    text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, l);
+                if (length > longest) {
+                    longest = length;
+                    end = text.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, l);
+                }
+            }
+            r.longestLine = longest;
+            r.caretToEnd.push_back(timed([&] {
+                text.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(end));
+                paint();
+            }));
+            // A blank at the end of the line keeps the document valid.
+            r.keystroke.push_back(timed([&] {
+                QTest::keyClick(&text, Qt::Key_Space);
+                paint();
+            }));
+            const double cpu = processCpuSeconds();
+            const double wall = timed([&] { QTest::qWait(int(kIdleSeconds * 1000)); });
+            r.idleCpu.push_back((processCpuSeconds() - cpu) / wall);
+        }
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+void printLongLineReport(const std::vector<LongLineResult>& docs) {
+    std::printf("\n## A long line on the text page\n\n");
+    std::printf("Each document is loaded from its file, whose text the text page holds as "
+                "it is. One sample: from the tree page, `Pages().setCurrentIndex(1)` with the "
+                "events and a repaint of the text's viewport (*switch*); the caret to the end "
+                "of the longest line (`SCI_GOTOPOS`, events, repaint); `QTest::keyClick` of a "
+                "space there, events, repaint (*keystroke*); then %.0f s of the event loop "
+                "(`QTest::qWait`) with the caret there: the process's processor time over the "
+                "wall time (*idle CPU*). Every sample loads the file into a new window.\n\n",
+                kIdleSeconds);
+    std::printf("| document | MB | longest line (chars) | switch ms | caret to end ms | "
+                "keystroke ms | idle CPU %% | focused | goals (< 500 ms, < 50 ms, ~0 %%) |\n"
+                "|---|--:|--:|--:|--:|--:|--:|---|---|\n");
+    for (const LongLineResult& d : docs) {
+        const double sw = median(d.switchToText);
+        const double key = median(d.keystroke);
+        const double idle = median(d.idleCpu);
+        std::printf("| %s | %s | %ld | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                    fixed(d.size / kMB, 1).c_str(), d.longestLine, ms(sw).c_str(),
+                    ms(median(d.caretToEnd)).c_str(), ms(key).c_str(), fixed(idle * 100, 1).c_str(),
+                    d.focused ? "yes" : "no", verdict(sw < 0.5 && key < 0.05 && idle < 0.02));
+    }
+    std::printf("\n");
+}
+
 // --- reporting ------------------------------------------------------------------------------
 
 struct Measure {
@@ -409,17 +547,25 @@ int main(int argc, char** argv) {
         }
         keepFreedMemory();
         QApplication app(argc, argv);
-        const auto [samples, files] = parseSamplesAndFiles(argc, argv);
-        if (files.empty()) {
-            std::fprintf(stderr, "usage: view_bench [--samples N] FILE...\n");
-            return 2;
-        }
+        auto [samples, files] = parseSamplesAndFiles(argc, argv);
+        const auto split = std::find(files.begin(), files.end(), "--long-line");
+        std::vector<std::string> longLineFiles(split == files.end() ? split : split + 1,
+                                               files.end());
+        files.erase(split, files.end());
         const qn::LogSilencer silencer;
         std::vector<DocumentResult> docs;
         for (const std::string& path : files) {
             docs.push_back(benchDocument(path, samples));
         }
-        return printReport(docs, samples) == 0 ? 0 : 1;
+        int failures = printReport(docs, samples);
+        std::vector<LongLineResult> longLines;
+        longLines.push_back(benchLongLine(writeLongLineDocument(), samples));
+        for (const std::string& path : longLineFiles) {
+            longLines.push_back(benchLongLine(path, samples));
+        }
+        printLongLineReport(longLines);
+        failures += printFailures(longLines);
+        return failures == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "view_bench: %s\n", e.what());
         return 1;

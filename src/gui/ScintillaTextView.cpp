@@ -32,6 +32,29 @@ constexpr int kLineNumberPadding = 6;
 
 constexpr int kFontPixels = 13;
 
+// A line longer than this is laid out again only when it changes: Scintilla measures a line
+// whole, which takes seconds for a document of megabytes written on one line.
+constexpr std::size_t kLongLineBytes = 10000;
+// Position cache entries for such a text: its short pieces (numbers, names, punctuation)
+// are then measured once, so a keystroke on the long line costs a lookup per piece.
+constexpr long kLongLinePositionCache = 1L << 20;
+// Scintilla's defaults, for texts without long lines.
+constexpr long kDefaultPositionCache = 1024;
+
+std::size_t longestLine(std::string_view text) {
+    std::size_t longest = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
+}
+
 /// Courier New, or the system's fixed-pitch face where it is missing, 13 pixels, drawn
 /// without anti-aliasing.
 QFont editorFont() {
@@ -187,6 +210,16 @@ void ScintillaTextView::SetText(std::string_view text) {
     SendScintilla(SCI_MARKERDELETEALL, -1L);
     SendScintilla(SCI_SETXOFFSET, 0L);
     fitLineNumberMargin();
+    fitLayoutCaches(text);
+}
+
+void ScintillaTextView::fitLayoutCaches(std::string_view text) {
+    const bool longLines = longestLine(text) > kLongLineBytes;
+    // The caret's line alone is kept by default; a long line then is measured again at
+    // every blink of the caret.
+    SendScintilla(SCI_SETLAYOUTCACHE,
+                  static_cast<long>(longLines ? SC_CACHE_DOCUMENT : SC_CACHE_CARET));
+    SendScintilla(SCI_SETPOSITIONCACHE, longLines ? kLongLinePositionCache : kDefaultPositionCache);
 }
 
 std::string ScintillaTextView::GetText() const {

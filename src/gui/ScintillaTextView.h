@@ -52,6 +52,7 @@ private:
                     int linesAdded);
     void markChangedLines(int position, int linesAdded);
     void fitLineNumberMargin();
+    void fitLayoutCaches(std::string_view text);
 
     std::function<void()> m_onUserChange;
     int m_lineNumberDigits = 0;

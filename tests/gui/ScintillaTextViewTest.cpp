@@ -123,6 +123,28 @@ TEST_F(ScintillaTextViewTest, ChangeBarsMarkTypedLinesUntilSetText) {
     }
 }
 
+// A line of megabytes is measured whole by Scintilla: its layout must outlive the caret's
+// blinks and edits elsewhere, and a later ordinary text must not keep the large caches.
+TEST_F(ScintillaTextViewTest, KeepsTheLayoutOfTextsWithLongLines) {
+    const std::string longLine = "[" + std::string(20000, '1') + "]";
+    const struct {
+        std::string text;
+        long layoutCache;
+    } cases[] = {
+        {longLine, QsciScintillaBase::SC_CACHE_DOCUMENT},
+        {"[\n1\n]\n", QsciScintillaBase::SC_CACHE_CARET},
+        {"{\n\"a\": " + longLine + "\n}", QsciScintillaBase::SC_CACHE_DOCUMENT},
+        {std::string(100, '\n'), QsciScintillaBase::SC_CACHE_CARET},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        view.SetText(c.text);
+        EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE), c.layoutCache);
+        EXPECT_EQ(view.SendScintilla(QsciScintillaBase::SCI_GETPOSITIONCACHE) > 1024,
+                  c.layoutCache == QsciScintillaBase::SC_CACHE_DOCUMENT);
+    }
+}
+
 TEST_F(ScintillaTextViewTest, TenMebibytesGoInAndOutQuickly) {
     const std::string item = "  {\n    \"id\": 12345,\n    \"name\": \"n\xC3\xA4me\",\n"
                              "    \"tags\": [\"a\", \"b\"]\n  },\n";
