@@ -475,7 +475,11 @@ void JsonTreeView::keyboardSearch(const QString& search) {
         const TNode node = m_model->NodeAt(row);
         const TNode parent = tree.Parent(node);
         if (parent != tree.RootNode() && tree.Data(parent).jsonType == JsonType::Array) {
-            name = "[" + std::to_string(tree.Index(node)) + "]";
+            // Appended piece by piece: GCC 12 at -O3 takes "[" + ... + "]" for an
+            // overlapping copy (a false -Wrestrict).
+            name.assign(1, '[');
+            name += std::to_string(tree.Index(node));
+            name += ']';
         } else {
             name = tree.Data(node).name.view().substr(0, bytes);
         }
