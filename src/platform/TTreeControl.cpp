@@ -528,19 +528,23 @@ void TTreeControl::SetHidden(TNode n, bool hidden) {
     rowsChanged();
 }
 
+void TTreeControl::expandAncestors(TNode n) {
+    bool opened = false;
+    for (TNode p = node(n).parent; p != RootNode(); p = node(p).parent) {
+        opened = opened || node(p).expanded == 0;
+        node(p).expanded = 1;
+    }
+    if (opened) {
+        rowsChanged();
+    }
+}
+
 void TTreeControl::SetFocusedNode(TNode n) {
     if (n != kNoNode && !IsValid(n)) {
         return;
     }
     if (n != kNoNode) {
-        bool opened = false;
-        for (TNode p = node(n).parent; p != RootNode(); p = node(p).parent) {
-            opened = opened || node(p).expanded == 0;
-            node(p).expanded = 1;
-        }
-        if (opened) {
-            rowsChanged();
-        }
+        expandAncestors(n);
     }
     const TNode old = m_focused;
     if (old == n) {
@@ -559,14 +563,7 @@ void TTreeControl::ScrollIntoView(TNode n) {
     if (!IsValid(n)) {
         return;
     }
-    bool opened = false;
-    for (TNode p = node(n).parent; p != RootNode(); p = node(p).parent) {
-        opened = opened || node(p).expanded == 0;
-        node(p).expanded = 1;
-    }
-    if (opened) {
-        rowsChanged();
-    }
+    expandAncestors(n);
     m_scrollRequest = Handle(n);
     notifyNodeChanged(n);
 }

@@ -240,6 +240,8 @@ private:
     /// Moves the rows into a list with room for `room` rows (at least their number).
     void moveRows(std::size_t room);
     void rowsChanged();
+    /// Expands every ancestor of `n` (a valid node) below the root, telling the rows once.
+    void expandAncestors(TNode n);
     void notifyRowsChanged();
     void notifyNodeChanged(TNode n);
 
