@@ -9,8 +9,9 @@
 // Usage: view_bench [--samples N] FILE... [--long-line FILE...]
 //
 // Files after --long-line, and always a generated 10 MiB document on one line, are measured on
-// the text page only: switching to it, a keystroke at the end of the longest line, and the
-// processor time while the window sits idle with the caret there.
+// the text page only, reached in two ways (shown cut, then formatted; edited as it is):
+// switching to it, a keystroke at the end of the longest line, and the processor time while
+// the window sits idle with the caret there.
 //
 // Every time is the median of the samples. A change is timed up to the moment the user
 // sees it: the call, then the event loop's pending work (Qt's delayed layout) and a paint
@@ -32,11 +33,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "HeapProbe.h"
 #include "diagnostics/Log.h"
+#include "editor/LongLines.h"
 #include "gui/FilterPanel.h"
 #include "gui/JsonEditorWidget.h"
 #include "gui/JsonTreeView.h"
@@ -293,11 +296,17 @@ DocumentResult benchDocument(const std::string& path, int samples) {
 
 // --- a long line on the text page -----------------------------------------------------------
 
+/// How a sample reaches the editable long line: the text page shows the text cut, and the
+/// user formats it; or the user chose to edit long lines as they are before the switch.
+enum class LongLineWay { formatted, asItIs };
+
 struct LongLineResult {
     std::string name;
+    LongLineWay way = LongLineWay::formatted;
     double size = 0;
-    long longestLine = 0; // characters
+    long longestLine = 0; // characters, in the editable text
     Samples switchToText;
+    Samples format; // the "Format the text" button, events, repaint
     Samples caretToEnd;
     Samples keystroke;
     Samples idleCpu; // processor seconds per second of the idle event loop
@@ -336,13 +345,32 @@ std::string writeLongLineDocument() {
     return path;
 }
 
-LongLineResult benchLongLine(const std::string& path, int samples) {
+/// The end of the text view's longest line, and its length.
+std::pair<long, long> longestLineEnd(qn::ScintillaTextView& text) {
+    const long lines = text.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    long longest = 0;
+    long end = 0;
+    for (long line = 0; line < lines; ++line) {
+        const auto l = static_cast<unsigned long>(line);
+        const long lineEnd = text.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, l);
+        const long length =
+            lineEnd - text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, l);
+        if (length > longest) {
+            longest = length;
+            end = lineEnd;
+        }
+    }
+    return {end, longest};
+}
+
+LongLineResult benchLongLine(const std::string& path, LongLineWay way, int samples) {
     LongLineResult r;
     r.name = baseName(path);
+    r.way = way;
     try {
         r.size = double(readFile(path).size());
-        std::fprintf(stderr, "%s (%.1f MB): long line on the text page\n", r.name.c_str(),
-                     r.size / kMB);
+        std::fprintf(stderr, "%s (%.1f MB): long line on the text page, %s\n", r.name.c_str(),
+                     r.size / kMB, way == LongLineWay::formatted ? "formatted" : "as it is");
         for (int s = 0; s < samples; ++s) {
             std::fprintf(stderr, "  sample %d of %d\n", s + 1, samples);
             // A fresh window per sample: the text page holds the file's text as it is,
@@ -355,27 +383,23 @@ LongLineResult benchLongLine(const std::string& path, int samples) {
                 text.viewport()->repaint();
             };
             view.Settle();
+            if (way == LongLineWay::asItIs) {
+                view.editor().btnEditLongLinesClick();
+            }
             r.switchToText.push_back(timed([&] {
                 pages.setCurrentIndex(1);
                 paint();
             }));
+            if (way == LongLineWay::formatted) {
+                r.format.push_back(timed([&] {
+                    view.editor().btnFormatLongLinesClick();
+                    paint();
+                }));
+            }
             view.widget().activateWindow();
             text.setFocus(Qt::OtherFocusReason);
-            r.focused = text.hasFocus();
-            // The end of the longest line.
-            const long lines = text.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
-            long longest = 0;
-            long end = 0;
-            for (long line = 0; line < lines; ++line) {
-                const auto l = static_cast<unsigned long>(line);
-                const long length =
-                    text.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, l) -
-                    text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, l);
-                if (length > longest) {
-                    longest = length;
-                    end = text.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, l);
-                }
-            }
+            r.focused = text.hasFocus() && !text.isReadOnly();
+            const auto [end, longest] = longestLineEnd(text);
             r.longestLine = longest;
             r.caretToEnd.push_back(timed([&] {
                 text.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(end));
@@ -398,25 +422,32 @@ LongLineResult benchLongLine(const std::string& path, int samples) {
 
 void printLongLineReport(const std::vector<LongLineResult>& docs) {
     std::printf("\n## A long line on the text page\n\n");
-    std::printf("Each document is loaded from its file, whose text the text page holds as "
-                "it is. One sample: from the tree page, `Pages().setCurrentIndex(1)` with the "
-                "events and a repaint of the text's viewport (*switch*); the caret to the end "
-                "of the longest line (`SCI_GOTOPOS`, events, repaint); `QTest::keyClick` of a "
-                "space there, events, repaint (*keystroke*); then %.0f s of the event loop "
-                "(`QTest::qWait`) with the caret there: the process's processor time over the "
-                "wall time (*idle CPU*). Every sample loads the file into a new window.\n\n",
-                kIdleSeconds);
-    std::printf("| document | MB | longest line (chars) | switch ms | caret to end ms | "
-                "keystroke ms | idle CPU %% | focused | goals (< 500 ms, < 50 ms, ~0 %%) |\n"
-                "|---|--:|--:|--:|--:|--:|--:|---|---|\n");
+    std::printf("Each document is loaded from its file. One sample: from the tree page, "
+                "`Pages().setCurrentIndex(1)` with the events and a repaint of the text's "
+                "viewport (*switch*; the page shows a text with a line over %zu bytes cut, "
+                "read-only); *formatted*: `btnFormatLongLinesClick`, events, repaint "
+                "(*format*); *as it is*: `btnEditLongLinesClick` before the switch, so the "
+                "page shows the long line whole. Then the caret to the end of the longest "
+                "line of the editable text (`SCI_GOTOPOS`, events, repaint); `QTest::keyClick` "
+                "of a space there, events, repaint (*keystroke*); then %.0f s of the event "
+                "loop (`QTest::qWait`) with the caret there: the process's processor time over "
+                "the wall time (*idle CPU*). Every sample loads the file into a new window.\n\n",
+                qn::kLongLineLimit, kIdleSeconds);
+    std::printf("| document | MB | way | longest line (chars) | switch ms | format ms | caret to "
+                "end ms | keystroke ms | idle CPU %% | editable | goals (< 500 ms, < 50 ms, ~0 "
+                "%%) |\n"
+                "|---|--:|---|--:|--:|--:|--:|--:|--:|---|---|\n");
     for (const LongLineResult& d : docs) {
         const double sw = median(d.switchToText);
         const double key = median(d.keystroke);
         const double idle = median(d.idleCpu);
-        std::printf("| %s | %s | %ld | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
-                    fixed(d.size / kMB, 1).c_str(), d.longestLine, ms(sw).c_str(),
+        const bool formatted = d.way == LongLineWay::formatted;
+        std::printf("| %s | %s | %s | %ld | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                    fixed(d.size / kMB, 1).c_str(), formatted ? "formatted" : "as it is",
+                    d.longestLine, ms(sw).c_str(), formatted ? ms(median(d.format)).c_str() : "",
                     ms(median(d.caretToEnd)).c_str(), ms(key).c_str(), fixed(idle * 100, 1).c_str(),
-                    d.focused ? "yes" : "no", verdict(sw < 0.5 && key < 0.05 && idle < 0.02));
+                    d.focused ? "yes" : "no",
+                    verdict(sw < 0.5 && key < 0.05 && idle < 0.02 && d.focused));
     }
     std::printf("\n");
 }
@@ -559,9 +590,11 @@ int main(int argc, char** argv) {
         }
         int failures = printReport(docs, samples);
         std::vector<LongLineResult> longLines;
-        longLines.push_back(benchLongLine(writeLongLineDocument(), samples));
+        longLineFiles.insert(longLineFiles.begin(), writeLongLineDocument());
         for (const std::string& path : longLineFiles) {
-            longLines.push_back(benchLongLine(path, samples));
+            for (const LongLineWay way : {LongLineWay::formatted, LongLineWay::asItIs}) {
+                longLines.push_back(benchLongLine(path, way, samples));
+            }
         }
         printLongLineReport(longLines);
         failures += printFailures(longLines);

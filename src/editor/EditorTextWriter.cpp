@@ -130,7 +130,7 @@ void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& 
         return;
     }
     if (!textViewStale && !textViewTooLarge) {
-        write(m_ports.textView->GetText());
+        write(textViewDocument());
         return;
     }
     const TNode root = tree.GetFirst();

@@ -14,6 +14,7 @@
 #include "diagnostics/ErrorMessage.h"
 #include "diagnostics/Log.h"
 #include "editor/EditorErrors.h"
+#include "editor/LongLines.h"
 #include "editor/NodeTexts.h"
 #include "editor/NodeTreeBuilder.h"
 #include "editor/TreePlace.h"
@@ -647,7 +648,7 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         m_ports.pages->SetActivePage(TEditorPage::tsText);
         if (inTextView && faultLine > 0) {
             // Shown before the warning, so that the place is in view behind it.
-            m_ports.textView->ShowPlace(faultLine, faultPos);
+            showTextViewPlace(faultLine, faultPos);
         }
         showWarning("Text parsing failed", "Could not parse text as JSON.\n" + message);
         if (failure != nullptr) {
@@ -751,7 +752,20 @@ std::string TfrmJsonEditor::GetJsonText() const {
     if (textViewStale || textViewTooLarge) {
         return GetNodeJsonText(tree.GetFirst());
     }
-    return m_ports.textView->GetText();
+    return textViewDocument();
+}
+
+std::string TfrmJsonEditor::textViewDocument() const {
+    return m_cutText ? *m_cutText : m_ports.textView->GetText();
+}
+
+void TfrmJsonEditor::showTextViewPlace(std::int64_t line, std::int64_t pos) {
+    if (m_cutText) {
+        const TTextPlace shown = CutPlace(*m_cutText, kCutPieceBytes, {line, pos});
+        line = shown.line;
+        pos = shown.pos;
+    }
+    m_ports.textView->ShowPlace(line, pos);
 }
 
 std::optional<std::int64_t> TfrmJsonEditor::TextDroppedBySave() const {
@@ -857,16 +871,68 @@ void TfrmJsonEditor::SetTextViewText(std::string_view text) {
         return;
     }
     m_heldText.reset(); // the text view holds the document now
+    m_cutText.reset();
+    const TLongestLine longest = m_editLongLines ? TLongestLine{} : FindLongestLine(text);
     Log("textEdit: setting text");
-    m_ports.textView->SetText(text);
+    if (longest.length > kLongLineLimit) {
+        m_ports.textView->SetText(CutLongLines(text, kCutPieceBytes));
+        m_cutText.emplace(text);
+        m_ports.textView->ShowLongLineBar(
+            "Line " + std::to_string(longest.line) + " is " + std::to_string(longest.length) +
+            " bytes long, too long to edit here quickly: the text is shown cut into lines of " +
+            std::to_string(kCutPieceBytes) + " bytes, read-only.");
+    } else {
+        m_ports.textView->SetText(text);
+        m_ports.textView->ShowLongLineBar(std::nullopt);
+    }
     Log("textEdit: setting text done");
-    m_ports.textView->SetReadOnly(false);
+    m_ports.textView->SetReadOnly(m_cutText.has_value());
     textViewTooLarge = false;
     textViewStale = false;
 }
 
+void TfrmJsonEditor::btnFormatLongLinesClick() {
+    runCommand([this] {
+        if (!m_cutText) {
+            return;
+        }
+        // A text that did not parse is read now; its error is shown as on a page switch.
+        if (treeStale && !buildTreeFromText(*m_cutText, nullptr, nullptr, true, true)) {
+            return;
+        }
+        std::string formatted;
+        JsonTextStream stream(true, formatted);
+        writeLoggedJsonText(tree.GetFirst(), stream, nullptr);
+        if (formatted.size() > kTextViewMaxLength) {
+            showInformation("Format the text",
+                            "Formatted, the text would be " + std::to_string(formatted.size()) +
+                                " bytes long, more than the Text page edits (10 MiB).\nEdit "
+                                "the document on the Tree page, or edit the text as it is.");
+            return;
+        }
+        SetTextViewText(formatted);
+        // The file's text is not this one any more.
+        modified = true;
+    });
+}
+
+void TfrmJsonEditor::btnEditLongLinesClick() {
+    runCommand([this] {
+        m_editLongLines = true;
+        if (!m_cutText) {
+            return;
+        }
+        const std::string text = std::move(*m_cutText);
+        const bool hadRest = m_textViewHasRest;
+        SetTextViewText(text);
+        m_textViewHasRest = hadRest; // the same text, rest and all
+    });
+}
+
 void TfrmJsonEditor::setTextViewPlaceholder(std::size_t length) {
     Log("JSON text too long to use in text view, length = ", std::to_string(length));
+    m_cutText.reset();
+    m_ports.textView->ShowLongLineBar(std::nullopt);
     m_ports.textView->SetText(kTextViewTooLargeText);
     m_ports.textView->SetReadOnly(true);
     textViewTooLarge = true;
@@ -889,7 +955,7 @@ void TfrmJsonEditor::pageControlChange() {
             }
         }
         if (treeStale) {
-            (void)buildTreeFromText(m_ports.textView->GetText(), nullptr, nullptr, true, true);
+            (void)buildTreeFromText(textViewDocument(), nullptr, nullptr, true, true);
         }
     });
 }

@@ -307,6 +307,14 @@ public:
     void textEditChange();
     /// The user switched pages: brings the stale side up to date.
     void pageControlChange();
+    /// The text view shows its text cut into short lines, read-only, because a line is
+    /// too long to edit quickly (see LongLines.h).
+    [[nodiscard]] bool TextViewCut() const noexcept { return m_cutText.has_value(); }
+    /// The long-line bar's choices: the text is written formatted from the tree (parsed
+    /// first when it was not) and edited so; or it is edited as it is, however slowly,
+    /// and this view never cuts a text again.
+    void btnFormatLongLinesClick();
+    void btnEditLongLinesClick();
 
     // --- document state -------------------------------------------------------------
     [[nodiscard]] bool GetModified() const noexcept { return modified; }
@@ -407,6 +415,10 @@ private:
     /// when it does not parse. A text that does not parse leaves the tree stale.
     void loadText(std::string&& text);
     void setTextViewPlaceholder(std::size_t length);
+    /// The text the text view stands for: its own, or the one it shows cut.
+    [[nodiscard]] std::string textViewDocument() const;
+    /// Puts the text view's caret at `line` and `pos` of the text it stands for.
+    void showTextViewPlace(std::int64_t line, std::int64_t pos);
     [[nodiscard]] TNode nodeFromJsonValue(TNode parent, std::string_view name,
                                           const TJSONData& value);
     void addRootConsuming(std::unique_ptr<TJSONData> value);
@@ -436,6 +448,10 @@ private:
     std::optional<std::int64_t> m_textAfterValueLine;
     /// The text view holds that text, rest included, as it was parsed.
     bool m_textViewHasRest = false;
+    /// The text the text view stands for while it shows it cut (see TextViewCut).
+    std::optional<std::string> m_cutText;
+    /// The user chose to edit long lines as they are.
+    bool m_editLongLines = false;
     std::optional<TFileStamp> m_fileStamp;
     std::optional<TTreeCell> m_editRequest;
     /// The default widths of columns 0 and 1 last given to the columns.

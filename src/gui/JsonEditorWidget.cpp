@@ -10,6 +10,7 @@
 
 #include "gui/FilterPanel.h"
 #include "gui/JsonTreeView.h"
+#include "gui/LongLineBar.h"
 #include "gui/ScintillaTextView.h"
 
 namespace qn {
@@ -67,6 +68,14 @@ JsonEditorWidget::JsonEditorWidget(TAppSettings& settings, IEditorDialogs& edito
     applyPasteShortcut();
 
     m_filterPanel->SetOnMoreClick([this] { m_editor->btnFilterMoreClick(); });
+    connect(m_longLineBar, &LongLineBar::formatClicked, this, [this] {
+        m_editor->btnFormatLongLinesClick();
+        m_textView->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_longLineBar, &LongLineBar::editClicked, this, [this] {
+        m_editor->btnEditLongLinesClick();
+        m_textView->setFocus(Qt::OtherFocusReason);
+    });
     connect(m_pageControl, &QTabWidget::currentChanged, this, [this](int page) {
         if (m_editor == nullptr || m_pages->ProgramSwitch()) {
             return;
@@ -111,8 +120,12 @@ void JsonEditorWidget::buildPages() {
     tsText->setObjectName("tsText");
     auto* textLayout = new QVBoxLayout(tsText);
     textLayout->setContentsMargins(0, 0, 0, 0);
+    textLayout->setSpacing(0);
+    m_longLineBar = new LongLineBar(tsText);
+    textLayout->addWidget(m_longLineBar);
     m_textView = new ScintillaTextView(tsText);
-    textLayout->addWidget(m_textView);
+    m_textView->SetLongLineBar(m_longLineBar);
+    textLayout->addWidget(m_textView, 1);
     m_pageControl->addTab(tsText, "Text");
 
     auto* layout = new QVBoxLayout(this);

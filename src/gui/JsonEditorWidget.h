@@ -17,6 +17,7 @@ namespace qn {
 
 class FilterPanel;
 class JsonTreeView;
+class LongLineBar;
 class ScintillaTextView;
 
 /// One document in Qt: the page control with the Tree page (tree view and filter panel)
@@ -68,6 +69,7 @@ private:
     QTabWidget* m_pageControl = nullptr;
     QWidget* m_tsTree = nullptr;
     ScintillaTextView* m_textView = nullptr;
+    LongLineBar* m_longLineBar = nullptr;
     FilterPanel* m_filterPanel = nullptr;
     QMenu* m_popupTree = nullptr;
     QtClipboard m_clipboard;

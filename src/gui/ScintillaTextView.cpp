@@ -15,6 +15,7 @@
 #include <Qsci/qscilexerjson.h>
 
 #include "diagnostics/Log.h"
+#include "gui/LongLineBar.h"
 
 namespace qn {
 namespace {
@@ -240,6 +241,12 @@ void ScintillaTextView::SetReadOnly(bool readOnly) {
     const int errorLook = readOnly ? QsciLexerJSON::Default : QsciLexerJSON::Error;
     json->setColor(json->defaultColor(errorLook), QsciLexerJSON::Error);
     json->setPaper(json->defaultPaper(errorLook), QsciLexerJSON::Error);
+}
+
+void ScintillaTextView::ShowLongLineBar(const std::optional<std::string>& message) {
+    if (m_longLineBar != nullptr) {
+        m_longLineBar->ShowMessage(message);
+    }
 }
 
 bool ScintillaTextView::ReadOnly() const {

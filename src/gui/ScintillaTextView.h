@@ -4,12 +4,15 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/Ports.h"
 
 namespace qn {
+
+class LongLineBar;
 
 /// The Text page's editor: a QScintilla view with JSON colouring, line numbers, folding,
 /// brace matching and change bars. The text goes in and out as UTF-8 bytes without any
@@ -40,6 +43,9 @@ public:
     /// the editor's change notice: the handler must not change the text itself.
     void SetOnUserChange(std::function<void()> handler) override;
     void ShowPlace(std::int64_t line, std::int64_t pos) override;
+    /// Through the bar given to SetLongLineBar; without one, nothing shows.
+    void ShowLongLineBar(const std::optional<std::string>& message) override;
+    void SetLongLineBar(LongLineBar* bar) noexcept { m_longLineBar = bar; }
 
 protected:
     /// Dropped files are for the main window to open, not text to insert.
@@ -55,6 +61,7 @@ private:
     void fitLayoutCaches(std::string_view text);
 
     std::function<void()> m_onUserChange;
+    LongLineBar* m_longLineBar = nullptr;
     int m_lineNumberDigits = 0;
 };
 

@@ -69,6 +69,9 @@ public:
     /// Puts the caret `pos` bytes after the start of line `line` (from 1; lines end at LF,
     /// CR or CR LF), or at the end of a shorter line or text, and scrolls it into view.
     virtual void ShowPlace(std::int64_t line, std::int64_t pos) = 0;
+    /// Shows the bar above the text with `message` and the two ways to edit a text shown
+    /// cut (format it, or edit it as it is), or takes the bar away (nullopt).
+    virtual void ShowLongLineBar(const std::optional<std::string>& message) = 0;
 };
 
 /// A timer on the GUI thread's message loop: one interval, one handler.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,9 @@ public:
         placeLine = line;
         placePos = pos;
     }
+    void ShowLongLineBar(const std::optional<std::string>& message) override {
+        longLineBar = message;
+    }
     /// Replaces the text as a user edit and raises the user-change handler.
     void TypeText(std::string_view value);
 
@@ -85,6 +89,7 @@ public:
     /// The place last shown (line 0: none).
     std::int64_t placeLine = 0;
     std::int64_t placePos = 0;
+    std::optional<std::string> longLineBar;
     int setTextCalls = 0;
     std::function<void()> onUserChange;
 };

@@ -585,6 +585,7 @@ TEST_F(JsonEditor, LoadFileReportsInputOutputErrorsOnly) {
 
 TEST_F(JsonEditor, TextViewLimitIsTenMebibytes) {
     settings.json.generateFormatted = false;
+    editor.btnEditLongLinesClick(); // the one-line texts below are shown whole
     const std::string fits = '"' + std::string(kTextViewMaxLength - 2, 'a') + '"';
     editor.SetJsonText(fits);
     EXPECT_EQ(ports.textView.text.size(), kTextViewMaxLength);

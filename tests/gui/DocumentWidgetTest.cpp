@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "DocumentViewFixture.h"
+#include "editor/LongLines.h"
 #include "gui/ScintillaTextView.h"
 
 namespace qn::test {
@@ -223,6 +225,44 @@ TEST_F(DocumentWidgetTest, AParseErrorPutsTheCaretOnItsPlaceInView) {
     const long first = text.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
     EXPECT_LE(first, line);
     EXPECT_LT(line, first + text.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+}
+
+// A line of megabytes is shown cut, read-only, under a bar whose buttons lead to an
+// editable text.
+TEST_F(DocumentWidgetTest, TheLongLineBarsButtonsMakeTheTextEditable) {
+    std::string json = "[0";
+    for (int i = 1; json.size() <= kLongLineLimit; ++i) {
+        json += "," + std::to_string(i);
+    }
+    json += "]";
+    for (const char* button : {"btnFormatLongLines", "btnEditLongLines"}) {
+        SCOPED_TRACE(button);
+        Open(json);
+        QTabWidget& pages = widget->Pages();
+        QTabBar* tabs = pages.tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        ScintillaTextView& text = widget->Text();
+        auto* bar = widget->findChild<QWidget*>("longLineBar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(text.isReadOnly());
+        EXPECT_EQ(text.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT),
+                  static_cast<long>(json.size() / kCutPieceBytes + 1));
+        EXPECT_TRUE(widget->findChild<QLabel*>("lblLongLine")->text().startsWith("Line 1 is "));
+
+        auto* push = widget->findChild<QPushButton*>(button);
+        ASSERT_NE(push, nullptr);
+        QTest::mouseClick(push, Qt::LeftButton);
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_FALSE(text.isReadOnly());
+        EXPECT_TRUE(text.hasFocus());
+        const bool formatted = std::string_view(button) == "btnFormatLongLines";
+        EXPECT_EQ(text.GetText() == json, !formatted);
+        EXPECT_EQ(Core().GetModified(), formatted);
+        QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(&text, " ");
+        EXPECT_TRUE(Core().treeStale);
+    }
 }
 
 TEST_F(DocumentWidgetTest, TheDefaultTypeColumnFitsItsTextsAndNewDefaultsReachOpenViews) {
