@@ -11,6 +11,10 @@ namespace {
 constexpr std::size_t kDropOldestAbove = 20;
 }
 
+bool IsStorablePath(std::string_view path) noexcept {
+    return path.size() < kMaxPathBytes && path.find('\0') == std::string_view::npos;
+}
+
 void TMru::AddRecent(std::string_view fileName) {
     const auto found = std::find(m_list.begin(), m_list.end(), fileName);
     if (found != m_list.end()) {
@@ -34,7 +38,9 @@ void TMru::LoadFromJson(const TJSONData* value) {
         case JsonType::String:
         case JsonType::Number:
         case JsonType::Boolean:
-            AddRecent(element.ToText());
+            if (const std::string text = element.ToText(); IsStorablePath(text)) {
+                AddRecent(text);
+            }
             break;
         default: // null, array and object have no text form of their own
             break;

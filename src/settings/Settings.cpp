@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -70,6 +71,18 @@ void TfrmMainSettings::Read(const TJSONData* value, const IMonitors& monitors) {
     }
     width = object->GetInteger("width", width);
     height = object->GetInteger("height", height);
+    // A size beyond every screen (a hand-edited or damaged file) would make the system
+    // allocate a window of gigabytes at every start.
+    std::int32_t widest = 0;
+    std::int32_t tallest = 0;
+    for (const TRect& monitor : monitors.Monitors()) {
+        widest = std::max(widest, monitor.width);
+        tallest = std::max(tallest, monitor.height);
+    }
+    if (widest > 0 && tallest > 0) {
+        width = std::clamp(width, std::min(kMinWidth, widest), widest);
+        height = std::clamp(height, std::min(kMinHeight, tallest), tallest);
+    }
     maximized = object->GetBoolean("maximized", maximized);
 }
 
@@ -95,7 +108,7 @@ void TGeneralSettings::Read(const TJSONData* value) {
     }
     std::string text;
     for (int i = 0; i < files->Count(); ++i) {
-        if (elementText(*files->Item(i), text)) {
+        if (elementText(*files->Item(i), text) && IsStorablePath(text)) {
             lastOpenFiles.push_back(text);
         }
     }

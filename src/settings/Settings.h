@@ -25,10 +25,22 @@ struct TfrmMainSettings {
     std::int32_t height = 450;
     bool maximized = false;
 
-    /// Also moves a position that no monitor shows back to 80, 80 (the defaults too).
+    /// The smallest size a stored one is raised to (unless a screen is smaller).
+    static constexpr std::int32_t kMinWidth = 200;
+    static constexpr std::int32_t kMinHeight = 150;
+
+    /// Also moves a position that no monitor shows back to 80, 80 (the defaults too), and
+    /// brings the size within kMinWidth x kMinHeight and the largest monitor's.
     void Read(const TJSONData* value, const IMonitors& monitors);
     [[nodiscard]] std::unique_ptr<TJSONObject> Write() const;
 };
+
+/// The longest path the system opens (PATH_MAX, its NUL included).
+inline constexpr std::size_t kMaxPathBytes = 4096;
+
+/// True for a stored path that the system could open: shorter than kMaxPathBytes and
+/// without NUL. Longer entries (a damaged settings file) would cost seconds at every use.
+[[nodiscard]] bool IsStorablePath(std::string_view path) noexcept;
 
 /// "general"
 struct TGeneralSettings {
@@ -37,7 +49,8 @@ struct TGeneralSettings {
     std::vector<std::string> lastOpenFiles;
 
     /// Appends the stored paths to `lastOpenFiles`: strings as they are, numbers and
-    /// booleans in their text form; null, array and object elements are skipped.
+    /// booleans in their text form; null, array and object elements, and texts that are
+    /// no storable path (IsStorablePath), are skipped.
     void Read(const TJSONData* value);
     [[nodiscard]] std::unique_ptr<TJSONObject> Write() const;
 };
@@ -77,7 +90,8 @@ public:
     /// Records `fileName` as the most recent path, moving it to the end when present.
     void AddRecent(std::string_view fileName);
     /// Refills the list from a JSON array through AddRecent; anything else leaves the list
-    /// as it is. Null, array and object elements are skipped.
+    /// as it is. Null, array and object elements, and texts that are no storable path
+    /// (IsStorablePath), are skipped.
     void LoadFromJson(const TJSONData* value);
     /// A new array of the paths in list order; the caller owns it.
     [[nodiscard]] std::unique_ptr<TJSONArray> SaveToJson() const;

@@ -346,11 +346,11 @@ void TfrmMain::OpenFile(const std::string& fileName) {
             removeTab(tab);
             throw;
         }
-        m_settings.mruJson.AddRecent(fileName);
         if (result != 0) {
-            removeTab(tab);
+            removeTab(tab); // the message was shown; a file that did not open is no recent one
             return;
         }
+        m_settings.mruJson.AddRecent(fileName);
         m_lastFolder = folderPart(fileName);
         activate(tab);
     });
@@ -391,11 +391,12 @@ void TfrmMain::actFileReloadExecute() {
 void TfrmMain::reload(TfrmJsonEditor& view) {
     const std::string fileName = view.GetFileName();
     try {
-        view.LoadFile(fileName);
+        if (view.LoadFile(fileName) == 0) {
+            m_settings.mruJson.AddRecent(fileName);
+        }
     } catch (const EOperationCancelled&) {
         return; // declined at the size question: the document stays as it was
     }
-    m_settings.mruJson.AddRecent(fileName);
     RefreshTitle();
     for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
         if (&m_ports.tabs->Document(tab) == &view) {

@@ -98,7 +98,7 @@ TEST_F(FormMain, MissingCommandLineFileIsReportedAndANewDocumentOpens) {
     ASSERT_EQ(progress.displays.size(), 1U);
     EXPECT_TRUE(progress.displays[0].hidden);
     EXPECT_EQ(tabs.Names(), "New1.json");
-    EXPECT_THAT(settings.mruJson.Items(), ElementsAre(path("missing.json")));
+    EXPECT_TRUE(settings.mruJson.Items().empty()) << "a file that did not open";
 }
 
 TEST_F(FormMain, NewDocumentNamesCountOnAfterClosing) {
@@ -129,13 +129,13 @@ TEST_F(FormMain, OpeningAnOpenFileActivatesItsTabAndLeavesTheRecentList) {
     EXPECT_THAT(settings.mruJson.Items(), ElementsAre(a, b, path("other.json")));
 }
 
-TEST_F(FormMain, EmptyFileOpensNoTabButIsRecorded) {
+TEST_F(FormMain, EmptyFileOpensNoTabAndIsNoRecentFile) {
     const std::string empty = file("empty.json", "");
     start();
     main->OpenFile(empty);
     EXPECT_EQ(tabs.Names(), "New1.json");
     EXPECT_EQ(dialogs.shown.back().caption, "Cannot read file");
-    EXPECT_THAT(settings.mruJson.Items(), ElementsAre(empty));
+    EXPECT_TRUE(settings.mruJson.Items().empty()); // it did not open
 }
 
 TEST_F(FormMain, DroppedFilesOpenInOrderTheLastActive) {

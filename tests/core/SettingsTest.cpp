@@ -241,6 +241,27 @@ TEST_F(SettingsFileTest, WindowPositionMustLieOnSomeMonitor) {
     EXPECT_EQ(moved.frmMain.height, 500);
 }
 
+// A size from a damaged file once made a window of 32767 x 32767 pixels at every start.
+TEST_F(SettingsFileTest, WindowSizeStaysWithinTheLargestMonitor) {
+    struct Case {
+        const char* frmMain;
+        std::int32_t width, height;
+    };
+    const Case kCases[] = {
+        {R"({"width": 2147483647, "height": 2147483647})", 1920, 1080},
+        {R"({"width": 1920, "height": 1024})", 1920, 1024},
+        {R"({"width": -2147483648, "height": 0})", 200, 150},
+        {R"({"width": 199, "height": 151})", 200, 151},
+    };
+    m_monitors.monitors = {TRect{0, 0, 1920, 1080}, TRect{1920, -200, 1280, 1024}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.frmMain);
+        const TAppSettings settings = ReadText(std::string(R"({"frmMain": )") + c.frmMain + "}");
+        EXPECT_EQ(settings.frmMain.width, c.width);
+        EXPECT_EQ(settings.frmMain.height, c.height);
+    }
+}
+
 TEST_F(SettingsFileTest, PositionCheckRunsWhenTheGroupHoldsNoPosition) {
     WriteFileText(CfgPath(), R"({"frmMain": {"width": 640}})");
     TAppSettings settings;
@@ -257,6 +278,19 @@ TEST_F(SettingsFileTest, LastOpenFilesTakeTextFormsAndSkipValuesWithoutOne) {
         R"({"general": {"lastOpenFiles": ["a.json", 5, true, null, [], {}, "a.json", false]}})");
     EXPECT_THAT(settings.general.lastOpenFiles,
                 ElementsAre("a.json", "5", "True", "a.json", "False"));
+}
+
+// A path the system cannot open (over PATH_MAX, or with a NUL) is dropped on load: a
+// damaged file's entry of megabytes made each use of the list take seconds.
+TEST_F(SettingsFileTest, PathsNoSystemCouldOpenAreDropped) {
+    const std::string longest = "/" + std::string(kMaxPathBytes - 2, 'a');
+    const std::string tooLong = longest + "a";
+    const TAppSettings settings = ReadText(
+        R"({"general": {"lastOpenFiles": [")" + tooLong + R"(", "a\u0000b", ")" + longest + R"("]},
+                                             "mruJson": [")" +
+        tooLong + R"(", "x", ")" + longest + R"(", "a\u0000b"]})");
+    EXPECT_THAT(settings.general.lastOpenFiles, ElementsAre(longest));
+    EXPECT_THAT(settings.mruJson.Items(), ElementsAre("x", longest));
 }
 
 TEST_F(SettingsFileTest, UnknownMembersAreGoneAfterWrite) {
