@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -159,7 +160,11 @@ QString InPlaceEditor::controlText() const {
         return list->currentText();
     }
     if (auto* box = qobject_cast<QPlainTextEdit*>(m_control.data())) {
-        return box->toPlainText();
+        // The plain text would turn no-break spaces into blanks and U+2028 into line
+        // breaks; only the paragraph ends are the text's line breaks.
+        QString text = box->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return text;
     }
     if (auto* line = qobject_cast<QLineEdit*>(m_control.data())) {
         return line->text();

@@ -564,5 +564,34 @@ TEST_F(TreeEditingTest, ALongNameKeepsToOneLine) {
     EXPECT_TRUE(SameText(Core().tree.Data(node).name.str(), "a b" + name));
 }
 
+// Invisible characters are drawn as marks, while the model and the editors keep the text:
+// an edit committed untouched changes nothing.
+TEST_F(TreeEditingTest, HiddenCharactersShowAsMarksAndAreEditedAsTheyAre) {
+    Open(R"({"id": 1, "i\u200bd": 2, "s": "a\u00a0b\u2028c\u202e"})");
+    const TNode plain = Core().tree.GetNext(Core().tree.GetFirst());
+    const TNode marked = Core().tree.NextSibling(plain);
+    const TNode text = Core().tree.NextSibling(marked);
+    const QImage view = Tree().viewport()->grab().toImage();
+    const auto cell = [&](TNode node) { return view.copy(Tree().CellRect(node, kNameColumn)); };
+    ASSERT_EQ(Tree().CellRect(plain, kNameColumn).size(),
+              Tree().CellRect(marked, kNameColumn).size());
+    EXPECT_NE(cell(plain), cell(marked));
+    EXPECT_TRUE(Model()
+                    .data(Model().IndexOf(marked, kNameColumn))
+                    .toString()
+                    .startsWith(QString::fromUtf8("i\u200Bd")));
+
+    for (const auto& [node, column] : {std::pair{marked, kNameColumn}, {text, kValueColumn}}) {
+        Tree().SetCurrentCell(node, column);
+        QTest::keyClick(&Tree(), Qt::Key_F2);
+        ASSERT_TRUE(Tree().Editor().Editing());
+        QTest::keyClick(Tree().Editor().Control(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(Core().tree.Data(marked).name.str(), "i\u200Bd");
+    EXPECT_EQ(Core().tree.Data(text).stringValue.str(), "a\u00A0b\u2028c\u202E");
+    EXPECT_FALSE(Core().modified);
+}
+
 } // namespace
 } // namespace qn::test
