@@ -6,12 +6,17 @@
 // visible row. Then the same changes once with ranged row notifications (the model's
 // default) and once with a model reset after every change. Prints markdown tables.
 //
-// Usage: view_bench [--samples N] FILE... [--long-line FILE...]
+// Usage: view_bench [--samples N] FILE... [--long-line FILE...] [--long-value-only]
+//                   [--long-value-bytes=N]
 //
 // Files after --long-line, and always a generated 10 MiB document on one line, are measured on
 // the text page only, reached in two ways (shown cut, then formatted; edited as it is):
 // switching to it, a keystroke at the end of the longest line, and the processor time while
 // the window sits idle with the caret there.
+//
+// Then a generated document with a string value of 10 MiB on one line (or N bytes): the
+// in-place editor opened on it with F2, a keystroke at its start and at its end, and the
+// commit. --long-value-only measures this alone.
 //
 // Every time is the median of the samples. A change is timed up to the moment the user
 // sees it: the call, then the event loop's pending work (Qt's delayed layout) and a paint
@@ -33,6 +38,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -452,6 +458,107 @@ void printLongLineReport(const std::vector<LongLineResult>& docs) {
     std::printf("\n");
 }
 
+// --- the in-place editor on a long value -----------------------------------------------------
+
+struct LongValueResult {
+    std::string name;
+    double size = 0;
+    Samples open;      // F2 on the value cell, events, repaint of the editor
+    Samples keystroke; // a letter at the caret, events, repaint
+    Samples keyAtEnd;  // Ctrl+End, a letter there, events, repaint
+    Samples commit;    // Enter: the text read back and applied to the node
+    bool committed = false;
+    std::string error;
+};
+
+/// A document whose one member is a string of just under `bytes` on one line: words of
+/// two to eleven letters between blanks, as a long text without line breaks.
+std::string writeLongValueDocument(std::size_t bytes) {
+    const std::string path = "/tmp/view_bench_long_value.json";
+    std::string text = "{\"v\": \"";
+    std::uint64_t state = 88172645463325252ULL;
+    while (text.size() + 16 < bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        text.append(2 + state % 10, char('a' + state % 26));
+        text += ' ';
+    }
+    text += "\"}";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+LongValueResult benchLongValue(const std::string& path, int samples) {
+    LongValueResult r;
+    r.name = baseName(path);
+    try {
+        r.size = double(readFile(path).size());
+        std::fprintf(stderr, "%s (%.1f MB): the in-place editor on a long value\n",
+                     baseName(path).c_str(), r.size / kMB);
+        for (int s = 0; s < samples; ++s) {
+            std::fprintf(stderr, "  sample %d of %d\n", s + 1, samples);
+            View view(path);
+            qn::JsonTreeView& tree = view.tree();
+            const qn::TNode value = view.editor().tree.GetNext(view.editor().tree.GetFirst());
+            tree.SetCurrentCell(value, qn::kValueColumn);
+            view.Settle();
+            QWidget* control = nullptr;
+            const auto paint = [&] {
+                QCoreApplication::processEvents();
+                control->repaint();
+            };
+            r.open.push_back(timed([&] {
+                QTest::keyClick(&tree, Qt::Key_F2);
+                control = tree.Editor().Control();
+                if (control == nullptr) {
+                    throw std::runtime_error("no editor opened");
+                }
+                paint();
+            }));
+            r.keystroke.push_back(timed([&] {
+                QTest::keyClick(control, Qt::Key_X);
+                paint();
+            }));
+            QTest::keyClick(control, Qt::Key_End, Qt::ControlModifier);
+            paint();
+            r.keyAtEnd.push_back(timed([&] {
+                QTest::keyClick(control, Qt::Key_Y);
+                paint();
+            }));
+            r.commit.push_back(timed([&] {
+                QTest::keyClick(control, Qt::Key_Return);
+                view.Settle();
+            }));
+            const std::string_view stored = view.editor().tree.Data(value).stringValue.view();
+            r.committed = !tree.Editor().Editing() && double(stored.size() + 7) == r.size &&
+                          stored.front() == 'x' && stored.back() == 'y';
+        }
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    return r;
+}
+
+void printLongValueReport(const LongValueResult& r) {
+    std::printf("\n## The in-place editor on a long value\n\n");
+    std::printf("A document whose one member is a string value of %.1f MB on one line, loaded "
+                "into a new window per sample; its value cell made current. *open*: "
+                "`QTest::keyClick` of F2 on the tree, events, repaint of the editor; "
+                "*keystroke*: a letter typed at the caret (the start), events, repaint; "
+                "*key at the end*: after Ctrl+End, a letter, events, repaint; *commit*: Enter, "
+                "events, repaint of the tree.\n\n",
+                r.size / kMB);
+    std::printf("| open ms | keystroke ms | key at the end ms | commit ms | stored as typed | "
+                "goals (< 300 ms, < 50 ms, < 50 ms) |\n|--:|--:|--:|--:|---|---|\n");
+    const double open = median(r.open);
+    const double key = median(r.keystroke);
+    const double keyAtEnd = median(r.keyAtEnd);
+    std::printf("| %s | %s | %s | %s | %s | %s |\n\n", ms(open).c_str(), ms(key).c_str(),
+                ms(keyAtEnd).c_str(), ms(median(r.commit)).c_str(), r.committed ? "yes" : "no",
+                verdict(open < 0.3 && key < 0.05 && keyAtEnd < 0.05 && r.committed));
+}
+
 // --- reporting ------------------------------------------------------------------------------
 
 struct Measure {
@@ -579,6 +686,21 @@ int main(int argc, char** argv) {
         keepFreedMemory();
         QApplication app(argc, argv);
         auto [samples, files] = parseSamplesAndFiles(argc, argv);
+        // The long value's size, for measuring a slow editor on less than 10 MiB.
+        std::size_t longValueBytes = qn::kTextViewMaxLength;
+        constexpr std::string_view kValueBytes = "--long-value-bytes=";
+        for (auto at = files.begin(); at != files.end(); ++at) {
+            if (at->starts_with(kValueBytes)) {
+                longValueBytes = std::stoul(at->substr(kValueBytes.size()));
+                files.erase(at);
+                break;
+            }
+        }
+        const auto valueOnly = std::find(files.begin(), files.end(), "--long-value-only");
+        const bool longValueOnly = valueOnly != files.end();
+        if (longValueOnly) {
+            files.clear();
+        }
         const auto split = std::find(files.begin(), files.end(), "--long-line");
         std::vector<std::string> longLineFiles(split == files.end() ? split : split + 1,
                                                files.end());
@@ -588,16 +710,24 @@ int main(int argc, char** argv) {
         for (const std::string& path : files) {
             docs.push_back(benchDocument(path, samples));
         }
-        int failures = printReport(docs, samples);
+        int failures = longValueOnly ? 0 : printReport(docs, samples);
         std::vector<LongLineResult> longLines;
-        longLineFiles.insert(longLineFiles.begin(), writeLongLineDocument());
+        if (!longValueOnly) {
+            longLineFiles.insert(longLineFiles.begin(), writeLongLineDocument());
+        }
         for (const std::string& path : longLineFiles) {
             for (const LongLineWay way : {LongLineWay::formatted, LongLineWay::asItIs}) {
                 longLines.push_back(benchLongLine(path, way, samples));
             }
         }
-        printLongLineReport(longLines);
-        failures += printFailures(longLines);
+        if (!longValueOnly) {
+            printLongLineReport(longLines);
+            failures += printFailures(longLines);
+        }
+        const std::vector<LongValueResult> longValue{
+            benchLongValue(writeLongValueDocument(longValueBytes), samples)};
+        printLongValueReport(longValue.front());
+        failures += printFailures(longValue);
         return failures == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "view_bench: %s\n", e.what());

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <unicode/uchar.h>
+
 namespace qn {
 namespace {
 
@@ -84,7 +86,140 @@ void appendScientific(const RoundedDigits& r, std::string& out) {
     appendDecimal(r.exponent < 0 ? -r.exponent : r.exponent, out);
 }
 
+/// The code point of the UTF-8 sequence at `at`, and its length; length 0 where the bytes
+/// are no complete sequence.
+struct Decoded {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+
+Decoded decodeUtf8(std::string_view text, std::size_t at) noexcept {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1FU;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0FU;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07U;
+    } else {
+        return {};
+    }
+    if (text.size() - at < length) {
+        return {};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0U) != 0x80U) {
+            return {};
+        }
+        code = (code << 6) | (next & 0x3FU);
+    }
+    return {code, length};
+}
+
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr char32_t kBlackFlag = 0x1F3F4;
+constexpr char32_t kVariationSelector16 = 0xFE0F;
+
+bool isTag(char32_t c) noexcept {
+    return c >= 0xE0020 && c <= 0xE007F;
+}
+
+bool isPictographic(char32_t c) noexcept {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EXTENDED_PICTOGRAPHIC) != 0;
+}
+
+/// A character that may close the emoji before a joiner: the pictograph itself, or its
+/// presentation selector or skin tone.
+bool endsEmoji(char32_t c) noexcept {
+    return isPictographic(c) || c == kVariationSelector16 ||
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_MODIFIER) != 0;
+}
+
 } // namespace
+
+bool IsHiddenCharacter(char32_t c) noexcept {
+    if (c < 0x20) {
+        return c != '\t' && c != '\n' && c != '\r';
+    }
+    if (c < 0x7F) {
+        return false;
+    }
+    if (c <= 0x9F) {
+        return true; // DEL and the C1 controls
+    }
+    switch (c) {
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+    case 0x115F: // Hangul fillers: letters that are drawn as blank space
+    case 0x1160:
+    case 0x3164:
+    case 0xFFA0:
+        return true;
+    default:
+        return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR;
+    }
+}
+
+std::vector<THiddenCharacter> FindHiddenCharacters(std::string_view text) {
+    std::vector<THiddenCharacter> found;
+    char32_t previous = 0;
+    bool inFlag = false; // after a black flag and the tags that spell its region
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            previous = byte;
+            inFlag = false;
+            ++at;
+            continue;
+        }
+        const Decoded d = decodeUtf8(text, at);
+        if (d.length == 0) {
+            previous = 0;
+            inFlag = false;
+            ++at;
+            continue;
+        }
+        bool hidden = IsHiddenCharacter(d.code);
+        if (d.code == kZeroWidthJoiner && endsEmoji(previous)) {
+            const Decoded next =
+                at + d.length < text.size() ? decodeUtf8(text, at + d.length) : Decoded{};
+            hidden = next.length == 0 || !isPictographic(next.code);
+        } else if (isTag(d.code)) {
+            hidden = !inFlag;
+        }
+        inFlag = d.code == kBlackFlag || (inFlag && isTag(d.code));
+        if (hidden) {
+            found.push_back({at, d.length, d.code});
+        }
+        previous = d.code;
+        at += d.length;
+    }
+    return found;
+}
+
+std::string HiddenCharacterMark(char32_t c) {
+    char digits[8];
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(c), 16);
+    std::string mark = "U+";
+    const auto count = static_cast<std::size_t>(result.ptr - digits);
+    if (count < 4) {
+        mark.append(4 - count, '0');
+    }
+    for (const char* p = digits; p != result.ptr; ++p) {
+        mark += static_cast<char>(*p >= 'a' ? *p - 'a' + 'A' : *p);
+    }
+    return mark;
+}
 
 void FillCellText(std::string& text) {
     if (text.size() < kCellTextMinLength) {

@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "editor/UserLocale.h"
 #include "gui/JsonTreeView.h"
+#include "gui/LongTextBox.h"
 #include "gui/QtPorts.h"
 
 namespace qn {
@@ -88,6 +90,21 @@ bool InPlaceEditor::Begin(TNode node, int column) {
 
 QWidget* InPlaceEditor::createControl(const TTreeEditorSetup& setup) {
     QWidget* parent = m_view.viewport();
+    const bool textKind = setup.kind == TTreeEditorKind::NodeValueString ||
+                          setup.kind == TTreeEditorKind::NodeValueStringSingleLine;
+    if (textKind && LongTextBox::Needs(setup.text)) {
+        // Either box would lay the long line out whole, at opening and at every key.
+        auto* box = new LongTextBox(parent, setup.kind != TTreeEditorKind::NodeValueString);
+        box->setObjectName(setup.kind == TTreeEditorKind::NodeValueString
+                               ? "nodeValueStringEditor"
+                               : "nodeValueStringSingleLineEditor");
+        box->SetText(ToQString(setup.text));
+        box->setFrameShape(QFrame::StyledPanel);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setTabChangesFocus(true);
+        box->document()->setDocumentMargin(2);
+        return box;
+    }
     switch (setup.kind) {
     case TTreeEditorKind::NodeType:
     case TTreeEditorKind::NodeValueBool: {
@@ -136,11 +153,18 @@ QWidget* InPlaceEditor::createControl(const TTreeEditorSetup& setup) {
 }
 
 QString InPlaceEditor::controlText() const {
+    if (auto* longBox = qobject_cast<LongTextBox*>(m_control.data())) {
+        return longBox->Text();
+    }
     if (auto* list = qobject_cast<QComboBox*>(m_control.data())) {
         return list->currentText();
     }
     if (auto* box = qobject_cast<QPlainTextEdit*>(m_control.data())) {
-        return box->toPlainText();
+        // The plain text would turn no-break spaces into blanks and U+2028 into line
+        // breaks; only the paragraph ends are the text's line breaks.
+        QString text = box->document()->toRawText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return text;
     }
     if (auto* line = qobject_cast<QLineEdit*>(m_control.data())) {
         return line->text();
@@ -316,7 +340,9 @@ bool InPlaceEditor::handleKey(QKeyEvent* key) {
         return true;
     case TEditKeyAction::InsertLineBreak:
         // Plain Qt takes Ctrl+Enter for nothing and Shift+Enter for U+2028.
-        if (auto* box = qobject_cast<QPlainTextEdit*>(m_control.data())) {
+        if (auto* longBox = qobject_cast<LongTextBox*>(m_control.data())) {
+            longBox->InsertLineBreak();
+        } else if (auto* box = qobject_cast<QPlainTextEdit*>(m_control.data())) {
             box->insertPlainText(QStringLiteral("\n"));
         }
         return true;

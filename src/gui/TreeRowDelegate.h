@@ -23,6 +23,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+private:
+    /// The cell's background and text in `option.rect`; a text with hidden characters
+    /// (IsHiddenCharacter) shows each as its boxed mark, so that texts that differ only in
+    /// them do not look alike. The model's text itself stays as it is.
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const;
 };
 
 } // namespace qn

@@ -242,6 +242,8 @@ private:
     // Failures
     [[noreturn]] void failCharacter(const char* at) const;
     [[noreturn]] static void failStringEnd(std::int64_t startLine);
+    /// The string that began on `startLine` stops at `at`: the end of the text or a zero byte.
+    [[noreturn]] void failStringCut(const char* at, std::int64_t startLine) const;
     [[noreturn]] void failGrammar(std::string_view message) const;
 
     const char* m_cur;
@@ -448,7 +450,7 @@ template <class Sink> Token Reader<Sink>::scanString(char quote) {
             ++p;
         }
         if (atEnd(p)) {
-            failStringEnd(startLine);
+            failStringCut(p, startLine);
         }
         const char c = *p;
         if (c == quote) {
@@ -487,7 +489,7 @@ template <class Sink>
 const char* Reader<Sink>::appendEscape(const char* backslash, std::int64_t startLine) {
     const char* p = backslash + 1;
     if (atEnd(p)) {
-        failStringEnd(startLine);
+        failStringCut(p, startLine);
     }
     switch (*p) {
     case '"':
@@ -544,7 +546,7 @@ template <class Sink>
 const char* Reader<Sink>::readHex4(const char* p, std::int64_t startLine, std::uint32_t& unit) {
     for (int i = 0; i < 4; ++i, ++p) {
         if (atEnd(p)) {
-            failStringEnd(startLine);
+            failStringCut(p, startLine);
         }
         const int digit = hexValue(*p);
         if (digit < 0) {
@@ -953,6 +955,20 @@ template <class Sink> void Reader<Sink>::failCharacter(const char* at) const {
 
 template <class Sink> void Reader<Sink>::failStringEnd(std::int64_t startLine) {
     throw EScannerError("string exceeds end of line " + std::to_string(startLine), startLine, 0);
+}
+
+template <class Sink>
+void Reader<Sink>::failStringCut(const char* at, std::int64_t startLine) const {
+    if (at == m_end) {
+        failStringEnd(startLine);
+    }
+    // The zero byte ends the text as everywhere, but inside a string the user sees a
+    // string going on and needs to know which byte stopped it.
+    const std::ptrdiff_t pos = at - m_lineStart;
+    throw EScannerError("Zero byte (NUL) in a string at line " + std::to_string(m_line) + ", pos " +
+                            std::to_string(pos) +
+                            ": the text ends there; a string writes it as \\u0000",
+                        m_line, pos);
 }
 
 template <class Sink> void Reader<Sink>::failGrammar(std::string_view message) const {

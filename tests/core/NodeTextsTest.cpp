@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,62 @@ TEST(NodeTexts, FillingCountsBytes) {
         FillCellText(cell);
         EXPECT_EQ(cell, filled);
     }
+}
+
+// Texts that differ only in characters that show as nothing, or that reverse what follows,
+// must not look alike in the cells: each such character is found and shown as a mark.
+TEST(NodeTexts, FindsTheCharactersThatShowAsNothingOrReorderTheText) {
+    struct Case {
+        char32_t code;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {0x00, true},    {0x01, true},      {0x1B, true},    {0x09, false},   {0x0A, false},
+        {0x0D, false},   {0x20, false},     {0x7E, false},   {0x7F, true},    {0x85, true},
+        {0x9F, true},    {0xA0, false},     {0xAD, true},    {0x061C, true},  {0x115F, true},
+        {0x180E, true},  {0x200B, true},    {0x200C, true},  {0x200D, true},  {0x200E, true},
+        {0x200F, true},  {0x2028, true},    {0x2029, true},  {0x202A, true},  {0x202E, true},
+        {0x2060, true},  {0x2066, true},    {0x2069, true},  {0x3164, true},  {0xFEFF, true},
+        {0xFFF9, true},  {0xE0001, true},   {0xE0041, true}, {0x41, false},   {0xE9, false},
+        {0x05D0, false}, {0x0301, false},   {0xFE0F, false}, {0x3000, false}, {0x1F600, false},
+        {0xFFFD, false}, {0x10FFFF, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(HiddenCharacterMark(c.code));
+        EXPECT_EQ(IsHiddenCharacter(c.code), c.hidden);
+    }
+}
+
+TEST(NodeTexts, PlacesTheHiddenCharactersOfATextButNotTheJoinersOfAnEmoji) {
+    using namespace std::string_view_literals;
+    using H = THiddenCharacter;
+    const std::pair<std::string_view, std::vector<H>> cases[] = {
+        {"plain ascii \t text", {}},
+        {"i\u200Bd", {{1, 3, 0x200B}}},
+        {"\u202Eevil.exe", {{0, 3, 0x202E}}},
+        {"a\0b\x7F"sv, {{1, 1, 0}, {3, 1, 0x7F}}},
+        {"\u00E9\u00AD\u2028", {{2, 2, 0xAD}, {4, 3, 0x2028}}},
+        // Bytes that are no UTF-8 are skipped, the rest is still read.
+        {"\xFF\xC3\u2066", {{2, 3, 0x2066}}},
+        {"\xE2\x80", {}},
+        // A family and a skin-toned profession are each one picture.
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467", {}},
+        {"\U0001F469\U0001F3FD\u200D\U0001F52C", {}},
+        {"\u2764\uFE0F\u200D\U0001F525", {}},
+        // A joiner that joins no pictures is shown.
+        {"a\u200Db", {{1, 3, 0x200D}}},
+        {"\U0001F600\u200D", {{4, 3, 0x200D}}},
+        // The tags of a flag are its region; tags anywhere else are not.
+        {"\U0001F3F4\U000E0067\U000E0062\U000E007F", {}},
+        {"x\U000E0067", {{1, 4, 0xE0067}}},
+    };
+    for (const auto& [text, hidden] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(FindHiddenCharacters(text), hidden);
+    }
+    EXPECT_EQ(HiddenCharacterMark(0), "U+0000");
+    EXPECT_EQ(HiddenCharacterMark(0x200B), "U+200B");
+    EXPECT_EQ(HiddenCharacterMark(0xE007F), "U+E007F");
 }
 
 } // namespace

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
+
+#include "gui/LongTextBox.h"
+
+#include <algorithm>
 
 #include "DocumentViewFixture.h"
 
@@ -32,6 +38,21 @@ protected:
     }
     QLabel* Refusal() { return Tree().viewport()->findChild<QLabel*>("editRefusal"); }
 };
+
+/// Equal texts; otherwise where they part, with a little of both: long texts print short.
+::testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+        actual.begin());
+    const std::size_t from = at < 10 ? 0 : at - 10;
+    return ::testing::AssertionFailure()
+           << "sizes " << actual.size() << " and " << expected.size() << ", parting at " << at
+           << ": \"" << actual.substr(from, 30) << "\" against \"" << expected.substr(from, 30)
+           << "\"";
+}
 
 constexpr std::string_view kDocument = R"({"a": 1, "s": "text", "b": true, "o": {"x": 1}})";
 
@@ -448,6 +469,128 @@ TEST_F(TreeEditingTest, EditorsAreFramedAndTheMultiLineBoxGrowsToALimit) {
     QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(box->height(), most);
     editor.Cancel();
+}
+
+// A value with a line of megabytes must open at once and type quickly: the box holds the
+// line as pieces that are laid out one by one, and the pieces' breaks are no part of it.
+TEST_F(TreeEditingTest, ALongLineIsEditedInPiecesAndCommittedWhole) {
+    std::string line;
+    for (int i = 0; i < 25'000; ++i) {
+        line += static_cast<char>('a' + i % 26);
+    }
+    Open(R"({"s": ")" + line + R"(\nend", "n": 1})");
+    std::string value = line + "\nend";
+
+    InPlaceEditor& editor = Edit("$.s", kValueColumn);
+    auto* box = qobject_cast<LongTextBox*>(editor.Control());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), "nodeValueStringEditor");
+    EXPECT_GE(box->document()->blockCount(), 25'000 / LongTextBox::kPiece);
+    EXPECT_TRUE(SameText(ToStdString(box->Text()), value));
+    // Untouched, Enter changes nothing and moves on as in any editor.
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(editor.Editing());
+    EXPECT_TRUE(SameText(Core().tree.Data(Node("$.s")).stringValue.str(), value));
+    EXPECT_FALSE(Core().modified);
+
+    box = qobject_cast<LongTextBox*>(Edit("$.s", kValueColumn).Control());
+    ASSERT_NE(box, nullptr);
+    const auto caretAt = [box](int block, int offset) {
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(box->document()->findBlockByNumber(block).position() + offset);
+        box->setTextCursor(cursor);
+    };
+    const auto piece = static_cast<std::size_t>(LongTextBox::kPiece);
+    // From the end backwards, so that each step finds the pieces before it as they were.
+    // A line break typed (Shift+Enter) is one, in the middle of a piece.
+    caretAt(6, 10);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+    value.insert(6 * piece + 10, "\n");
+    // One step of the caret over a break is one character.
+    caretAt(4, 0);
+    QTest::keyClick(box, Qt::Key_Left);
+    QTest::keyClicks(box, "XY");
+    value.insert(4 * piece - 1, "XY");
+    // Backspace and Delete at a piece's edge take a character, not the break.
+    caretAt(2, box->document()->findBlockByNumber(2).length() - 1);
+    QTest::keyClick(box, Qt::Key_Delete);
+    value.erase(3 * piece, 1);
+    caretAt(1, 0);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    value.erase(piece - 1, 1);
+    ASSERT_TRUE(SameText(ToStdString(box->Text()), value));
+
+    // Copying across a break leaves it out; a long paste is cut into pieces too.
+    QTextCursor range = box->textCursor();
+    range.setPosition(box->document()->findBlockByNumber(8).position() - 5);
+    range.setPosition(box->document()->findBlockByNumber(8).position() + 5,
+                      QTextCursor::KeepAnchor);
+    box->setTextCursor(range);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    const std::string copied = ToStdString(QApplication::clipboard()->text());
+    EXPECT_EQ(copied.size(), 9U); // ten places, one of them the break
+    EXPECT_NE(value.find(copied), std::string::npos);
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QApplication::clipboard()->setText(QString::fromStdString(line));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    value += line;
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        ASSERT_LE(block.length(), 2 * LongTextBox::kPiece + 1);
+    }
+
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(Tree().Editor().Editing());
+    EXPECT_TRUE(SameText(Core().tree.Data(Node("$.s")).stringValue.str(), value));
+    EXPECT_TRUE(Core().modified);
+}
+
+// A long name gets the one-line kind of the box: a pasted line break becomes a blank.
+TEST_F(TreeEditingTest, ALongNameKeepsToOneLine) {
+    const std::string name(12'000, 'n');
+    Open(R"({")" + name + R"(": 1})");
+    const TNode node = Core().tree.GetNext(Core().tree.GetFirst());
+    Tree().SetCurrentCell(node, kNameColumn);
+    QTest::keyClick(&Tree(), Qt::Key_F2);
+    auto* box = qobject_cast<LongTextBox*>(Tree().Editor().Control());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->objectName(), "nodeValueStringSingleLineEditor");
+    QApplication::clipboard()->setText("a\nb");
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier); // ends the edit, as Enter does
+    QApplication::processEvents();
+    EXPECT_FALSE(Tree().Editor().Editing());
+    EXPECT_TRUE(SameText(Core().tree.Data(node).name.str(), "a b" + name));
+}
+
+// Invisible characters are drawn as marks, while the model and the editors keep the text:
+// an edit committed untouched changes nothing.
+TEST_F(TreeEditingTest, HiddenCharactersShowAsMarksAndAreEditedAsTheyAre) {
+    Open(R"({"id": 1, "i\u200bd": 2, "s": "a\u00a0b\u2028c\u202e"})");
+    const TNode plain = Core().tree.GetNext(Core().tree.GetFirst());
+    const TNode marked = Core().tree.NextSibling(plain);
+    const TNode text = Core().tree.NextSibling(marked);
+    const QImage view = Tree().viewport()->grab().toImage();
+    const auto cell = [&](TNode node) { return view.copy(Tree().CellRect(node, kNameColumn)); };
+    ASSERT_EQ(Tree().CellRect(plain, kNameColumn).size(),
+              Tree().CellRect(marked, kNameColumn).size());
+    EXPECT_NE(cell(plain), cell(marked));
+    EXPECT_TRUE(Model()
+                    .data(Model().IndexOf(marked, kNameColumn))
+                    .toString()
+                    .startsWith(QString::fromUtf8("i\u200Bd")));
+
+    for (const auto& [node, column] : {std::pair{marked, kNameColumn}, {text, kValueColumn}}) {
+        Tree().SetCurrentCell(node, column);
+        QTest::keyClick(&Tree(), Qt::Key_F2);
+        ASSERT_TRUE(Tree().Editor().Editing());
+        QTest::keyClick(Tree().Editor().Control(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(Core().tree.Data(marked).name.str(), "i\u200Bd");
+    EXPECT_EQ(Core().tree.Data(text).stringValue.str(), "a\u00A0b\u2028c\u202E");
+    EXPECT_FALSE(Core().modified);
 }
 
 } // namespace

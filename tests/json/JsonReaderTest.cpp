@@ -142,6 +142,8 @@ TEST(JsonReader, BuildsTheTreeOfTheFirstValue) {
     }
 }
 
+void expectPlaceOfMessage(std::string_view text, std::string_view message);
+
 TEST(JsonReader, StopsAtAZeroByte) {
     const GoodCase cases[] = {
         {"\0[1]"sv, "none"},
@@ -156,8 +158,21 @@ TEST(JsonReader, StopsAtAZeroByte) {
     EXPECT_THAT(
         [] { (void)ParseJson("[1,\0 2]"sv); },
         ThrowsMessage<EJSONParser>(StrEq("Error at line 1, Pos 0: Unexpected EOF encountered.")));
-    EXPECT_THAT([] { (void)ParseJson("\"ab\0cd\""sv); },
-                ThrowsMessage<EScannerError>(StrEq("string exceeds end of line 1")));
+    // Inside a string the zero byte is named, where it is, instead of a string that
+    // seems to run off the end of the text.
+    const std::pair<std::string_view, std::string_view> inStrings[] = {
+        {"\"ab\0cd\""sv, "line 1, pos 3"},
+        {"[\n 'x\\\0'"sv, "line 2, pos 4"},
+        {"\"\\u00\0\""sv, "line 1, pos 5"},
+    };
+    for (const auto& [text, place] : inStrings) {
+        SCOPED_TRACE(place);
+        const std::string message = "Zero byte (NUL) in a string at " + std::string(place) +
+                                    ": the text ends there; a string writes it as \\u0000";
+        EXPECT_THAT([text] { (void)ParseJson(text); },
+                    ThrowsMessage<EScannerError>(StrEq(message)));
+        expectPlaceOfMessage(text, message);
+    }
 }
 
 // The text after the first value is ignored, but its place is told, so that nothing
