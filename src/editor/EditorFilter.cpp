@@ -26,6 +26,8 @@ constexpr double kNumberTolerance = 0.001;
 /// that a pass cut short can put them back: 7.5 MB for 30 million nodes.
 class NodeStateLog {
 public:
+    explicit NodeStateLog(std::size_t nodes) { m_words.reserve(nodes / kNodesPerWord); }
+
     void Append(bool hidden, bool expanded) {
         const std::uint64_t bits = (hidden ? 1U : 0U) | (expanded ? 2U : 0U);
         m_last |= bits << (m_count % kNodesPerWord * 2);
@@ -212,20 +214,24 @@ void TfrmJsonEditor::ApplyFilter() {
     if (m_ports.progress != nullptr && total >= kNodesPerReport) {
         progress = m_ports.progress->Begin("Filtering");
     }
-    NodeStateLog old;
+    NodeStateLog old(total);
     std::int32_t hidden = 0;
     {
         UpdateBracket bracket(tree);
         try {
             std::uint64_t done = 0;
             for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
-                old.Append(tree.Hidden(n), tree.Expanded(n));
+                const bool wasHidden = tree.Hidden(n);
+                const bool wasExpanded = tree.Expanded(n);
+                old.Append(wasHidden, wasExpanded);
                 // A match deep down must show wherever it is: the pass opens every node.
-                const bool rejected = active && FilterRejects(n);
-                if (active) {
+                if (active && !wasExpanded) {
                     tree.SetExpanded(n, true);
                 }
-                tree.SetHidden(n, rejected);
+                const bool rejected = active && FilterRejects(n);
+                if (rejected != wasHidden) {
+                    tree.SetHidden(n, rejected);
+                }
                 hidden += rejected ? 1 : 0;
                 if (progress && ++done % kNodesPerReport == 0) {
                     progress->Report(done, total);
