@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FormJsonEditor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "editor/EditorDialogLogic.h"
 #include "editor/UpdateBracket.h"
@@ -56,11 +58,42 @@ private:
     std::unique_ptr<IProgress>& m_display;
 };
 
+/// The steps of a display that shows two phases of one command.
+constexpr std::uint64_t kProgressSteps = 1000;
+/// Of a paste's steps, those of reading the clipboard text; making the nodes takes the rest.
+constexpr std::uint64_t kParseShare = 500;
+/// A clipboard text this long gets a display while it is read.
+constexpr std::size_t kParseProgressFrom = std::size_t{1} << 20;
+
+/// Shows the reports of a command's second phase on the display of its first, in the
+/// steps from `start` on.
+class LaterPhase final : public IProgress {
+public:
+    LaterPhase(std::unique_ptr<IProgress> display, std::uint64_t start)
+        : m_display(std::move(display)), m_start(start) {}
+    void Report(std::uint64_t done, std::uint64_t total) override {
+        const std::uint64_t span = kProgressSteps - m_start;
+        m_display->Report(m_start + (total == 0 ? span : span * std::min(done, total) / total),
+                          kProgressSteps);
+    }
+    void Hide() override { m_display->Hide(); }
+    void ForbidCancel() override { m_display->ForbidCancel(); }
+
+private:
+    std::unique_ptr<IProgress> m_display;
+    std::uint64_t m_start;
+};
+
 } // namespace
 
 void TfrmJsonEditor::beginNodeProgress(std::string_view caption, std::uint64_t total) {
     m_nodesMade = 0;
     m_nodesToMake = total;
+    if (m_nodeProgress) {
+        // The paste's display, which showed the reading of its text, goes on.
+        m_nodeProgress = std::make_unique<LaterPhase>(std::move(m_nodeProgress), kParseShare);
+        return;
+    }
     // Fewer nodes than one report are made in a blink.
     if (m_ports.progress != nullptr && total >= kNodesPerReport) {
         m_nodeProgress = m_ports.progress->Begin(caption);
@@ -153,6 +186,8 @@ namespace {
 
 constexpr std::string_view kRootNotDeletedCaption = "Root node cannot be deleted";
 constexpr std::string_view kRootNotDeletedText = "Deleting root node is not allowed";
+/// Of a deletion's steps, those of counting the nodes; freeing them takes the rest.
+constexpr std::uint64_t kCountingShare = 150;
 
 } // namespace
 
@@ -166,16 +201,59 @@ void TfrmJsonEditor::miDeleteNodeClick() {
     });
 }
 
+void TfrmJsonEditor::deleteSiblingRun(TNode node, bool before) {
+    const auto sibling = [this, before](TNode n) {
+        return before ? tree.PrevSibling(n) : tree.NextSibling(n);
+    };
+    if (sibling(node) == kNoNode) {
+        return;
+    }
+    // Freed nodes cannot come back, so Cancel is offered while a first walk, which changes
+    // nothing, counts the nodes to go. A display opens only once that count is large.
+    const auto all = static_cast<std::uint64_t>(tree.TotalCount());
+    std::unique_ptr<IProgress> progress;
+    std::uint64_t count = 0;
+    for (TNode s = sibling(node); s != kNoNode; s = sibling(s)) {
+        const TNode end = tree.GetNextSkippingChildren(s);
+        for (TNode n = s; n != end; n = tree.GetNext(n)) {
+            if (++count % kNodesPerReport != 0) {
+                continue;
+            }
+            if (!progress && m_ports.progress != nullptr) {
+                progress = m_ports.progress->Begin("Deleting nodes");
+            }
+            if (progress) {
+                progress->Report(count * kCountingShare / all, kProgressSteps);
+            }
+        }
+    }
+    if (progress) {
+        progress->ForbidCancel();
+    }
+    const TNode parent = tree.Parent(node);
+    const int liveBefore = tree.TotalCount();
+    UpdateBracket bracket(tree);
+    std::uint64_t nextReport = kNodesPerReport;
+    // The nodes that stay where they are need no renumbering: those before the run.
+    for (TNode s = sibling(node); s != kNoNode; s = sibling(node)) {
+        tree.DeleteNode(s, false);
+        const auto freed = static_cast<std::uint64_t>(liveBefore - tree.TotalCount());
+        if (progress && freed >= nextReport) {
+            progress->Report(kCountingShare + freed * (kProgressSteps - kCountingShare) / count,
+                             kProgressSteps);
+            nextReport = freed + kNodesPerReport;
+        }
+    }
+    if (before) {
+        tree.Reindex(parent); // the remaining ones count from 0 again, once
+    }
+}
+
 void TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick() {
     runCommand([this] {
         const TNode node = selectedBelowRoot(kRootNotDeletedCaption, kRootNotDeletedText);
-        if (node == kNoNode) {
-            return;
-        }
-        UpdateBracket bracket(tree);
-        // The nodes before stay where they are, so nothing needs renumbering.
-        for (TNode next = tree.NextSibling(node); next != kNoNode; next = tree.NextSibling(node)) {
-            tree.DeleteNode(next, false);
+        if (node != kNoNode) {
+            deleteSiblingRun(node, false);
         }
     });
 }
@@ -183,15 +261,9 @@ void TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick() {
 void TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick() {
     runCommand([this] {
         const TNode node = selectedBelowRoot(kRootNotDeletedCaption, kRootNotDeletedText);
-        if (node == kNoNode || tree.PrevSibling(node) == kNoNode) {
-            return;
+        if (node != kNoNode) {
+            deleteSiblingRun(node, true);
         }
-        const TNode parent = tree.Parent(node);
-        UpdateBracket bracket(tree);
-        for (TNode prev = tree.PrevSibling(node); prev != kNoNode; prev = tree.PrevSibling(node)) {
-            tree.DeleteNode(prev, false);
-        }
-        tree.Reindex(parent); // the remaining ones count from 0 again, once
     });
 }
 
@@ -274,16 +346,26 @@ void TfrmJsonEditor::miCutNodeClick() {
 }
 
 std::unique_ptr<TJSONData> TfrmJsonEditor::parseClipboardOrWarn() {
+    const std::string text = m_ports.clipboard->GetText();
+    TParseProgress progress;
+    if (m_ports.progress != nullptr && text.size() >= kParseProgressFrom) {
+        // One display for the whole paste: the nodes' phase takes it over.
+        m_nodeProgress = m_ports.progress->Begin("Pasting");
+        progress = [this, size = text.size()](std::size_t read) {
+            m_nodeProgress->Report(kParseShare * std::min(read, size) / size, kProgressSteps);
+        };
+    }
     std::unique_ptr<TJSONData> parsed;
     std::string message;
     try {
-        parsed = ParseJson(m_ports.clipboard->GetText());
+        parsed = ParseJson(text, progress);
     } catch (const EParserError& e) {
         message = e.what();
     } catch (const EJSON& e) {
         message = e.what();
     }
     if (!parsed) {
+        m_nodeProgress.reset(); // a progress box must not stand over the message
         showWarning("Clipboard text parsing failed",
                     "Could not parse clipboard text as JSON.\n" + message);
     }
@@ -336,11 +418,18 @@ void TfrmJsonEditor::miPasteAsChildClick() {
         }
         // A text that is not JSON is told before the question about the node's kind: a
         // declined question would otherwise leave the paste without a word.
+        const ProgressCloser closer(m_nodeProgress);
         const std::unique_ptr<TJSONData> parsed = parseClipboardOrWarn();
         const JsonType type = tree.Data(node).jsonType;
         const bool wasModified = modified;
         const bool wasStale = textViewStale;
-        if (!parsed || !EnsureParentIsContainer(node)) {
+        if (!parsed) {
+            return;
+        }
+        if (type != JsonType::Array && type != JsonType::Object) {
+            m_nodeProgress.reset(); // the question comes: no progress box over it
+        }
+        if (!EnsureParentIsContainer(node)) {
             return;
         }
         try {
@@ -367,6 +456,7 @@ void TfrmJsonEditor::miPasteAsSiblingClick() {
         if (node == kNoNode) {
             return;
         }
+        const ProgressCloser closer(m_nodeProgress);
         const std::unique_ptr<TJSONData> parsed = parseClipboardOrWarn();
         if (!parsed) {
             return;

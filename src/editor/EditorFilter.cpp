@@ -2,10 +2,12 @@
 #include "FormJsonEditor.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "diagnostics/Log.h"
 #include "editor/TextMatch.h"
@@ -20,14 +22,39 @@ constexpr int kFilterPanelRowsHeight = 85;
 /// Half the width of the number range the filter text's number matches.
 constexpr double kNumberTolerance = 0.001;
 
-/// The nodes whose hidden state is set, by a walk over the whole tree.
-std::int32_t countHiddenNodes(const TTreeControl& tree) noexcept {
-    std::int32_t hidden = 0;
-    for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
-        hidden += tree.Hidden(n) ? 1 : 0;
+/// The hidden and expanded states a filter pass found, two bits a node in walk order, so
+/// that a pass cut short can put them back: 7.5 MB for 30 million nodes.
+class NodeStateLog {
+public:
+    explicit NodeStateLog(std::size_t nodes) { m_words.reserve(nodes / kNodesPerWord); }
+
+    void Append(bool hidden, bool expanded) {
+        const std::uint64_t bits = (hidden ? 1U : 0U) | (expanded ? 2U : 0U);
+        m_last |= bits << (m_count % kNodesPerWord * 2);
+        if (++m_count % kNodesPerWord == 0) {
+            m_words.push_back(m_last);
+            m_last = 0;
+        }
     }
-    return hidden;
-}
+
+    /// Gives the nodes appended, the first ones of the tree's walk, their states back.
+    void Restore(TTreeControl& tree) const {
+        TNode n = tree.GetFirst();
+        for (std::size_t i = 0; i < m_count; ++i, n = tree.GetNext(n)) {
+            const std::size_t word = i / kNodesPerWord;
+            const std::uint64_t bits =
+                (word < m_words.size() ? m_words[word] : m_last) >> (i % kNodesPerWord * 2);
+            tree.SetHidden(n, (bits & 1U) != 0);
+            tree.SetExpanded(n, (bits & 2U) != 0);
+        }
+    }
+
+private:
+    static constexpr std::size_t kNodesPerWord = 32;
+    std::vector<std::uint64_t> m_words; // the full words
+    std::uint64_t m_last = 0;           // the nodes after them
+    std::size_t m_count = 0;
+};
 
 /// The filter's text test of a name or a string value, for a non-empty filter text.
 bool textMatches(const TJsonEditorFilter& filter, std::string_view text) {
@@ -176,42 +203,61 @@ bool TfrmJsonEditor::FilterRejects(TNode node) const {
 
 void TfrmJsonEditor::ApplyFilter() {
     IFilterPanel& panel = *m_ports.filterPanel;
-    if (!filter.active) {
-        Log("Filter clearing started");
-        filter.hiddenNodeCount = 0;
-        {
-            UpdateBracket bracket(tree);
-            for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
-                tree.SetHidden(n, false);
-            }
-        }
-        Log("Filter clearing done");
-        return;
-    }
+    const bool active = filter.active;
     const std::string caption = panel.FilterCaption();
-    panel.SetFilterCaption("Filtering...");
-    filter.hiddenNodeCount = 0;
-    Log("Filtering started");
-    try {
-        std::int32_t hidden = 0;
-        {
-            UpdateBracket bracket(tree);
-            tree.FullExpand();
-            for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
-                const bool rejected = FilterRejects(n);
-                tree.SetHidden(n, rejected);
-                hidden += rejected ? 1 : 0;
-            }
-        }
-        filter.hiddenNodeCount = hidden;
-    } catch (...) {
-        // A pass cut short leaves some nodes in their old state: count what is hidden.
-        filter.hiddenNodeCount = countHiddenNodes(tree);
-        panel.SetFilterCaption(caption);
-        throw;
+    if (active) {
+        panel.SetFilterCaption("Filtering...");
     }
-    Log("Filtering done");
-    panel.SetFilterCaption(caption);
+    Log(active ? "Filtering started" : "Filter clearing started");
+    const auto total = static_cast<std::uint64_t>(tree.TotalCount());
+    std::unique_ptr<IProgress> progress;
+    if (m_ports.progress != nullptr && total >= kNodesPerReport) {
+        progress = m_ports.progress->Begin("Filtering");
+    }
+    NodeStateLog old(total);
+    std::int32_t hidden = 0;
+    {
+        UpdateBracket bracket(tree);
+        try {
+            std::uint64_t done = 0;
+            for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
+                const bool wasHidden = tree.Hidden(n);
+                const bool wasExpanded = tree.Expanded(n);
+                old.Append(wasHidden, wasExpanded);
+                // A match deep down must show wherever it is: the pass opens every node.
+                if (active && !wasExpanded) {
+                    tree.SetExpanded(n, true);
+                }
+                const bool rejected = active && FilterRejects(n);
+                if (rejected != wasHidden) {
+                    tree.SetHidden(n, rejected);
+                }
+                hidden += rejected ? 1 : 0;
+                if (progress && ++done % kNodesPerReport == 0) {
+                    progress->Report(done, total);
+                }
+            }
+        } catch (...) {
+            // Cancelled or failed: the tree goes back to what the last finished pass left,
+            // and so does the filter, while the controls keep what the user typed.
+            old.Restore(tree);
+            const std::int32_t nodeCount = filter.nodeCount;
+            const std::int32_t hiddenCount = filter.hiddenNodeCount;
+            filter = m_appliedFilter;
+            filter.nodeCount = nodeCount;
+            filter.hiddenNodeCount = hiddenCount;
+            if (active) {
+                panel.SetFilterCaption(caption);
+            }
+            throw;
+        }
+    }
+    filter.hiddenNodeCount = hidden;
+    m_appliedFilter = filter;
+    Log(active ? "Filtering done" : "Filter clearing done");
+    if (active) {
+        panel.SetFilterCaption(caption);
+    }
 }
 
 void TfrmJsonEditor::ClearFilter() {

@@ -393,6 +393,9 @@ private:
     /// Adds the `parsed` clipboard value as the last child of `parent`, or directly after
     /// `after` when that is a node.
     TNode pasteUnder(TNode parent, TNode after, const TJSONData& parsed);
+    /// Deletes the siblings before or after `node`; a long run shows a display whose
+    /// Cancel works until the first node is freed.
+    void deleteSiblingRun(TNode node, bool before);
     /// Duplicate and clone: `copies` copies of the selected node after it.
     void duplicateNode(TNode node, std::int64_t copies);
     /// SetTreeFromText: true when the text parsed into the tree, else the reader's message
@@ -454,6 +457,8 @@ private:
     bool m_editLongLines = false;
     std::optional<TFileStamp> m_fileStamp;
     std::optional<TTreeCell> m_editRequest;
+    /// The filter the tree shows: that of the last pass that ran to its end.
+    TJsonEditorFilter m_appliedFilter;
     /// The default widths of columns 0 and 1 last given to the columns.
     std::int32_t m_appliedNameWidth = 0;
     std::int32_t m_appliedTypeWidth = 0;

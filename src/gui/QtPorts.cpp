@@ -204,7 +204,7 @@ public:
             m_dialog.setValue(static_cast<int>(step));
             // Input goes to the dialog only: the other windows are blocked while it shows.
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (m_dialog.wasCanceled()) {
+            if (m_dialog.wasCanceled() && !m_cancelForbidden) {
                 throw EOperationCancelled();
             }
         } else {
@@ -220,6 +220,11 @@ public:
         m_dialog.hide();
     }
 
+    void ForbidCancel() override {
+        m_cancelForbidden = true;
+        m_dialog.setCancelButton(nullptr);
+    }
+
 private:
     static constexpr int kSteps = 1000;
     static constexpr qint64 kShowAfterMilliseconds = 500;
@@ -229,6 +234,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastPump = 0;
     bool m_hidden = false;
+    bool m_cancelForbidden = false;
 };
 
 } // namespace

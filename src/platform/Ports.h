@@ -113,6 +113,9 @@ public:
     /// a progress box must never stand over it. Later reports show nothing and cannot
     /// be cancelled.
     virtual void Hide() = 0;
+    /// The operation has passed the point from which it cannot go back: Cancel goes from
+    /// the display, and later reports no longer throw.
+    virtual void ForbidCancel() = 0;
 };
 
 /// Makes progress displays; a display goes when its object is destroyed.

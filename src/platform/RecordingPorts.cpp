@@ -116,17 +116,19 @@ std::unique_ptr<IProgress> RecordingProgressFactory::Begin(std::string_view capt
         Recording& operator=(const Recording&) = delete;
         void Report(std::uint64_t done, std::uint64_t total) override {
             m_owner.displays[m_index].reports.emplace_back(done, total);
-            if (++m_owner.m_reports == m_owner.cancelAtReport) {
+            if (++m_owner.m_reports == m_owner.cancelAtReport &&
+                !m_owner.displays[m_index].cancelForbidden) {
                 throw EOperationCancelled();
             }
         }
         void Hide() override { m_owner.displays[m_index].hidden = true; }
+        void ForbidCancel() override { m_owner.displays[m_index].cancelForbidden = true; }
 
     private:
         RecordingProgressFactory& m_owner;
         std::size_t m_index;
     };
-    displays.push_back(Display{std::string(caption), {}, false, false});
+    displays.push_back(Display{std::string(caption), {}, false, false, false});
     return std::make_unique<Recording>(*this, displays.size() - 1);
 }
 

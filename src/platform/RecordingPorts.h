@@ -197,11 +197,13 @@ public:
         std::vector<std::pair<std::uint64_t, std::uint64_t>> reports; // done, total
         bool closed = false;
         bool hidden = false;
+        bool cancelForbidden = false;
     };
     std::unique_ptr<IProgress> Begin(std::string_view caption) override;
     /// Every display made, oldest first.
     std::deque<Display> displays;
     /// The report (counted from 1 over all displays) at which the user cancels; 0: never.
+    /// A display whose Cancel is forbidden by then goes on.
     int cancelAtReport = 0;
 
 private:

@@ -409,10 +409,6 @@ const TTreeData& TTreeControl::Data(TNode n) const noexcept {
 
 // --- states -------------------------------------------------------------------------
 
-bool TTreeControl::Expanded(TNode n) const noexcept {
-    return inArena(n) && node(n).expanded != 0;
-}
-
 void TTreeControl::SetExpanded(TNode n, bool expanded) {
     if (!inArena(n) || node(n).initialised == 0 || (node(n).expanded != 0) == expanded) {
         return;
@@ -514,10 +510,6 @@ bool TTreeControl::precedes(TNode a, TNode b) const noexcept {
             return true;
         }
     }
-}
-
-bool TTreeControl::Hidden(TNode n) const noexcept {
-    return inArena(n) && node(n).hidden != 0;
 }
 
 void TTreeControl::SetHidden(TNode n, bool hidden) {

@@ -153,7 +153,10 @@ public:
     [[nodiscard]] const TTreeData& Data(TNode node) const noexcept;
 
     // --- states ---------------------------------------------------------------------
-    [[nodiscard]] bool Expanded(TNode node) const noexcept;
+    // Inline, as whole-tree walks such as the filter pass read them for every node.
+    [[nodiscard]] bool Expanded(TNode node) const noexcept {
+        return inArena(node) && m_nodes[node].expanded != 0;
+    }
     void SetExpanded(TNode node, bool expanded);
     [[nodiscard]] bool Selected(TNode node) const noexcept;
     void SetSelected(TNode node, bool selected);
@@ -161,7 +164,9 @@ public:
     /// The first selected node in document order, or kNoNode.
     [[nodiscard]] TNode GetFirstSelected() const noexcept;
     /// Hidden by the filter: loses its own row only.
-    [[nodiscard]] bool Hidden(TNode node) const noexcept;
+    [[nodiscard]] bool Hidden(TNode node) const noexcept {
+        return inArena(node) && m_nodes[node].hidden != 0;
+    }
     void SetHidden(TNode node, bool hidden);
     [[nodiscard]] TNode FocusedNode() const noexcept { return m_focused; }
     /// Focuses `node` (kNoNode: none) and expands its ancestors so that it can show.

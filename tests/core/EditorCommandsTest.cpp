@@ -701,5 +701,96 @@ TEST_F(EditorCommandsTest, LongClonesAndPastesReportProgressAndCancelPutsTheDocu
     EXPECT_EQ(editor.tree.ChildCount(node()), 6);
 }
 
+TEST_F(EditorCommandsTest, LongDeletionOfSiblingsCancelsOnlyBeforeItFreesANode) {
+    // 70,000 items on each side of the selected one, with nested ones among them.
+    std::string text = "[";
+    for (int i = 0; i < 140001; ++i) {
+        text += i == 0 ? "" : ",";
+        text += i % 1000 == 1 ? "[1,[2]]" : std::to_string(i);
+    }
+    text += "]";
+    struct Case {
+        const char* what;
+        bool before;
+        int cancelAt;  // 0: never
+        bool finished; // Cancel came too late to stop it
+    };
+    const Case cases[] = {
+        {"after, Cancel while counting", false, 1, false},
+        {"before, Cancel while counting", true, 1, false},
+        {"after, Cancel while freeing", false, 2, true},
+        {"before, to the end", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(text);
+        select(node({70000}));
+        const std::string before = Dump(editor.tree);
+        ports.progress = RecordingProgressFactory{};
+        ports.progress.cancelAtReport = c.cancelAt;
+        c.before ? editor.miDeleteAllSiblingsBeforeNodeClick()
+                 : editor.miDeleteAllSiblingsAfterNodeClick();
+        ASSERT_EQ(ports.progress.displays.size(), 1u);
+        const RecordingProgressFactory::Display& display = ports.progress.displays[0];
+        EXPECT_TRUE(display.closed);
+        EXPECT_TRUE(ports.dialogs.shown.empty());
+        expectCountersMatchTree();
+        if (!c.finished) {
+            EXPECT_EQ(display.reports.size(), 1u);
+            EXPECT_FALSE(display.cancelForbidden);
+            EXPECT_EQ(Dump(editor.tree), before);
+            EXPECT_FALSE(editor.modified);
+            EXPECT_EQ(editor.tree.GetFirstSelected(), node({70000}));
+            continue;
+        }
+        EXPECT_TRUE(display.cancelForbidden);
+        EXPECT_GE(display.reports.size(), 2u);
+        EXPECT_TRUE(editor.modified);
+        EXPECT_EQ(editor.tree.ChildCount(node()), 70001);
+        const TNode kept = node({c.before ? 0 : 70000});
+        EXPECT_EQ(editor.tree.GetFirstSelected(), kept);
+        EXPECT_EQ(editor.tree.Data(kept).intValue, 70000);
+        EXPECT_EQ(cell(kept, 0), c.before ? "[0]" : "[70000]");
+    }
+}
+
+TEST_F(EditorCommandsTest, PasteOfALargeTextShowsOneDisplayFromTheParseOn) {
+    // About 2.4 MB: the parse reports twice.
+    std::string bigArray = "[";
+    for (int i = 0; i < 300000; ++i) {
+        bigArray += i == 0 ? "\"item\"" : ",\"item\"";
+    }
+    bigArray += "]";
+    for (const int cancelAt : {1, 0}) {
+        SCOPED_TRACE(cancelAt);
+        load(R"([1,{"a":2},3])");
+        select(node({1}));
+        ports.progress = RecordingProgressFactory{};
+        ports.progress.cancelAtReport = cancelAt;
+        ports.clipboard.text = bigArray;
+        editor.miPasteAsSiblingClick();
+        ASSERT_EQ(ports.progress.displays.size(), 1u);
+        const RecordingProgressFactory::Display& display = ports.progress.displays[0];
+        EXPECT_TRUE(display.closed);
+        EXPECT_TRUE(ports.dialogs.shown.empty());
+        expectCountersMatchTree();
+        if (cancelAt != 0) {
+            EXPECT_EQ(display.reports.size(), 1u);
+            EXPECT_EQ(Dump(editor.tree), R"(root[1,{a:2},3])");
+            EXPECT_FALSE(editor.modified);
+            continue;
+        }
+        // One bar from the first byte read to the last node made, never going back.
+        ASSERT_GE(display.reports.size(), 6u);
+        for (std::size_t i = 1; i < display.reports.size(); ++i) {
+            EXPECT_LE(display.reports[i - 1].first, display.reports[i].first);
+            EXPECT_EQ(display.reports[i].second, display.reports[0].second);
+        }
+        EXPECT_LE(display.reports.back().first, display.reports.back().second);
+        EXPECT_EQ(editor.tree.ChildCount(node({2})), 300000);
+        EXPECT_EQ(editor.tree.GetFirstSelected(), node({2}));
+    }
+}
+
 } // namespace
 } // namespace qn::test

@@ -446,5 +446,89 @@ TEST_F(EditorFilter, DeepDocumentPassNeedsNoRecursion) {
     EXPECT_EQ(editor.tree.VisibleRows()[0].depth, kDepth);
 }
 
+// --- long passes: progress and Cancel ------------------------------------------------------
+
+TEST_F(EditorFilter, LongPassReportsProgressAndCancelPutsTheTreeBack) {
+    // 50,001 items of 3 nodes: two reports and more.
+    std::string text = "[";
+    for (int i = 0; i < 50000; ++i) {
+        text += i == 0 ? "" : ",";
+        text += i % 2 == 0 ? R"({"id":[1]})" : R"({"ab":[2]})";
+    }
+    text += R"(,{"id":[3]}])";
+    editor.SetJsonText(text);
+    // States a pass changes, on both sides of where the Cancels come: a collapsed item, a
+    // leaf that is expanded, and an applied filter that hides some nodes.
+    filterBy({.edFilter = "ab", .cbFilterSearchFor = 1});
+    for (const TNode n : {node({2}), node({49999}), node({50000})}) {
+        editor.tree.SetExpanded(n, false);
+    }
+    editor.tree.SetExpanded(node({1, 0, 0}), true);
+    editor.tree.SetExpanded(node({50000, 0, 0}), true);
+    const auto states = [this] {
+        std::string all;
+        for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
+            all += static_cast<char>('0' + (editor.tree.Hidden(n) ? 2 : 0) +
+                                     (editor.tree.Expanded(n) ? 1 : 0));
+        }
+        return all;
+    };
+    const std::string before = states();
+    const std::string labelBefore = nodesLabel();
+    ASSERT_EQ(labelBefore, "Nodes: 25000 of 150004");
+
+    struct Case {
+        const char* what;
+        TFilterControls controls;
+        int cancelAt;
+    };
+    const Case cases[] = {
+        {"filter, Cancel at the first report", {.edFilter = "id"}, 1},
+        {"filter, Cancel later", {.edFilter = "id"}, 2},
+        {"clearing, Cancel", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ports.progress = RecordingProgressFactory{};
+        ports.progress.cancelAtReport = c.cancelAt;
+        filterBy(c.controls);
+        ASSERT_EQ(ports.progress.displays.size(), 1u);
+        const RecordingProgressFactory::Display& display = ports.progress.displays[0];
+        EXPECT_TRUE(display.closed);
+        EXPECT_EQ(display.reports.size(), static_cast<std::size_t>(c.cancelAt));
+        EXPECT_EQ(display.reports[0], std::make_pair(std::uint64_t{65536}, std::uint64_t{150004}));
+        EXPECT_TRUE(ports.dialogs.shown.empty());
+        // The tree and the filter are as the last finished pass left them; the controls
+        // keep what the user typed, and a change of them runs the pass again.
+        EXPECT_EQ(states(), before);
+        EXPECT_EQ(nodesLabel(), labelBefore);
+        EXPECT_EQ(editor.filter.filterText, "ab");
+        EXPECT_EQ(editor.filter.searchFor, 1);
+        EXPECT_TRUE(editor.filter.active);
+        EXPECT_EQ(cell(node({1, 0}), 0), "$[1].ab"); // names stay paths while filtered
+        EXPECT_EQ(ports.filterPanel.controls.edFilter, c.controls.edFilter);
+        EXPECT_EQ(ports.filterPanel.filterCaption, "Filter");
+        EXPECT_FALSE(timer(kUpdateFilterTimer).enabled);
+        EXPECT_FALSE(editor.GetModified());
+    }
+
+    ports.progress = RecordingProgressFactory{};
+    filterBy({.edFilter = "id"});
+    EXPECT_EQ(ports.progress.displays.size(), 1u);
+    EXPECT_EQ(ports.progress.displays[0].reports.back().first, 131072u);
+    EXPECT_EQ(nodesLabel(), "Nodes: 25001 of 150004");
+    EXPECT_EQ(editor.filter.hiddenNodeCount, hiddenByWalk());
+    EXPECT_TRUE(editor.tree.Expanded(node({2})));
+    EXPECT_TRUE(editor.tree.Hidden(node({1, 0})));
+    EXPECT_FALSE(editor.tree.Hidden(node({2, 0})));
+
+    // A short pass shows no display.
+    editor.SetJsonText(R"({"id":1,"x":2})");
+    ports.progress = RecordingProgressFactory{};
+    filterBy({.edFilter = "x"});
+    EXPECT_TRUE(ports.progress.displays.empty());
+    EXPECT_EQ(shownPaths(), "$.x");
+}
+
 } // namespace
 } // namespace qn::test

@@ -119,5 +119,26 @@ TEST(QtProgress, ShowsOnlyThroughReportsNeverOverAMessage) {
     EXPECT_FALSE(progressShown);
 }
 
+TEST(QtProgress, ACancelForbiddenGoesFromTheBoxAndNoLongerStopsTheOperation) {
+    QtProgressFactory factory;
+    const std::unique_ptr<IProgress> display = factory.Begin("Deleting nodes");
+    QTest::qWait(600); // the box shows at the first report after half a second
+    display->Report(1, 10);
+    QProgressDialog* box = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(window); dialog && dialog->isVisible()) {
+            box = dialog;
+        }
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->findChildren<QAbstractButton*>().size(), 1);
+
+    display->ForbidCancel();
+    EXPECT_TRUE(box->findChildren<QAbstractButton*>().empty());
+    box->cancel();    // as a click that came just before, or Escape
+    QTest::qWait(60); // reports pump the events once per 50 ms
+    EXPECT_NO_THROW(display->Report(5, 10));
+}
+
 } // namespace
 } // namespace qn
