@@ -207,7 +207,7 @@ std::vector<THiddenCharacter> FindHiddenCharacters(std::string_view text) {
 }
 
 std::string HiddenCharacterMark(char32_t c) {
-    char digits[8];
+    char digits[8] = {};
     const auto result =
         std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(c), 16);
     std::string mark = "U+";
