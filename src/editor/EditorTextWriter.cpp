@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a document's JSON text straight from its nodes.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,7 @@ struct OpenContainer {
 
 } // namespace
 
-void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream,
-                                       IProgress* progress) const {
+void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream) const {
     if (node == kNoNode) {
         return;
     }
@@ -30,10 +31,7 @@ void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream,
     OpenObjectNames names;
     const auto nameOf = [this](TNode member) noexcept { return tree.Data(member).name.view(); };
     TNode current = node;
-    for (std::size_t written = 1;; ++written) {
-        if (progress != nullptr && written % kNodesPerReport == 0) {
-            progress->Report(written, static_cast<std::uint64_t>(filter.nodeCount));
-        }
+    for (;;) {
         const TTreeData& data = tree.Data(current);
         switch (data.jsonType) {
         case JsonType::Object:
@@ -105,26 +103,28 @@ std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
     }
     std::string buffer;
     JsonTextStream stream(m_settings.json.generateFormatted, buffer);
-    writeLoggedJsonText(node, stream, nullptr);
+    writeLoggedJsonText(node, stream, m_settings.json.generateFormatted);
     return buffer;
 }
 
 // The log keeps the phases it always had; the value tree they name is no longer built, so
 // its two lines now mark the start and end of the writing itself.
-void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream,
-                                         IProgress* progress) const {
+void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream, bool formatted) const {
     Log("GetNodeJsonText start");
     Log("GetNodeJsonData done");
-    Log(m_settings.json.generateFormatted ? "Generating formatted JSON"
-                                          : "Generating compact JSON");
-    WriteNodeJsonText(node, stream, progress);
+    Log(formatted ? "Generating formatted JSON" : "Generating compact JSON");
+    WriteNodeJsonText(node, stream);
     stream.Finish();
     Log("Got text, freeing jsonData");
     Log("GetNodeJsonText end");
 }
 
+bool TfrmJsonEditor::WritesTreeText() const {
+    return !m_heldText && (textViewStale || textViewTooLarge) && tree.GetFirst() != kNoNode;
+}
+
 void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& write,
-                                   IProgress* progress) const {
+                                   IProgress* progress, const TTextWrite& how) const {
     if (m_heldText) {
         write(*m_heldText);
         return;
@@ -137,9 +137,115 @@ void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& 
     if (root == kNoNode) {
         return;
     }
+    // Progress counts bytes, not nodes: a deep document writes gigabytes of indentation
+    // around few nodes, and the user must be able to cancel that too.
+    std::uint64_t written = 0;
+    JsonTextStream::Flush flush = write;
+    if (progress != nullptr) {
+        flush = [&](std::string_view piece) {
+            write(piece);
+            written += piece.size();
+            progress->Report(written,
+                             how.expectedBytes == 0 ? 0 : std::max(how.expectedBytes, written));
+        };
+    }
+    const bool formatted = how.formatted.value_or(m_settings.json.generateFormatted);
     std::string buffer;
-    JsonTextStream stream(m_settings.json.generateFormatted, buffer, write);
-    writeLoggedJsonText(root, stream, progress);
+    JsonTextStream stream(formatted, buffer, std::move(flush));
+    writeLoggedJsonText(root, stream, formatted);
+}
+
+namespace {
+
+/// Decimal digits of `value`.
+std::uint64_t digitCount(std::uint64_t value) noexcept {
+    std::uint64_t digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+/// The compact text of one scalar, give or take escapes and a float's digits.
+std::uint64_t scalarSize(const TTreeData& data) noexcept {
+    // A float's text has up to 17 significant digits, often far fewer.
+    constexpr std::uint64_t kTypicalFloat = 12;
+    switch (data.jsonType) {
+    case JsonType::Number:
+        if (data.isFloat) {
+            return kTypicalFloat;
+        }
+        if (data.isQWord) {
+            return digitCount(data.qwordValue());
+        }
+        return data.intValue < 0 ? 1 + digitCount(0 - static_cast<std::uint64_t>(data.intValue))
+                                 : digitCount(static_cast<std::uint64_t>(data.intValue));
+    case JsonType::String:
+        return data.stringValue.view().size() + 2;
+    case JsonType::Boolean:
+        return data.intValue != 0 ? 4 : 5;
+    case JsonType::Null:
+        return 4;
+    case JsonType::Unknown:
+        return std::string_view("\"[UNKNOWN VALUE]\"").size();
+    case JsonType::Object:
+    case JsonType::Array:
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+TJsonTextSize TfrmJsonEditor::EstimateJsonTextSize() const {
+    TJsonTextSize size;
+    const TNode root = tree.GetFirst();
+    if (root == kNoNode) {
+        return size;
+    }
+    // Whether each open container is an object, outermost first.
+    std::vector<bool> objects;
+    std::uint64_t layout = 0; // the formatted layout's line breaks, indentation and blanks
+    TNode current = root;
+    bool first = true;
+    for (;;) {
+        const TTreeData& data = tree.Data(current);
+        const auto depth = static_cast<std::uint64_t>(objects.size());
+        if (depth > 0) {
+            layout += 1 + depth;           // the line break and the indentation before the value
+            size.compact += first ? 0 : 1; // the comma
+            if (objects.back()) {
+                size.compact += data.name.view().size() + 3; // quotes and colon
+                ++layout;                                    // the blank after the colon
+            }
+        }
+        const bool container =
+            data.jsonType == JsonType::Object || data.jsonType == JsonType::Array;
+        size.compact += scalarSize(data);
+        // Children of a scalar (waiting for the deferred deletion) are never written.
+        if (container) {
+            layout += 1 + depth; // the closing bracket's line, even in an empty one
+        }
+        const TNode firstChild = container ? tree.FirstChild(current) : kNoNode;
+        if (firstChild != kNoNode) {
+            objects.push_back(data.jsonType == JsonType::Object);
+            current = firstChild;
+            first = true;
+            continue;
+        }
+        while (!objects.empty() && tree.NextSibling(current) == kNoNode) {
+            current = tree.Parent(current);
+            objects.pop_back();
+        }
+        if (objects.empty()) {
+            break;
+        }
+        current = tree.NextSibling(current);
+        first = false;
+    }
+    size.formatted = size.compact + layout;
+    return size;
 }
 
 } // namespace qn

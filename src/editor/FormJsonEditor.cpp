@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <new>
@@ -665,9 +666,14 @@ bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgre
     const bool wasTextViewStale = textViewStale;
     UpdateBracket bracket(tree);
     try {
-        // Room for the densest usual documents, so that the arena does not move while it
-        // grows (moving it would hold two copies at once); pages never used cost nothing.
-        tree.Reserve(std::min<std::size_t>(text.size() / kBytesPerNodeAtLeast + 1, 1U << 31));
+        // Room for the nodes the text's first mebibyte promises, and some, so that the
+        // arena does not move while it grows (moving it would hold two copies at once);
+        // pages never used cost nothing. No text has more values than half its bytes.
+        const JsonCensus census = ScaleJsonCensus(
+            CountJsonValues(text.substr(0, kCensusSampleBytes), kInlineTextBytes), text.size());
+        const std::uint64_t room = census.values + census.values / 8 + 16;
+        tree.Reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>({room, text.size() / 2 + 1, std::uint64_t{1} << 31})));
     } catch (const std::bad_alloc&) {
         // No room for the whole estimate: the arena grows as needed.
     } catch (const std::length_error&) {
@@ -843,18 +849,35 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
     }
 }
 
+std::uint64_t OpenMemoryEstimate(const JsonCensus& census) noexcept {
+    return census.values * TTreeControl::NodeBytes() + census.longTextBytes + census.bytes;
+}
+
 bool TfrmJsonEditor::confirmLoadSize(const std::string& path) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     const std::optional<std::uint64_t> available =
         availableMemory ? availableMemory() : std::nullopt;
-    if (error || !available || size <= *available / kMemoryPerFileByte) {
+    // No text has more values than half its bytes: most files need no closer look.
+    if (error || !available ||
+        (size / 2 + 1) * TTreeControl::NodeBytes() + 2 * size <= *available) {
+        return true;
+    }
+    // What a document needs depends on how densely its text packs values: an array of
+    // single digits takes over thirty times its file, a document of long texts about twice.
+    std::string sample(static_cast<std::size_t>(std::min<std::uintmax_t>(size, kCensusSampleBytes)),
+                       '\0');
+    std::ifstream file(path, std::ios::binary);
+    file.read(sample.data(), static_cast<std::streamsize>(sample.size()));
+    sample.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    const std::uint64_t needed =
+        OpenMemoryEstimate(ScaleJsonCensus(CountJsonValues(sample, kInlineTextBytes), size));
+    if (needed <= *available) {
         return true;
     }
     constexpr std::uint64_t kMiB = 1 << 20;
     const std::string text = "The file is " + std::to_string(size / kMiB) +
-                             " MB. Opening it needs about " +
-                             std::to_string(size * kMemoryPerFileByte / kMiB) +
+                             " MB. Opening it needs about " + std::to_string(needed / kMiB) +
                              " MB of memory, and " + std::to_string(*available / kMiB) +
                              " MB are available.\nThe computer may stop responding, or the "
                              "program end, before it is open.\n\nOpen it anyway?";
@@ -902,7 +925,7 @@ void TfrmJsonEditor::btnFormatLongLinesClick() {
         }
         std::string formatted;
         JsonTextStream stream(true, formatted);
-        writeLoggedJsonText(tree.GetFirst(), stream, nullptr);
+        writeLoggedJsonText(tree.GetFirst(), stream, true);
         if (formatted.size() > kTextViewMaxLength) {
             showInformation("Format the text",
                             "Formatted, the text would be " + std::to_string(formatted.size()) +

@@ -16,6 +16,7 @@
 #include "platform/Ports.h"
 #include "platform/TTreeControl.h"
 #include "settings/Settings.h"
+#include "json/JsonCensus.h"
 #include "json/JsonReader.h"
 #include "json/TJSONData.h"
 
@@ -27,13 +28,14 @@ class JsonTextStream;
 inline constexpr std::string_view kJsonEditorCaption = "JSON editor";
 /// Longest text, in UTF-8 bytes, that the text view is given.
 inline constexpr std::size_t kTextViewMaxLength = 10485760;
-/// The memory an opened document needs per byte of its file, with room to spare: its
-/// nodes, with the part of the file's bytes not yet read into them (2.1 to 2.9 bytes a
-/// byte measured on large documents).
-inline constexpr std::uint64_t kMemoryPerFileByte = 3;
-/// The fewest bytes of text a node is expected to take in a document being opened (an
-/// array of one-digit numbers takes two), for sizing the node arena up front.
-inline constexpr std::size_t kBytesPerNodeAtLeast = 16;
+/// The leading bytes of a document counted to estimate its nodes and texts.
+inline constexpr std::size_t kCensusSampleBytes = std::size_t{1} << 20;
+/// The longest text a node keeps inline; longer ones take their bytes from the pool.
+inline constexpr std::uint64_t kInlineTextBytes = 15;
+/// The memory opening a document needs, from the census of its whole text (see
+/// ScaleJsonCensus): a node for each value, the long texts in the pool, and the text
+/// itself, which is read whole before the nodes are made.
+[[nodiscard]] std::uint64_t OpenMemoryEstimate(const JsonCensus& census) noexcept;
 /// Nodes made between two progress reports of a load.
 inline constexpr std::size_t kNodesPerReport = 65536;
 /// What the text view holds instead of a longer text.
@@ -105,6 +107,20 @@ struct TTreeEditorSetup {
 struct TTreeCell {
     TNode node = kNoNode;
     int column = kNameColumn;
+};
+
+/// How large a document's text is in each layout, in bytes.
+struct TJsonTextSize {
+    std::uint64_t compact = 0;
+    std::uint64_t formatted = 0;
+};
+
+/// How WriteJsonText writes the tree's text.
+struct TTextWrite {
+    /// The layout, when not the one `generateFormatted` names.
+    std::optional<bool> formatted;
+    /// The size progress reports count towards (0: unknown).
+    std::uint64_t expectedBytes = 0;
 };
 
 /// One open document: its node tree and text view, with their synchronisation, loading,
@@ -246,7 +262,7 @@ public:
     /// Writes the text of `node`'s subtree (as GetNodeJsonText; nothing for kNoNode) to
     /// `stream`, straight from the nodes. Throws EJSON on duplicate member names, after the text
     /// before it.
-    void WriteNodeJsonText(TNode node, JsonTextStream& stream, IProgress* progress = nullptr) const;
+    void WriteNodeJsonText(TNode node, JsonTextStream& stream) const;
     /// Builds the tree from `text`, expanded as a newly opened document, and puts the same
     /// text into the text view.
     void SetJsonText(std::string_view text);
@@ -258,10 +274,15 @@ public:
     /// Hands the document's current text (as GetJsonText) to `write` piece by piece, about
     /// a mebibyte at a time when it comes from the tree, so that saving a huge document
     /// never holds its whole text. Throws as GetNodeJsonText; what `write` throws passes on.
-    /// With `progress`, reports the nodes written of all; the user may cancel
-    /// (EOperationCancelled).
+    /// With `progress`, reports the bytes written of `how.expectedBytes` after every
+    /// piece; the user may cancel (EOperationCancelled).
     void WriteJsonText(const std::function<void(std::string_view)>& write,
-                       IProgress* progress = nullptr) const;
+                       IProgress* progress = nullptr, const TTextWrite& how = {}) const;
+    /// True when WriteJsonText writes the tree's text, not a text the document holds.
+    [[nodiscard]] bool WritesTreeText() const;
+    /// The sizes of the tree's text in both layouts, from one walk over the nodes without
+    /// writing it: exact but for escapes in texts and the digits of floats.
+    [[nodiscard]] TJsonTextSize EstimateJsonTextSize() const;
     /// Reads the whole file into `text`: 0, or -1 for a missing, empty, unopenable or
     /// short file (nothing reported, nothing thrown). Inside LoadFile, the read reports to
     /// its progress display.
@@ -269,7 +290,7 @@ public:
     /// Loads a document file: 0, or -1 after the failure has been shown to the user.
     /// EInOutError is reported here; other errors reach the caller. With `progress`, the
     /// read, the parse and the making of the nodes report to it, and the user may cancel.
-    /// A file larger than the memory available for it (see kMemoryPerFileByte) is opened
+    /// A file that needs more memory than is available (see OpenMemoryEstimate) is opened
     /// only when the user says so. Throws EOperationCancelled when the user cancelled or
     /// declined.
     int LoadFile(const std::string& path, IProgress* progress = nullptr);
@@ -346,7 +367,7 @@ public:
     std::unique_ptr<ITimer> tmrUpdateNodeCount;
 
 private:
-    void writeLoggedJsonText(TNode node, JsonTextStream& stream, IProgress* progress) const;
+    void writeLoggedJsonText(TNode node, JsonTextStream& stream, bool formatted) const;
     /// The file's read, then either the parse and the nodes made from the value tree, or
     /// the nodes made as the text is read.
     enum LoadPhase { kReadPhase, kParsePhase, kNodesPhase, kTextToNodesPhase };

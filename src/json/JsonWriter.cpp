@@ -590,20 +590,23 @@ JsonTextStream::JsonTextStream(bool formatted, std::string& out, Flush flush, st
 void JsonTextStream::Open(bool object, bool empty) {
     inLayout(m_formatted, m_out, m_indentation,
              [&](auto& layout) { layout.open(object, object ? '{' : '[', empty); });
+    checkFlush();
 }
 
 void JsonTextStream::Member(bool first, std::string_view name) {
     inLayout(m_formatted, m_out, m_indentation, [&](auto& layout) { layout.member(first, name); });
+    checkFlush();
 }
 
 void JsonTextStream::Item(bool first) {
     inLayout(m_formatted, m_out, m_indentation, [&](auto& layout) { layout.item(first); });
+    checkFlush();
 }
 
 void JsonTextStream::Close(bool object, bool empty) {
     inLayout(m_formatted, m_out, m_indentation,
              [&](auto& layout) { layout.close(object, object ? '}' : ']', empty); });
-    afterValue();
+    checkFlush();
 }
 
 void JsonTextStream::String(std::string_view text) {
@@ -611,34 +614,34 @@ void JsonTextStream::String(std::string_view text) {
     sink.put('"');
     sink.escaped(text);
     sink.put('"');
-    afterValue();
+    checkFlush();
 }
 
 void JsonTextStream::Integer(std::int64_t value) {
     char digits[24];
     m_out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    afterValue();
+    checkFlush();
 }
 
 void JsonTextStream::Unsigned(std::uint64_t value) {
     char digits[24];
     m_out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    afterValue();
+    checkFlush();
 }
 
 void JsonTextStream::Float(double value) {
     AppendFloatText(value, m_out);
-    afterValue();
+    checkFlush();
 }
 
 void JsonTextStream::Boolean(bool value) {
     m_out.append(value ? std::string_view("true") : std::string_view("false"));
-    afterValue();
+    checkFlush();
 }
 
 void JsonTextStream::Null() {
     m_out.append("null");
-    afterValue();
+    checkFlush();
 }
 
 void JsonTextStream::Finish() {

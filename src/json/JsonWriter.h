@@ -35,8 +35,9 @@ void WriteFormatted(const TJSONData& value, std::string& buffer, std::string& in
 /// WriteCompact or of WriteFormatted (from an empty indentation), byte for byte: the
 /// caller announces each container, member name, item and scalar in document order.
 /// The text goes to `out`; with a `flush`, `out` is handed to it and emptied each time it
-/// holds about `chunk` bytes, and once more by Finish, so a huge text never stands whole
-/// in memory. What `flush` throws passes on.
+/// holds `chunk` bytes or more after any call, and once more by Finish, so a huge text
+/// never stands whole in memory: a piece is at most `chunk` bytes plus one call's text (a
+/// line's indentation, a name or a value). What `flush` throws passes on.
 class JsonTextStream {
 public:
     using Flush = std::function<void(std::string_view)>;
@@ -63,7 +64,7 @@ public:
     void Finish();
 
 private:
-    void afterValue() {
+    void checkFlush() {
         if (m_flush && m_out.size() >= m_chunk) {
             flushNow();
         }

@@ -109,6 +109,8 @@ public:
     /// Makes room for `count` more nodes, so that building a large tree does not move
     /// the arena again and again.
     void Reserve(std::size_t count);
+    /// The arena's bytes per node.
+    [[nodiscard]] static constexpr std::size_t NodeBytes() noexcept;
 
     // --- update bracket -------------------------------------------------------------
     /// Inside a bracket observers hear nothing; the rows are rebuilt once it closes.
@@ -272,5 +274,9 @@ private:
     TNode m_focused = kNoNode;
     TNodeHandle m_scrollRequest;
 };
+
+constexpr std::size_t TTreeControl::NodeBytes() noexcept {
+    return sizeof(Node);
+}
 
 } // namespace qn

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/FormMain.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -512,6 +515,10 @@ bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileNa
             return false;
         }
     }
+    const std::optional<TTextWrite> how = chooseSaveLayout(view);
+    if (!how) {
+        return false;
+    }
     // The text goes to the file as it is generated: a huge document's text never stands
     // whole in memory beside its tree.
     try {
@@ -519,8 +526,8 @@ bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileNa
             beginProgress("Saving " + std::string(namePart(fileName)));
         const TFileStamp written = ReplaceFileContent(
             fileName,
-            [&view, &progress](const TContentSink& sink) {
-                view.WriteJsonText(sink, progress.get());
+            [&view, &progress, &how](const TContentSink& sink) {
+                view.WriteJsonText(sink, progress.get(), *how);
             },
             options);
         view.FileWritten(written);
@@ -538,6 +545,44 @@ bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileNa
         return false;
     }
     return true;
+}
+
+std::optional<TTextWrite> TfrmMain::chooseSaveLayout(const TfrmJsonEditor& view) {
+    TTextWrite how;
+    if (!view.WritesTreeText()) {
+        return how; // the document's own text goes as it is
+    }
+    // One walk over the nodes, about a fifth of the write's time: it gives the progress its
+    // end and tells a huge formatted text before any of it is written.
+    const TJsonTextSize size = view.EstimateJsonTextSize();
+    const bool formatted = m_settings.json.generateFormatted;
+    how.expectedBytes = formatted ? size.formatted : size.compact;
+    // Indentation grows with depth on every line: a deeply nested document's formatted
+    // text can be thousands of times its compact one.
+    constexpr std::uint64_t kHugeRatio = 100;
+    if (!formatted || size.formatted <= kHugeRatio * size.compact) {
+        return how;
+    }
+    // Rounded up: a text of a few bytes is not shown as none.
+    const auto sizeText = [](std::uint64_t bytes) {
+        constexpr std::uint64_t kKiB = 1024;
+        constexpr std::uint64_t kMiB = kKiB * kKiB;
+        return bytes < kMiB ? std::to_string((bytes + kKiB - 1) / kKiB) + " KB"
+                            : std::to_string((bytes + kMiB - 1) / kMiB) + " MB";
+    };
+    const TMsgDlgBtn answer = m_ports.dialogs->MessageDlg(
+        m_ports.frame->Caption(),
+        "The formatted text of this document takes about " + sizeText(size.formatted) + ", " +
+            std::to_string(size.formatted / size.compact) + " times its compact text (" +
+            sizeText(size.compact) + "): it is nested very deeply.\nSave it compact instead?",
+        TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
+    if (answer == TMsgDlgBtn::mbYes) {
+        how.formatted = false;
+        how.expectedBytes = size.compact;
+    } else if (answer != TMsgDlgBtn::mbNo) {
+        return std::nullopt;
+    }
+    return how;
 }
 
 bool TfrmMain::SaveDocument(int tab) {

@@ -159,6 +159,9 @@ private:
     /// Whether `fileName` names the file the document was read from or saved to.
     [[nodiscard]] static bool isDocumentFile(const TfrmJsonEditor& view,
                                              const std::string& fileName);
+    /// How the save writes the tree's text: compact instead of formatted when the user
+    /// chooses so because the formatted text would be huge; none when the user cancels.
+    [[nodiscard]] std::optional<TTextWrite> chooseSaveLayout(const TfrmJsonEditor& view);
     /// A question with Yes and No under the main window's caption: true for Yes.
     bool ask(std::string_view text);
     /// CreateDocumentTab with `text` loaded under the generated `name`.

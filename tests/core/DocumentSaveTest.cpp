@@ -393,6 +393,57 @@ TEST_F(DocumentSave, AReloadDeclinedAtTheSizeQuestionKeepsTheDocument) {
     EXPECT_EQ(read(a), "[\"theirs\"]");
 }
 
+// Indentation on every line makes a deeply nested document's formatted text thousands of
+// times its compact one: the save offers the compact layout first.
+TEST_F(DocumentSave, AHugeFormattedTextIsOfferedCompactFirst) {
+    constexpr std::size_t kDepth = 2000; // about 4 MB formatted, 4 KB compact
+    const std::string text = std::string(kDepth, '[') + "0" + std::string(kDepth, ']');
+    const std::string deep = file("deep.json", text);
+    start({deep});
+    ASSERT_TRUE(editFirstLeaf("1"));
+    const std::string compact = std::string(kDepth, '[') + "1" + std::string(kDepth, ']');
+
+    dialogs.answers = {TMsgDlgBtn::mbCancel};
+    main->actFileSaveExecute();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_THAT(lastMessage(), HasSubstr("takes about 4 MB, 1001 times its compact text (4 KB)"));
+    EXPECT_THAT(lastMessage(), HasSubstr("Save it compact instead?"));
+    EXPECT_THAT(dialogs.shown[0].buttons,
+                ::testing::ElementsAre(TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel));
+    EXPECT_EQ(read(deep), text);
+    EXPECT_TRUE(view().GetModified());
+
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->actFileSaveExecute();
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(read(deep), compact);
+    EXPECT_FALSE(view().GetModified());
+    EXPECT_TRUE(settings.json.generateFormatted) << "compact for this save only";
+    ASSERT_FALSE(progress.displays.empty());
+    ASSERT_FALSE(progress.displays.back().reports.empty());
+    EXPECT_EQ(progress.displays.back().reports.back(),
+              std::make_pair(std::uint64_t{compact.size()}, std::uint64_t{compact.size()}));
+
+    editFirstLeaf("2");
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->actFileSaveExecute();
+    const std::string formatted = read(deep);
+    EXPECT_GT(formatted.size(), 100 * compact.size());
+    EXPECT_EQ(valueOf(formatted), std::string(kDepth, '[') + "2" + std::string(kDepth, ']'));
+
+    // The compact layout has nothing to offer; nor has a shallow document.
+    settings.json.generateFormatted = false;
+    editFirstLeaf("3");
+    main->actFileSaveExecute();
+    EXPECT_EQ(dialogs.shown.size(), 3u);
+    settings.json.generateFormatted = true;
+    const std::string shallow = file("shallow.json", "[[[[[[[[[[0]]]]]]]]]]");
+    main->OpenFile(shallow);
+    editFirstLeaf("1", 1);
+    main->actFileSaveExecute();
+    EXPECT_EQ(dialogs.shown.size(), 3u);
+}
+
 // The sweep: every state an open can leave a document in, on either page, edited or not.
 // A save writes what the user sees as the document (the typed text, the tree's text, or
 // the file's own text), asks before it drops text after the first value, and a document

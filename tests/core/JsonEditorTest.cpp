@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/FormJsonEditor.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -353,6 +357,69 @@ TEST_F(JsonEditor, WriteJsonTextStreamsTheTreeAndStopsWhenTheSinkThrows) {
     EXPECT_EQ(written, "[ 1 ]");
 }
 
+/// "[[...[0]...]]", `depth` arrays deep.
+std::string deepArrays(int depth) {
+    const auto levels = static_cast<std::size_t>(depth);
+    return std::string(levels, '[') + "0" + std::string(levels, ']');
+}
+
+// The estimate is exact where the text has no escapes and no floats, in both layouts.
+TEST_F(JsonEditor, TheTextSizeEstimateMatchesTheWrittenText) {
+    const std::string cases[] = {
+        "0",
+        "[]",
+        R"({"a":[1,-20,"x",true,false,null],"b":{},"c":[],"d":{"e":{"f":"a longer text here"}}})",
+        R"([18446744073709551615,-9223372036854775808,0,{"":""}])",
+        deepArrays(300),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        editor.SetJsonText(text);
+        const TJsonTextSize size = editor.EstimateJsonTextSize();
+        for (const bool formatted : {false, true}) {
+            settings.json.generateFormatted = formatted;
+            EXPECT_EQ(editor.GetNodeJsonText(node()).size(),
+                      formatted ? size.formatted : size.compact);
+        }
+    }
+    editor.SetJsonText("[]");
+    editor.tree.Clear();
+    EXPECT_EQ(editor.EstimateJsonTextSize().formatted, 0u);
+}
+
+// A deep document writes megabytes of indentation around few nodes: it still comes in
+// pieces of about a mebibyte, each reported in bytes, so the progress shows and can cancel.
+TEST_F(JsonEditor, ASaveOfADeepDocumentStreamsAndReportsBytes) {
+    editor.SetJsonText(deepArrays(2000)); // about 4 MB formatted
+    editor.textViewStale = true;
+    ASSERT_TRUE(editor.WritesTreeText());
+    const TJsonTextSize size = editor.EstimateJsonTextSize();
+    RecordingProgressFactory progress;
+    const std::unique_ptr<IProgress> display = progress.Begin("Saving");
+    std::size_t written = 0;
+    std::size_t largest = 0;
+    editor.WriteJsonText(
+        [&](std::string_view piece) {
+            written += piece.size();
+            largest = std::max(largest, piece.size());
+        },
+        display.get(), {.formatted = {}, .expectedBytes = size.formatted});
+    EXPECT_EQ(written, size.formatted);
+    EXPECT_LE(largest, (std::size_t{1} << 20) + 2000 + 8);
+    const auto& reports = progress.displays.at(0).reports;
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.back(), std::make_pair(std::uint64_t{written}, size.formatted));
+
+    // The layout can be chosen for one write.
+    std::string compact;
+    editor.WriteJsonText([&](std::string_view piece) { compact += piece; }, nullptr,
+                         {.formatted = false, .expectedBytes = 0});
+    EXPECT_EQ(compact, deepArrays(2000));
+
+    progress.cancelAtReport = static_cast<int>(reports.size()) + 2; // this write's second
+    EXPECT_THROW(editor.WriteJsonText([](std::string_view) {}, display.get()), EOperationCancelled);
+}
+
 TEST_F(JsonEditor, GeneratedTextFollowsTheLayoutSettingAndLogs) {
     editor.SetJsonText(R"({"a":[1]})");
     log.clear();
@@ -490,7 +557,8 @@ TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
 
 TEST_F(JsonEditor, AFileLargerThanTheFreeMemoryOpensOnlyWhenTheUserSaysSo) {
     const std::string name = writeFile("large.json", "[1,2,3]");
-    static constexpr std::uint64_t kEnough = 7 * kMemoryPerFileByte; // for the 7-byte file
+    static const std::uint64_t kEnough =
+        OpenMemoryEstimate(CountJsonValues("[1,2,3]", kInlineTextBytes));
     editor.availableMemory = [] { return std::optional<std::uint64_t>(kEnough - 1); };
     ports.dialogs.answers = {TMsgDlgBtn::mbNo};
     EXPECT_THROW((void)editor.LoadFile(name), EOperationCancelled);
@@ -505,6 +573,50 @@ TEST_F(JsonEditor, AFileLargerThanTheFreeMemoryOpensOnlyWhenTheUserSaysSo) {
     editor.availableMemory = [] { return std::optional<std::uint64_t>(kEnough); };
     EXPECT_EQ(editor.LoadFile(name), 0);
     EXPECT_EQ(ports.dialogs.shown.size(), 2u);
+}
+
+// What an open needs follows how densely the text packs values: a node per value weighs
+// the same whether its text is one digit or a long sentence.
+TEST_F(JsonEditor, TheOpenQuestionFollowsHowDenselyTheTextPacksValues) {
+    std::string zeros = "[0";
+    std::string tweets = "[";
+    for (int i = 0; i < 20000; ++i) {
+        zeros += ",0";
+        tweets += std::string(i == 0 ? "" : ",") +
+                  R"({"id":1234567890123,"text":"Just landed in a new city, the view from )"
+                  R"(the hotel is something else","user":{"id":42,"name":"A. Person",)"
+                  R"("screen_name":"aperson"},"retweets":12,"favorited":false})";
+    }
+    zeros += "]";
+    tweets += "]";
+    struct Case {
+        const char* name;
+        std::string text;
+        double lowest; // the estimate's least and greatest multiple of the file size
+        double highest;
+    };
+    const Case cases[] = {
+        {"zeros", zeros, 30, 40},
+        {"tweets", tweets, 2, 6},
+        {"deep", deepArrays(50000), 30, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeFile(std::string(c.name) + ".json", c.text);
+        const JsonCensus census = CountJsonValues(c.text, kInlineTextBytes);
+        const auto size = static_cast<double>(c.text.size());
+        const auto needed = static_cast<double>(OpenMemoryEstimate(census));
+        EXPECT_GE(needed, c.lowest * size);
+        EXPECT_LE(needed, c.highest * size);
+
+        // Ten times the file is plenty for the tweets, far too little for the dense texts.
+        ports.dialogs.shown.clear();
+        editor.availableMemory = [&] { return std::optional<std::uint64_t>(10 * c.text.size()); };
+        ports.dialogs.answers = {TMsgDlgBtn::mbYes};
+        ASSERT_EQ(editor.LoadFile(path), 0);
+        EXPECT_EQ(ports.dialogs.shown.size(), c.highest > 10 ? 1u : 0u);
+        EXPECT_EQ(census.values, static_cast<std::uint64_t>(editor.tree.TotalCount()));
+    }
 }
 
 TEST_F(JsonEditor, UnparsableFileStillLoadsIntoTheTextView) {

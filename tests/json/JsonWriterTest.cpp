@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "json/JsonWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -305,6 +306,52 @@ TEST_F(JsonWriter, IndentedFormUsesTheGivenSize) {
     EXPECT_EQ(IndentedText(*threeLevels(), 3),
               "[\r\n   {\r\n      \"k\" : [\r\n         [\r\n         ]\r\n      ]\r\n   }\r\n]");
     EXPECT_EQ(IndentedText(*threeLevels(), 0), "[\r\n{\r\n\"k\" : [\r\n[\r\n]\r\n]\r\n}\r\n]");
+}
+
+// Indentation grows with depth on every line, so a deep text is mostly white space
+// written before its first scalar: the pieces must be cut by size whatever the token.
+TEST_F(JsonWriter, StreamCutsDeepTextsIntoPiecesOfBoundedSize) {
+    constexpr int kDepth = 2000;
+    constexpr std::size_t kChunk = 4096;
+    for (const bool object : {false, true}) {
+        std::string text;
+        for (int level = 0; level < kDepth; ++level) {
+            text += object ? (level == 0 ? "{" : R"("a":{)") : "[";
+        }
+        text.append(static_cast<std::size_t>(kDepth), object ? '}' : ']');
+        const auto value = ParseJson(text);
+        ASSERT_NE(value, nullptr);
+        const Layouts expected = writeAll(*value);
+        for (const bool formatted : {false, true}) {
+            SCOPED_TRACE(std::string(object ? "objects" : "arrays") +
+                         (formatted ? ", formatted" : ", compact"));
+            std::string written;
+            std::size_t largest = 0;
+            std::string buffer;
+            JsonTextStream stream(
+                formatted, buffer,
+                [&](std::string_view piece) {
+                    written += piece;
+                    largest = std::max(largest, piece.size());
+                },
+                kChunk);
+            for (int level = 0; level < kDepth; ++level) {
+                if (level > 0 && object) {
+                    stream.Member(true, "a");
+                } else if (level > 0) {
+                    stream.Item(true);
+                }
+                stream.Open(object, level == kDepth - 1);
+            }
+            for (int level = kDepth - 1; level >= 0; --level) {
+                stream.Close(object, level == kDepth - 1);
+            }
+            stream.Finish();
+            EXPECT_EQ(written, formatted ? expected.formatted : expected.compact);
+            // One call writes at most a line break, its indentation and a short name.
+            EXPECT_LE(largest, kChunk + kDepth + 8);
+        }
+    }
 }
 
 } // namespace
