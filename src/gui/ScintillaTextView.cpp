@@ -15,6 +15,7 @@
 #include <Qsci/qscilexerjson.h>
 
 #include "diagnostics/Log.h"
+#include "editor/LongLines.h"
 #include "gui/LongLineBar.h"
 
 namespace qn {
@@ -41,20 +42,6 @@ constexpr std::size_t kLongLineBytes = 10000;
 constexpr long kLongLinePositionCache = 1L << 20;
 // Scintilla's defaults, for texts without long lines.
 constexpr long kDefaultPositionCache = 1024;
-
-std::size_t longestLine(std::string_view text) {
-    std::size_t longest = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        longest = std::max(longest, end - start);
-        start = end + 1;
-    }
-    return longest;
-}
 
 /// Courier New, or the system's fixed-pitch face where it is missing, 13 pixels, drawn
 /// without anti-aliasing.
@@ -215,7 +202,7 @@ void ScintillaTextView::SetText(std::string_view text) {
 }
 
 void ScintillaTextView::fitLayoutCaches(std::string_view text) {
-    const bool longLines = longestLine(text) > kLongLineBytes;
+    const bool longLines = FindLongestLine(text).length > kLongLineBytes;
     // The caret's line alone is kept by default; a long line then is measured again at
     // every blink of the caret.
     SendScintilla(SCI_SETLAYOUTCACHE,
