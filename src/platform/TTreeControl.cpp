@@ -190,6 +190,7 @@ void TTreeControl::DeleteNode(TNode n, bool reindex) {
         if (m_events != nullptr) {
             m_events->treeFreeNode(x);
         }
+        m_hiddenCount -= node(x).hidden;
         releaseSlot(x);
     });
     if (reindex && next != kNoNode) {
@@ -200,6 +201,154 @@ void TTreeControl::DeleteNode(TNode n, bool reindex) {
         handFocusTo(heir == RootNode() ? kNoNode : heir, focusWasSelected);
     }
     rowsChanged();
+}
+
+TNode TTreeControl::limbo() {
+    if (m_limbo == kNoNode) {
+        m_limbo = allocateNode();
+        node(m_limbo).initialised = 1;
+        node(m_limbo).parent = RootNode();
+    }
+    return m_limbo;
+}
+
+// Moves the siblings `first` .. `last` to after `after` under `parent` (kNoNode: as its
+// first children). The tops are renumbered when next read.
+void TTreeControl::spliceRun(TNode first, TNode last, TNode parent, TNode after) noexcept {
+    Node& from = node(node(first).parent);
+    const TNode next = node(last).next;
+    if (from.firstChild == first) {
+        from.firstChild = next;
+        if (next != kNoNode) {
+            node(next).prev = node(first).prev;
+        }
+    } else {
+        const TNode prev = node(first).prev;
+        node(prev).next = next;
+        if (next != kNoNode) {
+            node(next).prev = prev;
+        } else {
+            node(from.firstChild).prev = prev;
+        }
+    }
+    from.childIndicesStale = 1;
+    Node& to = node(parent);
+    const TNode following = after == kNoNode ? to.firstChild : node(after).next;
+    if (after == kNoNode) {
+        node(first).prev = following != kNoNode ? node(following).prev : last;
+        to.firstChild = first;
+    } else {
+        node(first).prev = after;
+        node(after).next = first;
+    }
+    node(last).next = following;
+    if (following != kNoNode) {
+        node(following).prev = last;
+    } else {
+        node(to.firstChild).prev = last;
+    }
+    for (TNode top = first;; top = node(top).next) {
+        node(top).parent = parent;
+        if (top == last) {
+            break;
+        }
+    }
+    to.childIndicesStale = 1;
+}
+
+TDetachedRun TTreeControl::Detach(TNode first, TNode last) {
+    TDetachedRun run{first, last, 0, 0};
+    if (!IsValid(first) || !IsValid(last) || node(first).parent != node(last).parent ||
+        node(first).parent == limbo()) {
+        throw std::invalid_argument("Detach: not a run of siblings in the tree");
+    }
+    const TNode parent = node(first).parent;
+    const TNode next = node(last).next;
+    const TNode prev = PrevSibling(first);
+    bool focusTaken = false;
+    bool focusWasSelected = false;
+    for (TNode top = first;;) {
+        const TNode end = GetNextSkippingChildren(top);
+        for (TNode x = top; x != end; x = GetNext(x)) {
+            ++run.nodes;
+            Node& n = node(x);
+            run.hidden += n.hidden;
+            if (x == m_focused) {
+                focusTaken = true;
+                focusWasSelected = n.selected != 0;
+                m_focused = kNoNode;
+            }
+            if (n.selected != 0) {
+                dropSelection(x);
+            }
+        }
+        if (top == last) {
+            break;
+        }
+        top = node(top).next;
+        if (top == kNoNode) {
+            throw std::invalid_argument("Detach: not a run of siblings in the tree");
+        }
+    }
+    spliceRun(first, last, limbo(), LastChild(limbo()));
+    m_detachedCount += static_cast<int>(run.nodes);
+    m_hiddenCount -= run.hidden;
+    if (focusTaken) {
+        const TNode heir = next != kNoNode ? next : prev != kNoNode ? prev : parent;
+        handFocusTo(heir == RootNode() ? kNoNode : heir, focusWasSelected);
+    }
+    rowsChanged();
+    return run;
+}
+
+void TTreeControl::Attach(const TDetachedRun& run, TNode parent, TNode after) {
+    if (parent == kNoNode) {
+        parent = RootNode();
+    }
+    if (!IsValid(run.first) || node(run.first).parent != m_limbo || !inArena(parent) ||
+        node(parent).initialised == 0 || parent == m_limbo ||
+        (after != kNoNode && (!IsValid(after) || node(after).parent != parent))) {
+        throw std::invalid_argument("Attach: no such run or place");
+    }
+    spliceRun(run.first, run.last, parent, after);
+    m_detachedCount -= static_cast<int>(run.nodes);
+    m_hiddenCount += run.hidden;
+    rowsChanged();
+}
+
+void TTreeControl::FreeDetached(const TDetachedRun& run) {
+    if (!IsValid(run.first) || node(run.first).parent != m_limbo) {
+        return;
+    }
+    for (TNode top = run.first;;) {
+        const TNode next = node(top).next;
+        const bool lastTop = top == run.last;
+        unlink(top);
+        visitPostOrder(top, [this](TNode x) {
+            if (m_events != nullptr) {
+                m_events->treeFreeNode(x);
+            }
+            releaseSlot(x);
+            --m_detachedCount;
+        });
+        if (lastTop) {
+            return;
+        }
+        top = next;
+    }
+}
+
+bool TTreeControl::IsAttached(TNode n) const noexcept {
+    if (!IsValid(n)) {
+        return false;
+    }
+    while (n != RootNode()) {
+        if (n == m_limbo) {
+            return false;
+        }
+        n = node(n).parent;
+    }
+    return true;
 }
 
 void TTreeControl::releaseSlot(TNode n) {
@@ -258,10 +407,12 @@ void TTreeControl::Clear() {
 // No unlinking: the handlers see the whole tree, then the arena drops every record.
 void TTreeControl::freeAll() {
     if (m_events != nullptr) {
-        for (TNode top = node(0).firstChild; top != kNoNode;) {
-            const TNode next = node(top).next;
-            visitPostOrder(top, [this](TNode x) { m_events->treeFreeNode(x); });
-            top = next;
+        for (const TNode holder : {RootNode(), m_limbo}) {
+            for (TNode top = FirstChild(holder); top != kNoNode;) {
+                const TNode next = node(top).next;
+                visitPostOrder(top, [this](TNode x) { m_events->treeFreeNode(x); });
+                top = next;
+            }
         }
     }
     m_nodes.resize(1);
@@ -275,6 +426,9 @@ void TTreeControl::freeAll() {
     m_rowOf.clear();
     m_focused = kNoNode;
     m_liveCount = 0;
+    m_detachedCount = 0;
+    m_hiddenCount = 0;
+    m_limbo = kNoNode;
 }
 
 // --- update bracket -----------------------------------------------------------------
@@ -394,7 +548,10 @@ TNodeHandle TTreeControl::Handle(TNode n) const noexcept {
 }
 
 TNode TTreeControl::Resolve(TNodeHandle handle) const noexcept {
-    return IsValid(handle.node) && freedAt(handle.node) == handle.freedAt ? handle.node : kNoNode;
+    return IsValid(handle.node) && freedAt(handle.node) == handle.freedAt &&
+                   (m_detachedCount == 0 || IsAttached(handle.node))
+               ? handle.node
+               : kNoNode;
 }
 
 // --- records ------------------------------------------------------------------------
@@ -517,6 +674,7 @@ void TTreeControl::SetHidden(TNode n, bool hidden) {
         return;
     }
     node(n).hidden = hidden ? 1 : 0;
+    m_hiddenCount += hidden ? 1 : -1;
     rowsChanged();
 }
 
@@ -575,7 +733,12 @@ void TTreeControl::FullCollapse(TNode n) {
 }
 
 void TTreeControl::setSubtreeExpanded(TNode n, bool expanded) {
-    if (n == kNoNode || n == RootNode()) {
+    if ((n == kNoNode || n == RootNode()) && m_detachedCount > 0) {
+        // Detached nodes keep the states they had, to come back with them.
+        for (TNode x = GetFirst(); x != kNoNode; x = GetNext(x)) {
+            node(x).expanded = expanded;
+        }
+    } else if (n == kNoNode || n == RootNode()) {
         for (std::size_t i = 1; i < m_nodes.size(); ++i) {
             if (m_nodes[i].initialised != 0) {
                 m_nodes[i].expanded = expanded;

@@ -24,6 +24,16 @@ struct TNodeHandle {
     friend bool operator==(const TNodeHandle&, const TNodeHandle&) = default;
 };
 
+/// Siblings taken out of a tree with their subtrees and kept whole (see
+/// TTreeControl::Detach): the nodes keep their records, states and handles.
+struct TDetachedRun {
+    TNode first = kNoNode;
+    TNode last = kNoNode;
+    /// Nodes in the run, subtrees included, and how many of them are hidden.
+    std::int64_t nodes = 0;
+    std::int64_t hidden = 0;
+};
+
 /// The owner's handlers of the control's node events. Handlers must not throw and must not
 /// add, move or delete nodes.
 class ITreeEvents {
@@ -101,6 +111,20 @@ public:
     /// the focus (and its selection) to its next sibling, else its previous one, else its parent.
     /// Deleting the invisible root or a deleted node does nothing.
     void DeleteNode(TNode node, bool reindex = true);
+    /// Takes the siblings `first` .. `last` (one parent, `first` not after `last`) out of
+    /// the tree with their subtrees, freeing nothing: no treeFreeNode runs, and the nodes
+    /// keep their records, expansion and handles, so that Attach can put them back as
+    /// they were. The selection in the run is dropped; the focus moves as DeleteNode moves
+    /// it. One walk over the run counts it. Detached nodes are not in TotalCount, no walk
+    /// from the root reaches them and Resolve does not give them.
+    TDetachedRun Detach(TNode first, TNode last);
+    /// Puts a detached run back as the children of `parent` that follow `after` (kNoNode:
+    /// as the first children).
+    void Attach(const TDetachedRun& run, TNode parent, TNode after);
+    /// Frees a detached run, running treeFreeNode for each of its nodes.
+    void FreeDetached(const TDetachedRun& run);
+    /// A live node that is in the tree, not in a detached run.
+    [[nodiscard]] bool IsAttached(TNode node) const noexcept;
     /// Recomputes the sibling indices of `parent`'s children.
     void Reindex(TNode parent);
     /// Deletes every node (treeFreeNode runs children first). The arena keeps its capacity
@@ -145,8 +169,10 @@ public:
     /// The node `handle` was taken on, or kNoNode when that node has been deleted since
     /// (its slot may hold another node by now).
     [[nodiscard]] TNode Resolve(TNodeHandle handle) const noexcept;
-    /// Number of nodes, the invisible root not counted.
-    [[nodiscard]] int TotalCount() const noexcept { return m_liveCount; }
+    /// Number of nodes in the tree, the invisible root and detached nodes not counted.
+    [[nodiscard]] int TotalCount() const noexcept { return m_liveCount - m_detachedCount; }
+    /// Number of hidden nodes in the tree, detached ones not counted.
+    [[nodiscard]] std::int64_t HiddenCount() const noexcept { return m_hiddenCount; }
 
     // --- records --------------------------------------------------------------------
     /// The record of a live node (the invisible root's is unused); see AddChild for how
@@ -233,12 +259,15 @@ private:
     TNode allocateNode();
     void linkAfter(TNode n, TNode parent, TNode after) noexcept;
     void unlink(TNode n) noexcept;
+    void spliceRun(TNode first, TNode last, TNode parent, TNode after) noexcept;
     void renumberChildren(TNode parent) const noexcept;
     /// Calls `visit` for every node of `top`'s subtree, children before their parent;
     /// `visit` may release the node it is given.
     template <class Visit> void visitPostOrder(TNode top, Visit visit);
     void freeAll();
     void releaseSlot(TNode n);
+    /// The node detached runs hang from: outside the tree, under the invisible root.
+    TNode limbo();
     void handFocusTo(TNode heir, bool select);
     void setSubtreeExpanded(TNode n, bool expanded);
     [[nodiscard]] bool precedes(TNode a, TNode b) const noexcept;
@@ -271,6 +300,9 @@ private:
     bool m_changedInUpdate = false;
     int m_updateCount = 0;
     int m_liveCount = 0;
+    int m_detachedCount = 0;
+    std::int64_t m_hiddenCount = 0;
+    TNode m_limbo = kNoNode;
     TNode m_focused = kNoNode;
     TNodeHandle m_scrollRequest;
 };

@@ -245,6 +245,64 @@ TEST(TreeControl, HandlesTellAReusedSlotFromTheNodeTheyWereTakenOn) {
     EXPECT_EQ(tree.Resolve(fresh), kNoNode);
 }
 
+TEST(TreeControl, DetachedRunsComeBackWholeAndAreFreedOnce) {
+    RecordingTreeEvents events;
+    TTreeControl tree(&events);
+    events.tree = &tree;
+    auto n = Build(tree, "r(a,b(c,d(e)),f,g)");
+    tree.SetExpanded(n["b"], true);
+    tree.SetHidden(n["e"], true);
+    tree.SetSelected(n["c"], true);
+    tree.SetFocusedNode(n["d"]);
+    const TNodeHandle d = tree.Handle(n["d"]);
+
+    struct Case {
+        const char* first;
+        const char* last;
+        const char* rest;
+    };
+    for (const Case& c : {Case{"a", "a", "r(b(c,d(e)),f,g)"}, Case{"b", "f", "r(a,g)"},
+                          Case{"g", "g", "r(a,b(c,d(e)),f)"}, Case{"a", "g", "r"}}) {
+        SCOPED_TRACE(c.first);
+        const TNode before = tree.PrevSibling(n[c.first]);
+        const TDetachedRun run = tree.Detach(n[c.first], n[c.last]);
+        EXPECT_EQ(Dump(tree), c.rest);
+        EXPECT_EQ(CheckLinks(tree), "");
+        EXPECT_EQ(tree.TotalCount(), 8 - static_cast<int>(run.nodes));
+        EXPECT_EQ(events.frees, 0);
+        tree.Attach(run, n["r"], before);
+        EXPECT_EQ(Dump(tree), "r(a,b(c,d(e)),f,g)");
+        EXPECT_EQ(CheckLinks(tree), "");
+        EXPECT_EQ(tree.HiddenCount(), 1);
+    }
+    // The run kept its states; the selection and the focus in it were handed on.
+    EXPECT_TRUE(tree.Expanded(n["b"]));
+    EXPECT_FALSE(tree.Selected(n["c"]));
+    EXPECT_EQ(tree.Resolve(d), n["d"]);
+
+    const TDetachedRun run = tree.Detach(n["b"], n["b"]);
+    EXPECT_EQ(run.nodes, 4);
+    EXPECT_EQ(run.hidden, 1);
+    EXPECT_EQ(tree.HiddenCount(), 0);
+    EXPECT_EQ(tree.Resolve(d), kNoNode); // not in the tree, so not for the view
+    EXPECT_FALSE(tree.IsAttached(n["e"]));
+    tree.FullCollapse();
+    tree.FullExpand();
+    EXPECT_EQ(Rows(tree), "r:0 a:1 f:1 g:1");
+    tree.FreeDetached(run);
+    EXPECT_EQ(events.freed, "c e d b");
+    EXPECT_EQ(tree.TotalCount(), 4);
+    EXPECT_EQ(tree.Resolve(d), kNoNode);
+
+    // A clear frees the detached nodes as well, each once.
+    tree.Detach(n["a"], n["f"]);
+    events.freed.clear();
+    tree.Clear();
+    EXPECT_EQ(events.freed, "g r a f");
+    EXPECT_EQ(events.frees, 8);
+    EXPECT_EQ(tree.TotalCount(), 0);
+}
+
 TEST(TreeControl, BulkDeletionThenOneReindex) {
     TTreeControl tree;
     const TNode parent = tree.AddChild(kNoNode);
