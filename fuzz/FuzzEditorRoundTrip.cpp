@@ -159,7 +159,7 @@ void checkRefused(const Expected& expected, qn::RecordingEditorPorts& ports,
         fail("a refused text did not switch to the text page");
     }
     checkEqual("a refused text changed the tree", treeBefore, dumpTree(editor));
-    if (editor.filter.nodeCount != countBefore) {
+    if (editor.tree.TotalCount() != countBefore) {
         fail("a refused text changed the node count");
     }
 }
@@ -193,15 +193,15 @@ void checkRestNotice(const Expected& expected, const qn::RecordingEditorPorts& p
 void checkLoaded(const Expected& expected, qn::RecordingEditorPorts& ports,
                  qn::TfrmJsonEditor& editor, qn::TAppSettings& settings, std::size_t shownBefore) {
     checkRestNotice(expected, ports, editor, shownBefore);
-    if (static_cast<std::size_t>(editor.filter.nodeCount) != expected.size.values) {
+    if (static_cast<std::size_t>(editor.tree.TotalCount()) != expected.size.values) {
         std::fprintf(stderr, "fuzz_editor_roundtrip: %d nodes counted for %zu values\n",
-                     editor.filter.nodeCount, expected.size.values);
+                     editor.tree.TotalCount(), expected.size.values);
         std::abort();
     }
     if (editor.tree.NextSibling(editor.tree.GetFirst()) != qn::kNoNode) {
         fail("the tree has more than one top-level node");
     }
-    if (editor.treeStale || editor.tree.FocusedNode() != editor.tree.GetFirst()) {
+    if (editor.Document().TreeStale() || editor.tree.FocusedNode() != editor.tree.GetFirst()) {
         fail("a loaded tree is stale or its root is not focused");
     }
     checkEqual("compact text", expected.compact.Describe(),
@@ -217,7 +217,7 @@ void loadAndCheck(std::string_view text, const Expected& expected, qn::Recording
                   qn::TfrmJsonEditor& editor, qn::TAppSettings& settings) {
     const std::size_t shownBefore = ports.dialogs.shown.size();
     const std::string treeBefore = expected.value ? std::string() : dumpTree(editor);
-    const std::int32_t countBefore = editor.filter.nodeCount;
+    const int countBefore = editor.tree.TotalCount();
     ports.pages.page = qn::TEditorPage::tsTree;
     editor.SetTreeFromText(text);
     if (expected.value) {
@@ -251,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::size_t previousValues = treeSize(*qn::ParseJson(kPreviousDocument)).values;
     const std::size_t shownByFirstLoad = expected.value && !expected.restLine ? 0 : 1;
     editor.SetTreeFromText(kPreviousDocument);
-    if (static_cast<std::size_t>(editor.filter.nodeCount) != previousValues ||
+    if (static_cast<std::size_t>(editor.tree.TotalCount()) != previousValues ||
         ports.dialogs.shown.size() != shownByFirstLoad) {
         fail("the fixed document did not load");
     }

@@ -25,27 +25,6 @@ std::string_view newChildName(const TTreeControl& tree, TNode parent) {
     return tree.Data(parent).jsonType == JsonType::Array ? std::string_view() : kAddName;
 }
 
-/// Turns on the document's "changed" flags when it leaves scope after a change, also when
-/// an error ended the command half way.
-class ChangeMarker {
-public:
-    ChangeMarker(bool& modified, bool& textViewStale)
-        : m_modified(modified), m_textViewStale(textViewStale) {}
-    ~ChangeMarker() {
-        if (changed) {
-            m_modified = true;
-            m_textViewStale = true;
-        }
-    }
-    ChangeMarker(const ChangeMarker&) = delete;
-    ChangeMarker& operator=(const ChangeMarker&) = delete;
-    bool changed = false;
-
-private:
-    bool& m_modified;
-    bool& m_textViewStale;
-};
-
 /// Closes a command's progress display when the command ends, also by an error.
 class ProgressCloser {
 public:
@@ -124,13 +103,9 @@ bool TfrmJsonEditor::EnsureParentIsContainer(TNode node) {
     if (!choice) {
         return false;
     }
-    tree.Data(node).jsonType =
-        *choice == TParentKindChoice::object ? JsonType::Object : JsonType::Array;
-    // The change stays even when the command that asked for it fails afterwards (a paste
-    // of unreadable text), so the document must know it changed.
-    modified = true;
-    textViewStale = true;
-    tree.InvalidateNode(node);
+    TTreeData data = tree.Data(node);
+    data.jsonType = *choice == TParentKindChoice::object ? JsonType::Object : JsonType::Array;
+    m_document.SetData(node, std::move(data));
     return true;
 }
 
@@ -145,18 +120,25 @@ void TfrmJsonEditor::AddNodeSibling() {
                                     TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
         return;
     }
+    DocumentStep step(m_document, "Add sibling");
     if (!EnsureParentIsContainer(parent)) {
         return;
     }
     addedEmptyNode(tree.InsertNodeAfter(node), parent);
+    step.Commit();
 }
 
 void TfrmJsonEditor::AddNodeChild() {
     const TNode node = tree.GetFirstSelected();
-    if (node == kNoNode || !EnsureParentIsContainer(node)) {
+    if (node == kNoNode) {
+        return;
+    }
+    DocumentStep step(m_document, "Add child");
+    if (!EnsureParentIsContainer(node)) {
         return;
     }
     addedEmptyNode(tree.AddChild(node), node);
+    step.Commit();
 }
 
 void TfrmJsonEditor::addedEmptyNode(TNode added, TNode parent) {
@@ -164,8 +146,7 @@ void TfrmJsonEditor::addedEmptyNode(TNode added, TNode parent) {
     data.jsonType = JsonType::String;
     data.name = newChildName(tree, parent);
     hideIfFiltered(added);
-    modified = true;
-    textViewStale = true;
+    m_document.Inserted(added, added);
     // The user adds a node to fill it in: it becomes current with its first cell open.
     goToAdded(added);
     if (!tree.Hidden(added)) {
@@ -197,7 +178,9 @@ void TfrmJsonEditor::miDeleteNodeClick() {
         if (node == kNoNode) {
             return;
         }
-        tree.DeleteNode(node);
+        DocumentStep step(m_document, "Delete node");
+        m_document.Remove(node, node);
+        step.Commit();
     });
 }
 
@@ -230,23 +213,15 @@ void TfrmJsonEditor::deleteSiblingRun(TNode node, bool before) {
     if (progress) {
         progress->ForbidCancel();
     }
+    // Detached, not freed: the step keeps them for undo, and only one walk remains.
     const TNode parent = tree.Parent(node);
-    const int liveBefore = tree.TotalCount();
-    UpdateBracket bracket(tree);
-    std::uint64_t nextReport = kNodesPerReport;
-    // The nodes that stay where they are need no renumbering: those before the run.
-    for (TNode s = sibling(node); s != kNoNode; s = sibling(node)) {
-        tree.DeleteNode(s, false);
-        const auto freed = static_cast<std::uint64_t>(liveBefore - tree.TotalCount());
-        if (progress && freed >= nextReport) {
-            progress->Report(kCountingShare + freed * (kProgressSteps - kCountingShare) / count,
-                             kProgressSteps);
-            nextReport = freed + kNodesPerReport;
-        }
-    }
+    DocumentStep step(m_document, before ? "Delete siblings before" : "Delete siblings after");
     if (before) {
-        tree.Reindex(parent); // the remaining ones count from 0 again, once
+        m_document.Remove(tree.FirstChild(parent), tree.PrevSibling(node));
+    } else {
+        m_document.Remove(tree.NextSibling(node), tree.LastChild(parent));
     }
+    step.Commit();
 }
 
 void TfrmJsonEditor::miDeleteAllSiblingsAfterNodeClick() {
@@ -268,11 +243,8 @@ void TfrmJsonEditor::miDeleteAllSiblingsBeforeNodeClick() {
 }
 
 void TfrmJsonEditor::DeleteNodeChildren(TNode node) {
-    TNode child = tree.FirstChild(node);
-    while (child != kNoNode) {
-        const TNode next = tree.NextSibling(child);
-        tree.DeleteNode(child);
-        child = next;
+    if (tree.FirstChild(node) != kNoNode) {
+        m_document.Remove(tree.FirstChild(node), tree.LastChild(node));
     }
 }
 
@@ -281,11 +253,21 @@ void TfrmJsonEditor::tmrDeleteNodeChildrenTimer() {
         tmrDeleteNodeChildren->Stop();
         const TNode node = pendingChildDeletionNode;
         pendingChildDeletionNode = kNoNode;
-        UpdateBracket bracket(tree);
-        // A node deleted in the meantime was forgotten by treeFreeNode.
-        if (node != kNoNode && tree.IsValid(node)) {
-            DeleteNodeChildren(node);
+        // A node freed in the meantime was forgotten by treeFreeNode; one taken out of
+        // the tree by a step keeps its children.
+        if (node == kNoNode || !tree.IsAttached(node) || tree.FirstChild(node) == kNoNode) {
+            return;
         }
+        UpdateBracket bracket(tree);
+        // The members go with the type change that dropped them: one step.
+        m_document.ContinueStep(m_pendingDeletionStep, "Change type");
+        try {
+            DeleteNodeChildren(node);
+        } catch (...) {
+            m_document.EndStep();
+            throw;
+        }
+        m_document.EndStep();
     });
 }
 
@@ -340,8 +322,9 @@ void TfrmJsonEditor::miCutNodeClick() {
             return;
         }
         m_ports.clipboard->SetText(*text);
-        UpdateBracket bracket(tree);
-        tree.DeleteNode(node);
+        DocumentStep step(m_document, "Cut node");
+        m_document.Remove(node, node);
+        step.Commit();
     });
 }
 
@@ -403,8 +386,7 @@ TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after, const TJSONData& par
     if (after != kNoNode) {
         tree.MoveTo(added, after);
     }
-    modified = true;
-    textViewStale = true;
+    m_document.Inserted(added, added);
     return added;
 }
 
@@ -421,27 +403,19 @@ void TfrmJsonEditor::miPasteAsChildClick() {
         const ProgressCloser closer(m_nodeProgress);
         const std::unique_ptr<TJSONData> parsed = parseClipboardOrWarn();
         const JsonType type = tree.Data(node).jsonType;
-        const bool wasModified = modified;
-        const bool wasStale = textViewStale;
         if (!parsed) {
             return;
         }
         if (type != JsonType::Array && type != JsonType::Object) {
             m_nodeProgress.reset(); // the question comes: no progress box over it
         }
+        // Cancelled, the step is undone: the node is again of the kind it was.
+        DocumentStep step(m_document, "Paste as child");
         if (!EnsureParentIsContainer(node)) {
             return;
         }
-        try {
-            goToAdded(pasteUnder(node, kNoNode, *parsed));
-        } catch (const EOperationCancelled&) {
-            // Cancelled: the node is again of the kind it was before the question.
-            tree.Data(node).jsonType = type;
-            tree.InvalidateNode(node);
-            modified = wasModified;
-            textViewStale = wasStale;
-            throw;
-        }
+        goToAdded(pasteUnder(node, kNoNode, *parsed));
+        step.Commit();
     });
 }
 
@@ -461,23 +435,17 @@ void TfrmJsonEditor::miPasteAsSiblingClick() {
         if (!parsed) {
             return;
         }
-        const bool wasModified = modified;
-        const bool wasStale = textViewStale;
-        try {
-            goToAdded(pasteUnder(tree.Parent(node), node, *parsed));
-        } catch (const EOperationCancelled&) {
-            modified = wasModified;
-            textViewStale = wasStale;
-            throw;
-        }
+        DocumentStep step(m_document, "Paste as sibling");
+        goToAdded(pasteUnder(tree.Parent(node), node, *parsed));
+        step.Commit();
     });
 }
 
 void TfrmJsonEditor::miPasteAsRootClick() {
     runCommand([this] {
-        // Into an empty tree (a file that did not parse) no node is freed to mark the change.
+        DocumentStep step(m_document, "Paste as root");
         if (setJsonText(m_ports.clipboard->GetText(), false)) {
-            modified = true;
+            step.Commit();
         }
     });
 }
@@ -486,9 +454,7 @@ void TfrmJsonEditor::miPasteAsRootClick() {
 
 void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
     const TNode parent = tree.Parent(node);
-    const bool wasModified = modified;
-    const bool wasStale = textViewStale;
-    ChangeMarker change(modified, textViewStale);
+    DocumentStep step(m_document, copies == 1 ? "Duplicate node" : "Clone node");
     UpdateBracket bracket(tree);
     const std::unique_ptr<TJSONData> value = GetNodeJsonData(node);
     const std::string name(newChildName(tree, parent));
@@ -496,13 +462,16 @@ void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
     const ProgressCloser closer(m_nodeProgress);
     std::int64_t made = 0;
     TNode lastBefore = kNoNode;
+    TNode firstCopy = kNoNode;
     try {
         for (; made < copies; ++made) {
             lastBefore = tree.LastChild(parent);
             const TNode copy = AddNodeFromJsonData(parent, name, *value);
-            change.changed = true;
             tree.MoveTo(copy, node);
             hideIfFiltered(copy);
+            if (firstCopy == kNoNode) {
+                firstCopy = copy;
+            }
         }
     } catch (const EOperationCancelled&) {
         // Cancelled: the copy in the making is its parent's last child, the finished ones
@@ -514,12 +483,12 @@ void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
             tree.DeleteNode(tree.NextSibling(node), false);
         }
         tree.Reindex(parent);
-        change.changed = false;
-        modified = wasModified;
-        textViewStale = wasStale;
         throw;
     }
-    goToAdded(tree.NextSibling(node)); // the copy made last, right after the original
+    // The copies follow the original, the one made last first.
+    m_document.Inserted(tree.NextSibling(node), firstCopy);
+    step.Commit();
+    goToAdded(tree.NextSibling(node));
 }
 
 namespace {
@@ -579,6 +548,70 @@ void TfrmJsonEditor::miCloneNodeNTimesClick() {
         }
         duplicateNode(node, count);
     });
+}
+
+// --- undo and redo -----------------------------------------------------------------------------
+
+bool TfrmJsonEditor::textEditorUndoes() const {
+    return m_ports.pages->ActivePage() == TEditorPage::tsText && m_document.TextEdited();
+}
+
+bool TfrmJsonEditor::CanUndo() const {
+    return textEditorUndoes() || m_document.CanUndo();
+}
+
+bool TfrmJsonEditor::CanRedo() const {
+    return textEditorUndoes() || m_document.CanRedo();
+}
+
+std::string TfrmJsonEditor::UndoCaption() const {
+    if (textEditorUndoes() || !m_document.CanUndo()) {
+        return "Undo";
+    }
+    return "Undo " + std::string(m_document.UndoName());
+}
+
+std::string TfrmJsonEditor::RedoCaption() const {
+    if (textEditorUndoes() || !m_document.CanRedo()) {
+        return "Redo";
+    }
+    return "Redo " + std::string(m_document.RedoName());
+}
+
+void TfrmJsonEditor::miUndoClick() {
+    runCommand([this] { undoStep(true); });
+}
+
+void TfrmJsonEditor::miRedoClick() {
+    runCommand([this] { undoStep(false); });
+}
+
+void TfrmJsonEditor::undoStep(bool undo) {
+    if (textEditorUndoes()) {
+        undo ? m_ports.textView->Undo() : m_ports.textView->Redo();
+        return;
+    }
+    if (undo ? !m_document.CanUndo() : !m_document.CanRedo()) {
+        return;
+    }
+    TNode node = kNoNode;
+    {
+        UpdateBracket bracket(tree);
+        try {
+            node = undo ? m_document.Undo() : m_document.Redo();
+        } catch (const std::bad_alloc&) {
+            showWarning(kJsonEditorCaption, "Out of memory");
+            return;
+        }
+        // Nodes brought back were hidden or shown by the filter of their time.
+        if (filter.active || tree.HiddenCount() > 0) {
+            ApplyFilter();
+        }
+    }
+    if (m_ports.pages->ActivePage() == TEditorPage::tsText) {
+        pageControlChange(); // the Text page shows the document as it is now
+    }
+    goToAdded(node);
 }
 
 } // namespace qn

@@ -216,7 +216,7 @@ std::string TfrmJsonEditor::treeRefusedText(TNode node, int column, std::string_
 
 void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) {
     runCommand([&] {
-        if (!tree.IsValid(node) || node == tree.RootNode()) {
+        if (!tree.IsAttached(node)) {
             return;
         }
         TTreeData& data = tree.Data(node);
@@ -254,26 +254,33 @@ void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) 
         default:
             return;
         }
-        const bool armsChildDeletion =
-            column == kTypeColumn && changed && !isContainer(next.jsonType);
-        data = std::move(next);
+        if (!changed) {
+            return;
+        }
+        const bool armsChildDeletion = column == kTypeColumn && !isContainer(next.jsonType);
+        DocumentStep step(m_document, column == kNameColumn   ? "Edit name"
+                                      : column == kTypeColumn ? "Change type"
+                                                              : "Edit value");
+        m_document.SetData(node, std::move(next));
+        bool armed = false;
         if (armsChildDeletion) {
             // One node waits at a time: one armed earlier whose timer has not run yet
             // loses its children now rather than keeping them under a scalar. When it
             // lies above this node, this node goes with its children anyway.
             const TNode waiting = pendingChildDeletionNode;
             if (waiting == kNoNode || !tree.IsAncestorOf(waiting, node)) {
-                if (waiting != kNoNode) {
+                if (waiting != kNoNode && tree.IsAttached(waiting)) {
                     UpdateBracket bracket(tree);
                     DeleteNodeChildren(waiting);
                 }
                 pendingChildDeletionNode = node;
+                armed = true;
             }
             tmrDeleteNodeChildren->Start();
         }
-        if (changed) {
-            modified = true;
-            textViewStale = true;
+        step.Commit();
+        if (armed) {
+            m_pendingDeletionStep = m_document.LastStepSerial();
         }
     });
 }

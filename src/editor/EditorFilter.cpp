@@ -137,10 +137,10 @@ void TfrmJsonEditor::tmrUpdateNodeCountTimer() {
     runCommand([&] {
         std::string caption = "Nodes: ";
         if (filter.active) {
-            caption += std::to_string(filter.nodeCount - filter.hiddenNodeCount);
+            caption += std::to_string(tree.TotalCount() - tree.HiddenCount());
             caption += " of ";
         }
-        caption += std::to_string(filter.nodeCount);
+        caption += std::to_string(tree.TotalCount());
         m_ports.filterPanel->SetNodesCountCaption(caption);
     });
 }
@@ -215,7 +215,6 @@ void TfrmJsonEditor::ApplyFilter() {
         progress = m_ports.progress->Begin("Filtering");
     }
     NodeStateLog old(total);
-    std::int32_t hidden = 0;
     {
         UpdateBracket bracket(tree);
         try {
@@ -232,7 +231,6 @@ void TfrmJsonEditor::ApplyFilter() {
                 if (rejected != wasHidden) {
                     tree.SetHidden(n, rejected);
                 }
-                hidden += rejected ? 1 : 0;
                 if (progress && ++done % kNodesPerReport == 0) {
                     progress->Report(done, total);
                 }
@@ -241,18 +239,13 @@ void TfrmJsonEditor::ApplyFilter() {
             // Cancelled or failed: the tree goes back to what the last finished pass left,
             // and so does the filter, while the controls keep what the user typed.
             old.Restore(tree);
-            const std::int32_t nodeCount = filter.nodeCount;
-            const std::int32_t hiddenCount = filter.hiddenNodeCount;
             filter = m_appliedFilter;
-            filter.nodeCount = nodeCount;
-            filter.hiddenNodeCount = hiddenCount;
             if (active) {
                 panel.SetFilterCaption(caption);
             }
             throw;
         }
     }
-    filter.hiddenNodeCount = hidden;
     m_appliedFilter = filter;
     Log(active ? "Filtering done" : "Filter clearing done");
     if (active) {

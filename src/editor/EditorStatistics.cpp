@@ -120,7 +120,7 @@ void TfrmJsonEditor::miClearFiltersGoToNodeClick() {
 
 std::string TfrmJsonEditor::GetNodeStatisticsText(TNode node) const {
     const NodeStatistics s = countSubtree(tree, node);
-    std::string report = "File: " + fileName;
+    std::string report = "File: " + GetFileName();
     report += "\nNode: ";
     report += GetNodePath(node);
     report += '\n';

@@ -120,7 +120,8 @@ void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream, boo
 }
 
 bool TfrmJsonEditor::WritesTreeText() const {
-    return !m_heldText && (textViewStale || textViewTooLarge) && tree.GetFirst() != kNoNode;
+    return !m_heldText && (m_document.TextViewStale() || m_textViewTooLarge) &&
+           tree.GetFirst() != kNoNode;
 }
 
 void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& write,
@@ -129,7 +130,7 @@ void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& 
         write(*m_heldText);
         return;
     }
-    if (!textViewStale && !textViewTooLarge) {
+    if (!m_document.TextViewStale() && !m_textViewTooLarge) {
         write(textViewDocument());
         return;
     }

@@ -113,7 +113,8 @@ const TEditorPorts& checkedPorts(const TEditorPorts& ports) {
 } // namespace
 
 TfrmJsonEditor::TfrmJsonEditor(TEditorPorts ports, TAppSettings& settings)
-    : tree(this), m_ports(checkedPorts(ports)), m_settings(settings) {
+    : m_document(this), tree(m_document.Tree()), m_ports(checkedPorts(ports)),
+      m_settings(settings) {
     m_ports.textView->SetOnUserChange([this] { textEditChange(); });
     m_ports.filterPanel->SetOnChange([this] { controlFilterChange(); });
     tmrDeleteNodeChildren = makeTimer(*m_ports.timers, kDeleteNodeChildrenInterval,
@@ -186,7 +187,6 @@ void TfrmJsonEditor::goToAdded(TNode node) {
 void TfrmJsonEditor::hideIfFiltered(TNode node) {
     if (filter.active && FilterRejects(node)) {
         tree.SetHidden(node, true);
-        ++filter.hiddenNodeCount;
     }
 }
 
@@ -223,13 +223,14 @@ void TfrmJsonEditor::ApplySettings() {
     applyWidth(kTypeColumn, m_settings.tree.defaultTypeColumnWidth, m_appliedTypeWidth);
     tree.editDelay = m_settings.tree.editDelay;
     tree.autoSizeEnabled = m_settings.tree.autosizeValueColumn;
+    m_document.SetHistoryBudget(
+        static_cast<std::uint64_t>(std::max(m_settings.tree.undoHistoryMiB, 0)) << 20);
     ctrlVTarget = m_settings.tree.ctrlVAction == 1 ? TCtrlVTarget::miPasteAsSibling
                                                    : TCtrlVTarget::miPasteAsChild;
 }
 
 void TfrmJsonEditor::SetFileName(std::string name, bool isFile) {
-    fileName = std::move(name);
-    hasFile = isFile;
+    m_document.SetFileName(std::move(name), isFile);
 }
 
 // --- node tree and JSON values -------------------------------------------------------------
@@ -380,22 +381,14 @@ std::unique_ptr<TJSONData> TfrmJsonEditor::GetNodeJsonData(TNode node) const {
     return root;
 }
 
-void TfrmJsonEditor::treeInitNode(TNode /*node*/) {
-    ++filter.nodeCount;
-}
+void TfrmJsonEditor::treeInitNode(TNode /*node*/) {}
 
 // The record's texts need no release here: the record owns them, and the control
 // destroys the record with its node right after this event.
 void TfrmJsonEditor::treeFreeNode(TNode node) {
-    --filter.nodeCount;
-    if (tree.Hidden(node)) {
-        --filter.hiddenNodeCount;
-    }
     if (node == pendingChildDeletionNode) {
         pendingChildDeletionNode = kNoNode; // its slot may soon hold another node
     }
-    modified = true;
-    textViewStale = true;
 }
 
 // --- display text ----------------------------------------------------------------------------
@@ -568,6 +561,7 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
     jsonData.reset();
     // Into an empty tree the nodes are made as the text is read: no value tree in between.
     const bool direct = tree.TotalCount() == 0;
+    const bool textViewWasStale = m_document.TextViewStale();
     std::string message;
     std::int64_t faultLine = 0;
     std::int64_t faultPos = 0;
@@ -612,11 +606,24 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
                 if (keepPlace) {
                     place = CaptureTreePlace(tree);
                 }
-                tree.Clear();
+                // Inside a step (the Text page's edit, Paste as root) the old tree is kept
+                // for undo; a load starts a new history.
+                if (m_document.InStep()) {
+                    m_document.RemoveAll();
+                } else {
+                    m_document.ClearHistory(true);
+                    tree.Clear();
+                    m_document.SetModified(); // a load clears this again
+                }
                 m_loadNodes = CountValues(*jsonData);
                 tree.Reserve(m_loadNodes);
                 addRootConsuming(std::move(jsonData));
             }
+            if (m_document.InStep() && tree.GetFirst() != kNoNode) {
+                m_document.Inserted(tree.GetFirst(), tree.LastChild(tree.RootNode()));
+            }
+            // The text view holds what the tree now holds.
+            m_document.SetTextViewStale(textViewWasStale);
             if (place) {
                 GoToNode(RestoreTreePlace(tree, *place));
             } else {
@@ -632,7 +639,8 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
             jsonData.reset();
             throw;
         }
-        treeStale = false;
+        m_document.SetTreeStale(false);
+        m_document.SetTextEdited(false);
         jsonData.reset();
         m_heldText.reset(); // the tree holds the document now
         m_textViewHasRest = false;
@@ -662,9 +670,11 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
 
 bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgress& progress,
                                        TTextAfterValue& after) {
-    const bool wasModified = modified;
-    const bool wasTextViewStale = textViewStale;
     UpdateBracket bracket(tree);
+    if (!m_document.InStep() && m_document.StepCount() > 0) {
+        m_document.ClearHistory(true);
+        tree.Clear(); // the detached nodes the history kept
+    }
     try {
         // Room for the nodes the text's first mebibyte promises, and some, so that the
         // arena does not move while it grows (moving it would hold two copies at once);
@@ -682,11 +692,10 @@ bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgre
         TNodeTreeBuilder builder(tree, "root");
         return ReadJsonEvents(text, builder, progress, &after);
     } catch (...) {
-        // A refused text changes nothing: the nodes made so far go, and the flags their
-        // freeing set are put back.
-        tree.Clear();
-        modified = wasModified;
-        textViewStale = wasTextViewStale;
+        // A refused text changes nothing: the nodes made so far go.
+        while (tree.GetFirst() != kNoNode) {
+            tree.DeleteNode(tree.GetFirst());
+        }
         throw;
     }
 }
@@ -699,7 +708,7 @@ bool TfrmJsonEditor::setJsonText(std::string_view text, bool keepPlace) {
     const bool parsed = buildTreeFromText(text, nullptr, nullptr, keepPlace);
     SetTextViewText(text);
     // The text view holds the very text the tree was made from, any rest included.
-    m_textViewHasRest = parsed && m_textAfterValueLine && !textViewTooLarge;
+    m_textViewHasRest = parsed && m_textAfterValueLine && !m_textViewTooLarge;
     return parsed;
 }
 
@@ -708,7 +717,7 @@ void TfrmJsonEditor::loadText(std::string&& text) {
         if (!setJsonText(text, true)) {
             // The file's text is the document, in the text view; a tree left from before
             // shows something else, so the Tree page parses the text again.
-            treeStale = true;
+            m_document.SetTreeStale(true);
             m_textAfterValueLine.reset();
         }
         return;
@@ -727,15 +736,16 @@ void TfrmJsonEditor::loadText(std::string&& text) {
     // so the file is read again.
     std::string().swap(text);
     TFileStamp stamp;
-    if (!ReadFileBytes(fileName, text, {}, &stamp)) {
-        throw EInOutError("Failed to read " + fileName);
+    if (!ReadFileBytes(GetFileName(), text, {}, &stamp)) {
+        throw EInOutError("Failed to read " + GetFileName());
     }
     m_fileStamp = stamp;
     {
         UpdateBracket bracket(tree);
+        m_document.ClearHistory(true);
         tree.Clear();
     }
-    treeStale = false;
+    m_document.SetTreeStale(false);
     m_textAfterValueLine.reset();
     m_heldText = std::move(text);
     Log("JSON text too long to use in text view, length = ", std::to_string(length));
@@ -747,15 +757,15 @@ void TfrmJsonEditor::loadText(std::string&& text) {
                               "it\nback unchanged. Correct it in another program, then use\n"
                               "File › Reload file.");
     m_ports.textView->SetReadOnly(true);
-    textViewTooLarge = true;
-    textViewStale = false;
+    m_textViewTooLarge = true;
+    m_document.SetTextViewStale(false);
 }
 
 std::string TfrmJsonEditor::GetJsonText() const {
     if (m_heldText) {
         return *m_heldText;
     }
-    if (textViewStale || textViewTooLarge) {
+    if (m_document.TextViewStale() || m_textViewTooLarge) {
         return GetNodeJsonText(tree.GetFirst());
     }
     return textViewDocument();
@@ -778,8 +788,8 @@ std::optional<std::int64_t> TfrmJsonEditor::TextDroppedBySave() const {
     if (!m_textAfterValueLine || m_heldText) {
         return std::nullopt;
     }
-    const bool fromTextView = !textViewStale && !textViewTooLarge;
-    if (fromTextView && (m_textViewHasRest || treeStale)) {
+    const bool fromTextView = !m_document.TextViewStale() && !m_textViewTooLarge;
+    if (fromTextView && (m_textViewHasRest || m_document.TreeStale())) {
         return std::nullopt; // the rest is still there, or the text is the user's own
     }
     return m_textAfterValueLine;
@@ -804,7 +814,7 @@ int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text)
         return -1;
     }
     m_fileStamp = stamp;
-    modified = false;
+    m_document.MarkUnmodified();
     return 0;
 }
 
@@ -819,8 +829,7 @@ void TfrmJsonEditor::reportLoad(LoadPhase phase, std::uint64_t done, std::uint64
 }
 
 int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
-    fileName = path;
-    hasFile = true;
+    m_document.SetFileName(path, true);
     struct ProgressScope {
         IProgress*& field;
         explicit ProgressScope(IProgress*& target) : field(target) {}
@@ -833,15 +842,15 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
             throw EOperationCancelled();
         }
         std::string text;
-        if (ReadFileToString(fileName, text) != 0) {
+        if (ReadFileToString(path, text) != 0) {
             std::error_code error;
-            const bool missing = !std::filesystem::exists(fileName, error) && !error;
-            showWarning("Cannot read file", "Failed to read " + fileName +
-                                                (missing ? "\nThe file does not exist." : ""));
+            const bool missing = !std::filesystem::exists(path, error) && !error;
+            showWarning("Cannot read file",
+                        "Failed to read " + path + (missing ? "\nThe file does not exist." : ""));
             return -1;
         }
         loadText(std::move(text));
-        modified = false;
+        m_document.MarkUnmodified();
         return 0;
     } catch (const EInOutError& e) {
         showWarning(kJsonEditorCaption, std::string("Failed to open file. \n") + e.what());
@@ -910,8 +919,8 @@ void TfrmJsonEditor::SetTextViewText(std::string_view text) {
     }
     Log("textEdit: setting text done");
     m_ports.textView->SetReadOnly(m_cutText.has_value());
-    textViewTooLarge = false;
-    textViewStale = false;
+    m_textViewTooLarge = false;
+    m_document.SetTextViewStale(false);
 }
 
 void TfrmJsonEditor::btnFormatLongLinesClick() {
@@ -920,7 +929,7 @@ void TfrmJsonEditor::btnFormatLongLinesClick() {
             return;
         }
         // A text that did not parse is read now; its error is shown as on a page switch.
-        if (treeStale && !buildTreeFromText(*m_cutText, nullptr, nullptr, true, true)) {
+        if (m_document.TreeStale() && !treeFromTextView(*m_cutText)) {
             return;
         }
         std::string formatted;
@@ -935,7 +944,7 @@ void TfrmJsonEditor::btnFormatLongLinesClick() {
         }
         SetTextViewText(formatted);
         // The file's text is not this one any more.
-        modified = true;
+        m_document.SetModified();
     });
 }
 
@@ -958,18 +967,32 @@ void TfrmJsonEditor::setTextViewPlaceholder(std::size_t length) {
     m_ports.textView->ShowLongLineBar(std::nullopt);
     m_ports.textView->SetText(kTextViewTooLargeText);
     m_ports.textView->SetReadOnly(true);
-    textViewTooLarge = true;
-    textViewStale = false;
+    m_textViewTooLarge = true;
+    m_document.SetTextViewStale(false);
 }
 
 void TfrmJsonEditor::textEditChange() {
-    modified = true;
-    treeStale = true;
+    m_document.SetTreeStale(true);
+    m_document.SetTextEdited(true);
+}
+
+bool TfrmJsonEditor::treeFromTextView(std::string_view text) {
+    // A text that was only loaded (and did not parse then) is no change of the user's: the
+    // tree takes it as a load does.
+    if (!m_document.TextEdited()) {
+        return buildTreeFromText(text, nullptr, nullptr, true, true);
+    }
+    DocumentStep step(m_document, "Edit text");
+    if (!buildTreeFromText(text, nullptr, nullptr, true, true)) {
+        return false;
+    }
+    step.Commit();
+    return true;
 }
 
 void TfrmJsonEditor::pageControlChange() {
     runCommand([this] {
-        if (textViewStale) {
+        if (m_document.TextViewStale()) {
             try {
                 SetTextViewText(GetJsonText());
             } catch (const std::exception& e) {
@@ -977,8 +1000,8 @@ void TfrmJsonEditor::pageControlChange() {
                 warnJsonFailure(e);
             }
         }
-        if (treeStale) {
-            (void)buildTreeFromText(textViewDocument(), nullptr, nullptr, true, true);
+        if (m_document.TreeStale()) {
+            (void)treeFromTextView(textViewDocument());
         }
     });
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/JsonDocument.h"
 #include "platform/FileBytes.h"
 #include "platform/Ports.h"
 #include "platform/TTreeControl.h"
@@ -52,13 +53,11 @@ inline constexpr int kValueColumn = 2;
 /// Name of a node added under an object, and default name of a pasted or copied node.
 inline constexpr std::string_view kAddName = "<add name>";
 
-/// A document view's filter record. The two counters are kept by the node events and the
-/// node commands; the rest is copied from the filter panel by UpdateFilterFromControls.
+/// A document view's filter record, copied from the filter panel by
+/// UpdateFilterFromControls. The tree counts its nodes and its hidden nodes itself.
 struct TJsonEditorFilter {
     /// The filter hides nodes; the name column then shows full node paths.
     bool active = false;
-    std::int32_t hiddenNodeCount = 0;
-    std::int32_t nodeCount = 0;
     std::string filterText;
     /// filterText with a-z turned into A-Z.
     std::string filterTextUpper;
@@ -337,27 +336,47 @@ public:
     void btnFormatLongLinesClick();
     void btnEditLongLinesClick();
 
-    // --- document state -------------------------------------------------------------
-    [[nodiscard]] bool GetModified() const noexcept { return modified; }
-    void ClearModified() noexcept { modified = false; }
-    [[nodiscard]] const std::string& GetFileName() const noexcept { return fileName; }
-    [[nodiscard]] bool HasFile() const noexcept { return hasFile; }
-    void SetFileName(std::string name, bool isFile);
+    // --- undo and redo ----------------------------------------------------------------
+    /// The Edit menu's and the context menu's Undo and Redo: the document's history on the
+    /// Tree page, and on the Text page too while its text is unedited; the text editor's
+    /// own undo within an edited text.
+    void miUndoClick();
+    void miRedoClick();
+    /// Captions of the two commands ("Undo Delete node"), and whether they can run now.
+    [[nodiscard]] std::string UndoCaption() const;
+    [[nodiscard]] std::string RedoCaption() const;
+    [[nodiscard]] bool CanUndo() const;
+    [[nodiscard]] bool CanRedo() const;
 
+    // --- document state -------------------------------------------------------------
+    [[nodiscard]] bool GetModified() const noexcept { return m_document.Modified(); }
+    void ClearModified() { m_document.MarkUnmodified(); }
+    [[nodiscard]] const std::string& GetFileName() const noexcept { return m_document.FileName(); }
+    [[nodiscard]] bool HasFile() const noexcept { return m_document.HasFile(); }
+    void SetFileName(std::string name, bool isFile);
+    /// The document the view presents: its tree, flags and history.
+    [[nodiscard]] JsonDocument& Document() noexcept { return m_document; }
+    [[nodiscard]] const JsonDocument& Document() const noexcept { return m_document; }
+    /// The text view holds a placeholder instead of the document's text.
+    [[nodiscard]] bool TextViewTooLarge() const noexcept { return m_textViewTooLarge; }
+
+    TJsonEditorFilter filter;
+    TCtrlVTarget ctrlVTarget = TCtrlVTarget::miPasteAsChild;
+    /// The node whose members a type change drops when tmrDeleteNodeChildren fires.
+    TNode pendingChildDeletionNode = kNoNode;
+
+private:
     /// Value tree parsed by SetTreeFromText; exists only while it runs.
     std::unique_ptr<TJSONData> jsonData;
-    bool modified = false;
-    bool textViewStale = false;
-    bool treeStale = false;
-    bool textViewTooLarge = false;
-    std::string fileName;
-    bool hasFile = false;
-    TJsonEditorFilter filter;
-    TNode pendingChildDeletionNode = kNoNode;
-    TCtrlVTarget ctrlVTarget = TCtrlVTarget::miPasteAsChild;
-
+    /// The step of the type change that armed the deferred child deletion.
+    std::uint64_t m_pendingDeletionStep = 0;
+    bool m_textViewTooLarge = false;
     // Declared after the state its node events touch.
-    TTreeControl tree;
+    JsonDocument m_document;
+
+public:
+    /// The document's node tree.
+    TTreeControl& tree;
 
     /// 10 ms, off until a type change arms the deferred child deletion.
     std::unique_ptr<ITimer> tmrDeleteNodeChildren;
@@ -417,6 +436,9 @@ private:
     /// Deletes the siblings before or after `node`; a long run shows a display whose
     /// Cancel works until the first node is freed.
     void deleteSiblingRun(TNode node, bool before);
+    /// The Text page is shown and its text edited: undo and redo are the text editor's.
+    [[nodiscard]] bool textEditorUndoes() const;
+    void undoStep(bool undo);
     /// Duplicate and clone: `copies` copies of the selected node after it.
     void duplicateNode(TNode node, std::int64_t copies);
     /// SetTreeFromText: true when the text parsed into the tree, else the reader's message
@@ -432,6 +454,9 @@ private:
     /// no value. Throws as ReadJsonEvents, leaving the tree empty and the flags unchanged.
     bool readNodesFromText(std::string_view text, const TParseProgress& progress,
                            TTextAfterValue& after);
+    /// The Text page's text becomes the tree: one step when the user edited it. True when
+    /// it parsed.
+    bool treeFromTextView(std::string_view text);
     /// SetJsonText: true when the text parsed into the tree.
     bool setJsonText(std::string_view text, bool keepPlace);
     /// LoadFile's SetJsonText: a text too large for the text view is dropped once it is

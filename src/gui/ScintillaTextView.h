@@ -46,6 +46,8 @@ public:
     /// Through the bar given to SetLongLineBar; without one, nothing shows.
     void ShowLongLineBar(const std::optional<std::string>& message) override;
     void SetLongLineBar(LongLineBar* bar) noexcept { m_longLineBar = bar; }
+    void Undo() override { undo(); }
+    void Redo() override { redo(); }
 
 protected:
     /// Dropped files are for the main window to open, not text to insert.

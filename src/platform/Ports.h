@@ -72,6 +72,9 @@ public:
     /// Shows the bar above the text with `message` and the two ways to edit a text shown
     /// cut (format it, or edit it as it is), or takes the bar away (nullopt).
     virtual void ShowLongLineBar(const std::optional<std::string>& message) = 0;
+    /// The text editor's own undo and redo of the user's edits.
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
 };
 
 /// A timer on the GUI thread's message loop: one interval, one handler.

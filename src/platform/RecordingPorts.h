@@ -81,6 +81,8 @@ public:
     void ShowLongLineBar(const std::optional<std::string>& message) override {
         longLineBar = message;
     }
+    void Undo() override { ++undoCalls; }
+    void Redo() override { ++redoCalls; }
     /// Replaces the text as a user edit and raises the user-change handler.
     void TypeText(std::string_view value);
 
@@ -91,6 +93,8 @@ public:
     std::int64_t placePos = 0;
     std::optional<std::string> longLineBar;
     int setTextCalls = 0;
+    int undoCalls = 0;
+    int redoCalls = 0;
     std::function<void()> onUserChange;
 };
 

@@ -258,8 +258,7 @@ void TTreeControl::spliceRun(TNode first, TNode last, TNode parent, TNode after)
 
 TDetachedRun TTreeControl::Detach(TNode first, TNode last) {
     TDetachedRun run{first, last, 0, 0};
-    if (!IsValid(first) || !IsValid(last) || node(first).parent != node(last).parent ||
-        node(first).parent == limbo()) {
+    if (!IsAttached(first) || !IsValid(last) || node(first).parent != node(last).parent) {
         throw std::invalid_argument("Detach: not a run of siblings in the tree");
     }
     const TNode parent = node(first).parent;
@@ -290,7 +289,8 @@ TDetachedRun TTreeControl::Detach(TNode first, TNode last) {
             throw std::invalid_argument("Detach: not a run of siblings in the tree");
         }
     }
-    spliceRun(first, last, limbo(), LastChild(limbo()));
+    const TNode holder = limbo();
+    spliceRun(first, last, holder, LastChild(holder));
     m_detachedCount += static_cast<int>(run.nodes);
     m_hiddenCount -= run.hidden;
     if (focusTaken) {

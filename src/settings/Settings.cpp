@@ -177,6 +177,10 @@ void TTreeSettings::Read(const TJSONData* value) {
     }
     ctrlVAction = object->GetInteger("ctrlVAction", ctrlVAction);
     namedObjectCopy = object->GetBoolean("namedObjectCopy", namedObjectCopy);
+    const std::int32_t history = object->GetInteger("undoHistoryMiB", undoHistoryMiB);
+    if (history >= 0) {
+        undoHistoryMiB = history;
+    }
 }
 
 std::unique_ptr<TJSONObject> TTreeSettings::Write() const {
@@ -192,6 +196,7 @@ std::unique_ptr<TJSONObject> TTreeSettings::Write() const {
     object->AddInteger("autoExpandNodesCount", autoExpandNodesCount);
     object->AddInteger("ctrlVAction", ctrlVAction);
     object->AddBoolean("namedObjectCopy", namedObjectCopy);
+    object->AddInteger("undoHistoryMiB", undoHistoryMiB);
     return object;
 }
 

@@ -78,6 +78,8 @@ struct TTreeSettings {
     std::int32_t autoExpandNodesCount = 100;
     std::int32_t ctrlVAction = 0;
     bool namedObjectCopy = false;
+    /// Mebibytes of nodes that a document's undo history may hold beyond the document.
+    std::int32_t undoHistoryMiB = 512;
 
     void Read(const TJSONData* value);
     [[nodiscard]] std::unique_ptr<TJSONObject> Write() const;

@@ -178,7 +178,7 @@ TEST_F(DocumentSave, AnUnparsableFileKeepsTheTreePageFromShowingSomethingElse) {
     WriteFileText(a, "[1, 2, 3,]");
     main->actFileReloadExecute();
     EXPECT_EQ(Dump(view().tree), "root[1,2]") << "the old tree stays";
-    EXPECT_TRUE(view().treeStale);
+    EXPECT_TRUE(view().Document().TreeStale());
     dialogs.shown.clear();
     switchTo(TEditorPage::tsTree);
     EXPECT_EQ(tabs.tabs[0]->ports.pages.page, TEditorPage::tsText) << "back to the text";
@@ -234,7 +234,7 @@ TEST_F(DocumentSave, ChoosingAnExistingFileAsksOnEveryPath) {
                                  "\nalready exists, file will be overwritten.\r\n"
                                  "Are you sure you want to continue?";
     start();
-    view().modified = true;
+    view().Document().SetModified();
 
     // Save of a document without a file.
     fileDialogs.answers = {other};
@@ -267,7 +267,7 @@ TEST_F(DocumentSave, ChoosingAnExistingFileAsksOnEveryPath) {
     EXPECT_EQ(read(other), "{\n}");
     EXPECT_EQ(tabs.Names(), other);
     const std::size_t shown = dialogs.shown.size();
-    view().modified = true;
+    view().Document().SetModified();
     dialogs.answers = {TMsgDlgBtn::mbYes};
     fileDialogs.answers = {other};
     EXPECT_TRUE(main->FormCloseQuery());
@@ -325,7 +325,7 @@ TEST_F(DocumentSave, AFileChangedOnDiskIsOverwrittenReloadedOrLeftAsTheUserSays)
 
     WriteFileText(a, "[3]");
     dialogs.answers = {TMsgDlgBtn::mbYes};
-    view().modified = true;
+    view().Document().SetModified();
     main->actFileSaveExecute();
     EXPECT_EQ(read(a), "[\n\t\"again\"\n]");
 }

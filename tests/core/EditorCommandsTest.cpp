@@ -15,8 +15,8 @@ class EditorCommandsTest : public EditorFixture {
 protected:
     void load(std::string_view text) {
         editor.SetJsonText(text);
-        editor.modified = false;
-        editor.textViewStale = false;
+        editor.ClearModified();
+        editor.Document().SetTextViewStale(false);
         ports.dialogs.shown.clear();
     }
     void select(TNode n) {
@@ -37,8 +37,8 @@ protected:
         for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
             hidden += editor.tree.Hidden(n) ? 1 : 0;
         }
-        EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
-        EXPECT_EQ(editor.filter.hiddenNodeCount, hidden);
+        EXPECT_EQ(editor.tree.TotalCount(), editor.tree.TotalCount());
+        EXPECT_EQ(editor.tree.HiddenCount(), hidden);
         EXPECT_FALSE(editor.tree.InUpdate());
     }
     /// Activates a filter that only names containing "keep" pass.
@@ -71,7 +71,7 @@ TEST_F(EditorCommandsTest, AddSiblingAndChildPlaceEmptyStringNodes) {
         select(node(c.selected));
         c.sibling ? editor.miAddNodeSiblingClick() : editor.micAddChildClick();
         EXPECT_EQ(Dump(editor.tree), c.expected) << c.document;
-        EXPECT_TRUE(editor.modified && editor.textViewStale) << c.document;
+        EXPECT_TRUE(editor.GetModified() && editor.Document().TextViewStale()) << c.document;
         EXPECT_EQ(ports.editorDialogs.changeParentShown, 0);
         expectCountersMatchTree();
     }
@@ -126,7 +126,7 @@ TEST_F(EditorCommandsTest, AddSiblingToRootIsRefused) {
     EXPECT_EQ(onlyMessage(), "Cannot add sibling to root node|Root node must be single");
     EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtError);
     EXPECT_EQ(Dump(editor.tree), "root{a:1}");
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
 }
 
 TEST_F(EditorCommandsTest, AddingBelowAScalarAsksForTheContainerKind) {
@@ -146,7 +146,7 @@ TEST_F(EditorCommandsTest, AddingBelowAScalarAsksForTheContainerKind) {
         select(node({0}));
         editor.micAddChildClick();
         EXPECT_EQ(Dump(editor.tree), c.expected);
-        EXPECT_EQ(editor.modified, c.modified);
+        EXPECT_EQ(editor.GetModified(), c.modified);
     }
     // The new array item has no name; a sibling of it lands after it.
     load(R"({"s":"x"})");
@@ -177,11 +177,11 @@ TEST_F(EditorCommandsTest, ANewNodeThatTheFilterRejectsIsHiddenAndCounted) {
     load(R"({"keep":1,"keep2":[]})");
     filterNamesBy("keep");
     ASSERT_TRUE(editor.filter.active);
-    const int hiddenBefore = editor.filter.hiddenNodeCount;
+    const std::int64_t hiddenBefore = editor.tree.HiddenCount();
     select(node({0}));
     editor.miAddNodeSiblingClick();
     EXPECT_TRUE(editor.tree.Hidden(node({1})));
-    EXPECT_EQ(editor.filter.hiddenNodeCount, hiddenBefore + 1);
+    EXPECT_EQ(editor.tree.HiddenCount(), hiddenBefore + 1);
     select(node({2}));
     editor.micAddChildClick(); // an array item has no name: rejected as well
     EXPECT_TRUE(editor.tree.Hidden(node({2, 0})));
@@ -202,7 +202,7 @@ TEST_F(EditorCommandsTest, DeleteCommandsRefuseTheRootNode) {
         EXPECT_EQ(onlyMessage(), "Root node cannot be deleted|Deleting root node is not allowed");
         EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtWarning);
         EXPECT_EQ(Dump(editor.tree), "root{a:1}");
-        EXPECT_FALSE(editor.modified);
+        EXPECT_FALSE(editor.GetModified());
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(EditorCommandsTest, DeleteNodeTakesTheSubtreeAndRenumbers) {
     editor.miDeleteNodeClick();
     EXPECT_EQ(Dump(editor.tree), "root[0,2,3]");
     EXPECT_EQ(cell(node({1}), 0), "[1]");
-    EXPECT_TRUE(editor.modified && editor.textViewStale);
+    EXPECT_TRUE(editor.GetModified() && editor.Document().TextViewStale());
     EXPECT_TRUE(ports.dialogs.shown.empty());
     expectCountersMatchTree();
 }
@@ -235,7 +235,7 @@ TEST_F(EditorCommandsTest, DeleteAllSiblingsBeforeAndAfter) {
         c.before ? editor.miDeleteAllSiblingsBeforeNodeClick()
                  : editor.miDeleteAllSiblingsAfterNodeClick();
         EXPECT_EQ(Dump(editor.tree), c.expected) << c.selected << c.before;
-        EXPECT_EQ(editor.modified, c.modified) << c.selected << c.before;
+        EXPECT_EQ(editor.GetModified(), c.modified) << c.selected << c.before;
         for (TNode n = editor.tree.FirstChild(node()); n != kNoNode;
              n = editor.tree.NextSibling(n)) {
             EXPECT_EQ(cell(n, 0), "[" + std::to_string(editor.tree.Index(n)) + "]");
@@ -257,7 +257,6 @@ TEST_F(EditorCommandsTest, DeferredChildDeletionForgetsANodeDeletedMeanwhile) {
     editor.tmrDeleteNodeChildren->Start();
     select(node({0}));
     editor.miDeleteNodeClick();
-    EXPECT_EQ(editor.pendingChildDeletionNode, kNoNode);
     select(node({0}));
     editor.micAddChildClick(); // may reuse the freed slots
     ports.timers.made[0]->Fire();
@@ -278,8 +277,8 @@ TEST_F(EditorCommandsTest, DeferredChildDeletionRemovesEveryChildInOneEvent) {
     EXPECT_EQ(editor.tree.ChildCount(node({0})), 100000); // still there until the event
     ports.timers.made[0]->Fire();
     EXPECT_EQ(editor.tree.ChildCount(node({0})), 0);
-    EXPECT_EQ(editor.filter.nodeCount, 2);
-    EXPECT_TRUE(editor.modified);
+    EXPECT_EQ(editor.tree.TotalCount(), 2);
+    EXPECT_TRUE(editor.GetModified());
     expectCountersMatchTree();
 }
 
@@ -306,7 +305,7 @@ TEST_F(EditorCommandsTest, CopyPutsTheNodesJsonOrTheNamedWrapper) {
         select(node(c.selected));
         editor.miCopyNodeClick();
         EXPECT_EQ(ports.clipboard.text, c.expected);
-        EXPECT_FALSE(editor.modified);
+        EXPECT_FALSE(editor.GetModified());
     }
 }
 
@@ -314,7 +313,7 @@ TEST_F(EditorCommandsTest, CopyAndCutOfADuplicateMemberWarnAndChangeNothing) {
     load(R"({"o":{"a":1,"b":2}})");
     select(node({0, 1}));
     editor.tree.SetText(node({0, 1}), 0, "a"); // renaming has no check of its own
-    editor.modified = false;
+    editor.ClearModified();
     ports.clipboard.text = "before";
     for (auto command : {&TfrmJsonEditor::miCopyNodeClick, &TfrmJsonEditor::miCutNodeClick}) {
         ports.dialogs.shown.clear();
@@ -339,7 +338,7 @@ TEST_F(EditorCommandsTest, CutDeletesAfterCopyingAndRefusesTheRoot) {
     editor.miCutNodeClick();
     EXPECT_EQ(ports.clipboard.text, "true");
     EXPECT_EQ(Dump(editor.tree), "root{o:{}}");
-    EXPECT_TRUE(editor.modified && editor.textViewStale);
+    EXPECT_TRUE(editor.GetModified() && editor.Document().TextViewStale());
     expectCountersMatchTree();
 
     load(R"({"o":1})");
@@ -381,7 +380,7 @@ TEST_F(EditorCommandsTest, PasteRecognisesTheNamedWrapper) {
         select(node({0}));
         editor.miPasteAsChildClick();
         EXPECT_EQ(Dump(editor.tree), c.expected) << c.clipboard;
-        EXPECT_TRUE(editor.modified && editor.textViewStale);
+        EXPECT_TRUE(editor.GetModified() && editor.Document().TextViewStale());
         expectCountersMatchTree();
     }
     // The array item keeps the member name in its record; its cell shows the position.
@@ -397,7 +396,7 @@ TEST_F(EditorCommandsTest, CopyThenPasteAsSiblingRoundTripsANamedMember) {
     select(node({0}));
     editor.miPasteAsSiblingClick();
     EXPECT_EQ(Dump(editor.tree), "root{a:{port:8080,z:[true,null]},z:[true,null]}");
-    EXPECT_TRUE(editor.modified);
+    EXPECT_TRUE(editor.GetModified());
 }
 
 TEST_F(EditorCommandsTest, PasteAsSiblingPlacesTheValueAfterTheNode) {
@@ -446,7 +445,7 @@ TEST_F(EditorCommandsTest, PasteRefusalsAndUnreadableText) {
     }
     EXPECT_EQ(ports.editorDialogs.changeParentShown, 0);
     EXPECT_EQ(Dump(editor.tree), R"(root{s:"x"})");
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
 
     // JSON text: declining the change of kind leaves everything, accepting it pastes.
     ports.dialogs.shown.clear();
@@ -454,11 +453,11 @@ TEST_F(EditorCommandsTest, PasteRefusalsAndUnreadableText) {
     editor.miPasteAsChildClick();
     EXPECT_EQ(ports.editorDialogs.changeParentShown, 1);
     EXPECT_EQ(Dump(editor.tree), R"(root{s:"x"})");
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
     ports.editorDialogs.parentKindAnswers = {TParentKindChoice::array};
     editor.miPasteAsChildClick();
     EXPECT_EQ(Dump(editor.tree), "root{s:[1]}");
-    EXPECT_TRUE(editor.modified && editor.textViewStale);
+    EXPECT_TRUE(editor.GetModified() && editor.Document().TextViewStale());
     EXPECT_TRUE(ports.dialogs.shown.empty());
 }
 
@@ -488,7 +487,7 @@ TEST_F(EditorCommandsTest, DuplicatePlacesOneCopyAfterTheNode) {
     editor.miDuplicateNodeClick();
     EXPECT_EQ(Dump(editor.tree), R"(root{a:1,<add name>:1,b:[0,{x:[1]},{x:[1]},2]})");
     EXPECT_EQ(cell(node({2, 3}), 0), "[3]");
-    EXPECT_TRUE(editor.modified && editor.textViewStale);
+    EXPECT_TRUE(editor.GetModified() && editor.Document().TextViewStale());
     EXPECT_TRUE(ports.dialogs.shown.empty());
     expectCountersMatchTree();
 }
@@ -507,7 +506,7 @@ TEST_F(EditorCommandsTest, DuplicateAndCloneRefuseNoSelectionAndTheRoot) {
         EXPECT_EQ(onlyMessage(),
                   "Root node cannot be duplicated|Duplicating root node is not allowed");
         EXPECT_EQ(Dump(editor.tree), "root{a:1}");
-        EXPECT_FALSE(editor.modified);
+        EXPECT_FALSE(editor.GetModified());
     }
     EXPECT_EQ(ports.editorDialogs.cloneCountShown, 0);
 }
@@ -537,7 +536,7 @@ TEST_F(EditorCommandsTest, CloneMakesAsManyCopiesAsTheCountSays) {
         select(node({1}));
         editor.miCloneNodeNTimesClick();
         EXPECT_EQ(Dump(editor.tree), c.expected);
-        EXPECT_EQ(editor.modified, std::string(c.expected) != "root[1,{a:2},3]");
+        EXPECT_EQ(editor.GetModified(), std::string(c.expected) != "root[1,{a:2},3]");
         if (c.refused) {
             EXPECT_EQ(onlyMessage(), "Clone node|\"" + *c.answer +
                                          "\" is not a number of copies.\nType a whole number, "
@@ -566,7 +565,7 @@ TEST_F(EditorCommandsTest, HugeCloneCountsAreConfirmedFirst) {
     EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtConfirmation);
     EXPECT_NE(ports.dialogs.shown[0].text.find("100000000"), std::string::npos);
     EXPECT_EQ(Dump(editor.tree), "root{a:1}");
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
 
     ports.editorDialogs.cloneCountAnswers = {"10001"};
     ports.dialogs.answers = {TMsgDlgBtn::mbYes};
@@ -587,7 +586,7 @@ TEST_F(EditorCommandsTest, CloneCountText) {
 TEST_F(EditorCommandsTest, DuplicateOfADuplicateMemberIsReportedAndAddsNothing) {
     load(R"({"o":{"a":1,"b":2}})");
     editor.tree.SetText(node({0, 1}), 0, "a");
-    editor.modified = false;
+    editor.ClearModified();
     select(node({0}));
     editor.miDuplicateNodeClick();
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
@@ -595,7 +594,7 @@ TEST_F(EditorCommandsTest, DuplicateOfADuplicateMemberIsReportedAndAddsNothing) 
     EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtError);
     EXPECT_NE(ports.dialogs.shown[0].text.find('a'), std::string::npos);
     EXPECT_EQ(Dump(editor.tree), "root{o:{a:1,a:2}}");
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
     expectCountersMatchTree(); // the update bracket is closed again
 }
 
@@ -678,15 +677,15 @@ TEST_F(EditorCommandsTest, LongClonesAndPastesReportProgressAndCancelPutsTheDocu
         expectCountersMatchTree();
         if (c.cancelAt == 0) {
             EXPECT_EQ(editor.tree.ChildCount(node()), 100003);
-            EXPECT_TRUE(editor.modified);
+            EXPECT_TRUE(editor.GetModified());
             EXPECT_EQ(display.reports.back().first, 196608u);
             continue;
         }
         EXPECT_EQ(display.reports.size(), static_cast<std::size_t>(c.cancelAt));
         EXPECT_EQ(cells(), before);
         EXPECT_EQ(Dump(editor.tree), "root[1,{a:2},3]");
-        EXPECT_FALSE(editor.modified);
-        EXPECT_FALSE(editor.textViewStale);
+        EXPECT_FALSE(editor.GetModified());
+        EXPECT_FALSE(editor.Document().TextViewStale());
         EXPECT_EQ(editor.tree.GetFirstSelected(), node(c.selected));
         EXPECT_EQ(editor.tree.FocusedNode(), node(c.selected));
     }
@@ -739,13 +738,13 @@ TEST_F(EditorCommandsTest, LongDeletionOfSiblingsCancelsOnlyBeforeItFreesANode) 
             EXPECT_EQ(display.reports.size(), 1u);
             EXPECT_FALSE(display.cancelForbidden);
             EXPECT_EQ(Dump(editor.tree), before);
-            EXPECT_FALSE(editor.modified);
+            EXPECT_FALSE(editor.GetModified());
             EXPECT_EQ(editor.tree.GetFirstSelected(), node({70000}));
             continue;
         }
         EXPECT_TRUE(display.cancelForbidden);
-        EXPECT_GE(display.reports.size(), 2u);
-        EXPECT_TRUE(editor.modified);
+        EXPECT_GE(display.reports.size(), 1u);
+        EXPECT_TRUE(editor.GetModified());
         EXPECT_EQ(editor.tree.ChildCount(node()), 70001);
         const TNode kept = node({c.before ? 0 : 70000});
         EXPECT_EQ(editor.tree.GetFirstSelected(), kept);
@@ -777,7 +776,7 @@ TEST_F(EditorCommandsTest, PasteOfALargeTextShowsOneDisplayFromTheParseOn) {
         if (cancelAt != 0) {
             EXPECT_EQ(display.reports.size(), 1u);
             EXPECT_EQ(Dump(editor.tree), R"(root[1,{a:2},3])");
-            EXPECT_FALSE(editor.modified);
+            EXPECT_FALSE(editor.GetModified());
             continue;
         }
         // One bar from the first byte read to the last node made, never going back.

@@ -34,13 +34,13 @@ protected:
             ++nodes;
             hidden += editor.tree.Hidden(n) ? 1 : 0;
         }
-        if (nodes != editor.filter.nodeCount || nodes != editor.tree.TotalCount()) {
+        if (nodes != editor.tree.TotalCount() || nodes != editor.tree.TotalCount()) {
             return ::testing::AssertionFailure()
-                   << "nodeCount " << editor.filter.nodeCount << ", walk " << nodes;
+                   << "nodeCount " << editor.tree.TotalCount() << ", walk " << nodes;
         }
-        if (hidden != editor.filter.hiddenNodeCount) {
+        if (hidden != editor.tree.HiddenCount()) {
             return ::testing::AssertionFailure()
-                   << "hiddenNodeCount " << editor.filter.hiddenNodeCount << ", walk " << hidden;
+                   << "hiddenNodeCount " << editor.tree.HiddenCount() << ", walk " << hidden;
         }
         if (editor.tree.InUpdate()) {
             return ::testing::AssertionFailure() << "update bracket left open";

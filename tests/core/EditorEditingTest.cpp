@@ -25,7 +25,7 @@ protected:
     }
     void settle() {
         editor.ClearModified();
-        editor.textViewStale = false;
+        editor.Document().SetTextViewStale(false);
         editor.pendingChildDeletionNode = kNoNode;
         deletionTimer().Stop();
     }
@@ -34,8 +34,8 @@ protected:
     std::string valueText(TNode n) const { return NodeValueText(data(n)); }
     /// Both flags an in-place change sets, which must agree.
     bool marked() const {
-        EXPECT_EQ(editor.modified, editor.textViewStale);
-        return editor.modified;
+        EXPECT_EQ(editor.GetModified(), editor.Document().TextViewStale());
+        return editor.GetModified();
     }
 };
 
@@ -179,15 +179,15 @@ TEST_F(EditorEditing, TypeChangesConvertTheValueAsTheTableSays) {
 
 TEST_F(EditorEditing, LeavingAContainerKindDeletesTheChildrenAfterTheEdit) {
     load(R"({"o":{"a":1,"b":[2,3]},"z":0})");
-    ASSERT_EQ(editor.filter.nodeCount, 7);
+    ASSERT_EQ(editor.tree.TotalCount(), 7);
     editor.tree.SetText(node({0}), 1, "String");
     // The children go only when the timer fires, after the edit has returned.
     EXPECT_EQ(Dump(editor.tree), R"(root{o:""<1,[2,3]>,z:0})");
     EXPECT_EQ(deletionTimer().interval, 10);
     deletionTimer().Fire();
     EXPECT_EQ(Dump(editor.tree), R"(root{o:"",z:0})");
-    EXPECT_EQ(editor.filter.nodeCount, 3);
-    EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
+    EXPECT_EQ(editor.tree.TotalCount(), 3);
+    EXPECT_EQ(editor.tree.TotalCount(), editor.tree.TotalCount());
     EXPECT_FALSE(deletionTimer().enabled);
     EXPECT_EQ(editor.pendingChildDeletionNode, kNoNode);
 }
@@ -199,7 +199,7 @@ TEST_F(EditorEditing, ASecondArmingFinishesTheFirstNodesDeletion) {
     EXPECT_EQ(Dump(editor.tree), "root{o:null,p:false<2,3>}");
     deletionTimer().Fire();
     EXPECT_EQ(Dump(editor.tree), "root{o:null,p:false}");
-    EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
+    EXPECT_EQ(editor.tree.TotalCount(), editor.tree.TotalCount());
 
     // A node below the one waiting goes with the waiting node's children.
     load(R"({"o":{"a":{"b":1}}})");
@@ -208,7 +208,7 @@ TEST_F(EditorEditing, ASecondArmingFinishesTheFirstNodesDeletion) {
     EXPECT_EQ(editor.pendingChildDeletionNode, node({0}));
     deletionTimer().Fire();
     EXPECT_EQ(Dump(editor.tree), "root{o:null}");
-    EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
+    EXPECT_EQ(editor.tree.TotalCount(), editor.tree.TotalCount());
 }
 
 TEST_F(EditorEditing, ObjectAndArraySwapKeepChildrenAndTheirNames) {

@@ -79,7 +79,7 @@ TEST_F(EditorExpand, UpToBudgetCountsHiddenChildrenAndNeverOpensPartOfALevel) {
 
     editor.ExpandUpTo(node(), 100, 39);
     EXPECT_TRUE(editor.tree.Expanded(node({0})) && editor.tree.Expanded(node({18})));
-    EXPECT_FALSE(editor.modified || editor.textViewStale);
+    EXPECT_FALSE(editor.GetModified() || editor.Document().TextViewStale());
 }
 
 TEST_F(EditorExpand, UpToCountsOnlyTheLevelsBelowTheStartingNode) {
@@ -107,7 +107,8 @@ TEST_F(EditorExpand, LevelHandlers) {
     EXPECT_EQ(Dump(editor.tree, true), "root{a:{b:{c:{d:1}}},e:[{f:[]}],g:2}");
     editor.miExpandLevelsClick(3);
     EXPECT_EQ(Dump(editor.tree, true), "root+{a:+{b:+{c:{d:1}}},e:+[+{f:[]}],g:2}");
-    EXPECT_FALSE(editor.modified || editor.textViewStale || editor.treeStale);
+    EXPECT_FALSE(editor.GetModified() || editor.Document().TextViewStale() ||
+                 editor.Document().TreeStale());
 }
 
 TEST_F(EditorExpand, AllAndCollapseAllActOnTheSelectionOrTheWholeTree) {
@@ -127,7 +128,7 @@ TEST_F(EditorExpand, AllAndCollapseAllActOnTheSelectionOrTheWholeTree) {
     editor.tree.ClearSelection();
     editor.miCollapseAllClick();
     EXPECT_EQ(Dump(editor.tree, true), "root{a:{b:[1]},c:[{d:2}]}");
-    EXPECT_FALSE(editor.modified || editor.textViewStale);
+    EXPECT_FALSE(editor.GetModified() || editor.Document().TextViewStale());
 }
 
 TEST_F(EditorExpand, CustomUpToWithoutSenderOnlyComplains) {

@@ -201,7 +201,7 @@ TEST_F(EditorFilter, NodeKindsAndEmptyText) {
         filterBy(c.controls);
         EXPECT_EQ(shownPaths(), c.shown);
         EXPECT_EQ(nodesLabel(), c.label);
-        EXPECT_EQ(editor.filter.hiddenNodeCount, hiddenByWalk());
+        EXPECT_EQ(editor.tree.HiddenCount(), hiddenByWalk());
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(EditorFilter, DeepMatchShowsAtItsDepthWithItsPath) {
     EXPECT_EQ(rows[1].depth, 4);
     EXPECT_EQ(cell(rows[1].node, 0), "$.c[0].x.id");
     EXPECT_EQ(nodesLabel(), "Nodes: 2 of 8");
-    EXPECT_EQ(editor.filter.hiddenNodeCount, 6);
+    EXPECT_EQ(editor.tree.HiddenCount(), 6);
     EXPECT_FALSE(editor.GetModified());
 
     const std::vector<std::string> expectedLog{"Filtering started", "Filtering done"};
@@ -340,7 +340,7 @@ TEST_F(EditorFilter, DeepMatchShowsAtItsDepthWithItsPath) {
 
     // Deleting a hidden node keeps the counter; a rebuild shows everything again.
     editor.tree.DeleteNode(node({0}));
-    EXPECT_EQ(editor.filter.hiddenNodeCount, hiddenByWalk());
+    EXPECT_EQ(editor.tree.HiddenCount(), hiddenByWalk());
     EXPECT_EQ(nodesLabel(), "Nodes: 1 of 5");
     editor.SetJsonText(R"({"id":1,"q":2})");
     EXPECT_EQ(nodesLabel(), "Nodes: 3 of 3");
@@ -377,7 +377,7 @@ TEST_F(EditorFilter, ClearFiltersAndGoToNode) {
     EXPECT_TRUE(controls.chbFilterWholeText); // the options keep their state
     EXPECT_EQ(controls.cbFilterSearchFor, 1);
     EXPECT_FALSE(editor.filter.active);
-    EXPECT_EQ(editor.filter.hiddenNodeCount, 0);
+    EXPECT_EQ(editor.tree.HiddenCount(), 0);
     EXPECT_EQ(shownPaths(), "$ $.a $.a.b $.a.b.id $.c");
     EXPECT_EQ(editor.tree.GetFirstSelected(), id);
     EXPECT_FALSE(editor.tree.Selected(node({1})));
@@ -415,7 +415,7 @@ TEST_F(EditorFilter, ClearedFilterRunsOnceMoreAndChangesNothing) {
     EXPECT_FALSE(timer(kUpdateFilterTimer).enabled);
     EXPECT_EQ(logCount("Filter clearing started"), 2); // the late pass ran
     EXPECT_EQ(Dump(editor.tree, true), cleared);
-    EXPECT_EQ(editor.filter.hiddenNodeCount, 0);
+    EXPECT_EQ(editor.tree.HiddenCount(), 0);
     EXPECT_EQ(editor.tree.GetFirstSelected(), id);
     EXPECT_EQ(editor.tree.FocusedNode(), id);
     EXPECT_FALSE(editor.GetModified());
@@ -441,7 +441,7 @@ TEST_F(EditorFilter, DeepDocumentPassNeedsNoRecursion) {
     constexpr int kDepth = 200000;
     editor.SetJsonText(std::string(kDepth, '[') + "\"id\"" + std::string(kDepth, ']'));
     filterBy({.edFilter = "id"});
-    EXPECT_EQ(editor.filter.hiddenNodeCount, kDepth);
+    EXPECT_EQ(editor.tree.HiddenCount(), kDepth);
     ASSERT_EQ(editor.tree.VisibleRows().size(), 1U);
     EXPECT_EQ(editor.tree.VisibleRows()[0].depth, kDepth);
 }
@@ -517,7 +517,7 @@ TEST_F(EditorFilter, LongPassReportsProgressAndCancelPutsTheTreeBack) {
     EXPECT_EQ(ports.progress.displays.size(), 1u);
     EXPECT_EQ(ports.progress.displays[0].reports.back().first, 131072u);
     EXPECT_EQ(nodesLabel(), "Nodes: 25001 of 150004");
-    EXPECT_EQ(editor.filter.hiddenNodeCount, hiddenByWalk());
+    EXPECT_EQ(editor.tree.HiddenCount(), hiddenByWalk());
     EXPECT_TRUE(editor.tree.Expanded(node({2})));
     EXPECT_TRUE(editor.tree.Hidden(node({1, 0})));
     EXPECT_FALSE(editor.tree.Hidden(node({2, 0})));

@@ -151,7 +151,7 @@ TEST_F(FormMain, DroppedFilesOpenInOrderTheLastActive) {
 TEST_F(FormMain, SaveWritesTheDocumentBytesAndClearsTheMarks) {
     const std::string a = file("a.json", "{\"a\": 1}");
     start({a});
-    tabs.Document(0).modified = true;
+    tabs.Document(0).Document().SetModified();
     main->tmrCheckIfFileChangedTimer();
     EXPECT_EQ(frame.title, "[a.json *] - [" + fs::path(a).parent_path().string() + "] - Quillnode");
     EXPECT_EQ(tabs.tabs[0]->caption, "a.json *     ");
@@ -195,8 +195,8 @@ TEST_F(FormMain, OpenAndSaveReportProgressAndACancelLeavesEverythingAsItWas) {
 
     // Saving from the tree reports the nodes written; a cancel keeps the old file.
     TfrmJsonEditor& view = tabs.Document(tabs.TabCount() - 1);
-    view.textViewStale = true;
-    view.modified = true;
+    view.Document().SetTextViewStale(true);
+    view.Document().SetModified();
     WriteFileText(big, "old");
     progress.cancelAtReport = static_cast<int>(reports.size()) + 3 + 1;
     dialogs.answers = {TMsgDlgBtn::mbYes}; // the file changed on disk: overwrite it
@@ -211,7 +211,7 @@ TEST_F(FormMain, OpenAndSaveReportProgressAndACancelLeavesEverythingAsItWas) {
 
 TEST_F(FormMain, SaveOfANewDocumentAsksForANameAndACancelKeepsItModified) {
     start();
-    tabs.Document(0).modified = true;
+    tabs.Document(0).Document().SetModified();
     main->actFileSaveExecute(); // no answer: cancelled
     EXPECT_THAT(fileDialogs.proposedNames, ElementsAre("New1.json"));
     EXPECT_EQ(tabs.Names(), "New1.json*");
@@ -258,7 +258,7 @@ TEST_F(FormMain, FailedSaveKeepsTheDocumentAsItWasAndSaveAllGoesOn) {
     main->actFileNewExecute();
     main->actFileNewExecute();
     for (int tab = 0; tab < 3; ++tab) {
-        tabs.Document(tab).modified = true;
+        tabs.Document(tab).Document().SetModified();
     }
     fileDialogs.answers = {path("no-such-folder/a.json"), std::nullopt, path("c.json")};
     main->actFileSaveAllExecute();
@@ -297,7 +297,7 @@ TEST_F(FormMain, SaveAllWritesOnlyModifiedDocuments) {
 TEST_F(FormMain, SaveAsAsksBeforeOverwritingAnExistingFile) {
     const std::string existing = file("existing.json", "old");
     start();
-    tabs.Document(0).modified = true;
+    tabs.Document(0).Document().SetModified();
     fileDialogs.answers = {existing, existing};
     dialogs.answers = {TMsgDlgBtn::mbNo, TMsgDlgBtn::mbYes};
     main->actFileSaveAsExecute();
@@ -320,8 +320,8 @@ TEST_F(FormMain, SaveOfAnInvalidDocumentWritesNothing) {
     TfrmJsonEditor& view = tabs.Document(0);
     const TNode b = view.tree.NextSibling(view.tree.FirstChild(view.tree.GetFirst()));
     view.tree.SetText(b, kNameColumn, "a"); // the tree holds what no JSON text can
-    view.textViewStale = true;
-    view.modified = true;
+    view.Document().SetTextViewStale(true);
+    view.Document().SetModified();
     main->actFileSaveExecute();
     EXPECT_EQ(read(a), "{\"a\":1,\"b\":2}");
     ASSERT_EQ(dialogs.shown.size(), 1U);
@@ -336,7 +336,7 @@ TEST_F(FormMain, ProgramCloseAsksInTabOrderAndCancelKeepsEverything) {
     main->OpenFile(a);
     main->actFileNewExecute();
     for (int tab = 0; tab < 3; ++tab) {
-        tabs.Document(tab).modified = true;
+        tabs.Document(tab).Document().SetModified();
     }
     frame.bounds = {5, 6, 640, 480};
     dialogs.answers = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel};
@@ -358,7 +358,7 @@ TEST_F(FormMain, ProgramCloseAsksInTabOrderAndCancelKeepsEverything) {
 
 TEST_F(FormMain, CloseQuestionKeepsTheDocumentWhenTheSaveDidNotHappen) {
     start();
-    tabs.Document(0).modified = true;
+    tabs.Document(0).Document().SetModified();
     // Yes, then the save dialog cancelled; Yes, then a save that fails.
     dialogs.answers = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbYes};
     fileDialogs.answers = {std::nullopt, path("missing/x.json")};
@@ -386,7 +386,7 @@ TEST_F(FormMain, ReloadDropsChangesAndIsOffForDocumentsWithoutFile) {
     tabs.SetActiveTab(0);
     EXPECT_TRUE(main->actFileReloadEnabled());
     tabs.Document(0).SetJsonText("[2]");
-    tabs.Document(0).modified = true;
+    tabs.Document(0).Document().SetModified();
     main->actFileReloadExecute();
     EXPECT_EQ(tabs.Names(), a + "|New1.json");
     EXPECT_EQ(tabs.Document(0).GetJsonText(), "[1]");
@@ -441,7 +441,7 @@ TEST_F(FormMain, TabContextMenuClosesTheTabUnderThePointer) {
 TEST_F(FormMain, WatchRefreshesOnlyWhenTheActiveFlagChanges) {
     start();
     main->NewDocument();
-    tabs.Document(1).modified = true;
+    tabs.Document(1).Document().SetModified();
     main->tmrCheckIfFileChangedTimer();
     EXPECT_EQ(frame.title, "[New2.json *] - [] - Quillnode");
     EXPECT_EQ(tabs.tabs[1]->caption, "New2.json *     ");
@@ -477,7 +477,7 @@ TEST_F(FormMain, ExamplesOpenUnderTheirNumbersWithoutFile) {
     EXPECT_EQ(tabs.active, 3);
     EXPECT_EQ(tabs.Document(1).GetJsonText(), Examples()[0].json);
     EXPECT_TRUE(settings.mruJson.Items().empty());
-    tabs.Document(3).modified = true;
+    tabs.Document(3).Document().SetModified();
     main->actFileSaveExecute();
     EXPECT_EQ(fileDialogs.proposedNames.back(), "Example10.json");
 }

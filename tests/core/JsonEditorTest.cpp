@@ -47,8 +47,9 @@ TEST_F(JsonEditor, CreationSetsUpColumnsPageAndFloatClass) {
         EXPECT_EQ(view.tree.columns[c].width, widths[c]);
         EXPECT_EQ(view.tree.columns[c].minWidth, minWidths[c]);
     }
-    EXPECT_FALSE(view.modified || view.textViewStale || view.treeStale || view.textViewTooLarge);
-    EXPECT_EQ(view.filter.nodeCount, 0);
+    EXPECT_FALSE(view.GetModified() || view.Document().TextViewStale() ||
+                 view.Document().TreeStale() || view.TextViewTooLarge());
+    EXPECT_EQ(view.tree.TotalCount(), 0);
     EXPECT_EQ(view.GetFileName(), "");
     EXPECT_FALSE(view.HasFile());
 }
@@ -118,14 +119,14 @@ TEST_F(JsonEditor, ApplySettingsGivesOnlyChangedDefaultWidthsToTheColumns) {
 TEST_F(JsonEditor, SetJsonTextMarksModifiedOnlyWhenNodesWereReplaced) {
     editor.SetJsonText(R"({"a":1})");
     EXPECT_FALSE(editor.GetModified());
-    EXPECT_FALSE(editor.textViewStale);
-    EXPECT_FALSE(editor.treeStale);
+    EXPECT_FALSE(editor.Document().TextViewStale());
+    EXPECT_FALSE(editor.Document().TreeStale());
     EXPECT_EQ(Dump(editor.tree), "root{a:1}");
     EXPECT_EQ(ports.textView.text, R"({"a":1})");
 
     editor.SetJsonText("[true]");
     EXPECT_TRUE(editor.GetModified());
-    EXPECT_FALSE(editor.textViewStale); // the text view was filled after the rebuild
+    EXPECT_FALSE(editor.Document().TextViewStale()); // the text view was filled after the rebuild
     editor.ClearModified();
     EXPECT_FALSE(editor.GetModified());
 }
@@ -133,11 +134,12 @@ TEST_F(JsonEditor, SetJsonTextMarksModifiedOnlyWhenNodesWereReplaced) {
 TEST_F(JsonEditor, LoadLeavesAllThreeFlagsClear) {
     editor.SetJsonText("[1,2,3]");
     ports.textView.TypeText("[1,2,3,4]");
-    ASSERT_TRUE(editor.treeStale && editor.modified);
+    ASSERT_TRUE(editor.Document().TreeStale() && editor.GetModified());
     const std::string path = writeFile("doc.json", R"({"k":"v"})");
 
     EXPECT_EQ(editor.LoadFile(path), 0);
-    EXPECT_FALSE(editor.modified || editor.textViewStale || editor.treeStale);
+    EXPECT_FALSE(editor.GetModified() || editor.Document().TextViewStale() ||
+                 editor.Document().TreeStale());
     EXPECT_EQ(Dump(editor.tree), R"(root{k:"v"})");
     EXPECT_EQ(ports.textView.text, R"({"k":"v"})");
     EXPECT_EQ(editor.GetFileName(), path);
@@ -152,25 +154,22 @@ TEST_F(JsonEditor, LoadLeavesAllThreeFlagsClear) {
     EXPECT_FALSE(editor.HasFile());
 }
 
-TEST_F(JsonEditor, NodeEventsCountNodesAndMarkEveryRemoval) {
+TEST_F(JsonEditor, TheTreeCountsItsNodesAndAFreedNodeIsForgotten) {
     editor.SetJsonText(R"({"a":[1,2],"b":{"c":null}})");
-    EXPECT_EQ(editor.filter.nodeCount, 6);
-    EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
+    EXPECT_EQ(editor.tree.TotalCount(), 6);
 
     editor.tree.SetHidden(node({0, 1}), true);
-    ++editor.filter.hiddenNodeCount; // as the filter counts a node it hides
+    EXPECT_EQ(editor.tree.HiddenCount(), 1);
     editor.pendingChildDeletionNode = node({0});
     editor.tree.DeleteNode(node({0}));
-    EXPECT_EQ(editor.filter.nodeCount, 3);
-    EXPECT_EQ(editor.filter.hiddenNodeCount, 0);
-    EXPECT_TRUE(editor.modified && editor.textViewStale);
+    EXPECT_EQ(editor.tree.TotalCount(), 3);
+    EXPECT_EQ(editor.tree.HiddenCount(), 0);
     EXPECT_EQ(editor.pendingChildDeletionNode, kNoNode); // a freed node is not remembered
 
-    editor.ClearModified();
+    // Closing is no change of the document's.
     editor.FormClose();
-    EXPECT_EQ(editor.filter.nodeCount, 0);
     EXPECT_EQ(editor.tree.TotalCount(), 0);
-    EXPECT_TRUE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
 }
 
 TEST_F(JsonEditor, SetTreeFromTextLogsAndBuildsInOneBracket) {
@@ -187,7 +186,7 @@ TEST_F(JsonEditor, SetTreeFromTextLogsAndBuildsInOneBracket) {
     text += "]";
     editor.SetTreeFromText(text);
     editor.tree.RemoveObserver(&observer);
-    EXPECT_EQ(editor.filter.nodeCount, 2001);
+    EXPECT_EQ(editor.tree.TotalCount(), 2001);
     EXPECT_LE(observer.rowChanges, 2);
     EXPECT_THAT(log, ElementsAre("SetTreeFromText start, length = " + std::to_string(text.size()),
                                  "SetTreeFromText: JSON parsed", "SetTreeFromText end"));
@@ -221,7 +220,7 @@ TEST_F(JsonEditor, AddNodeFromJsonDataAppendsUnderAnyParentAndLeavesTheValue) {
     EXPECT_EQ(Dump(editor.tree), "root{list:[1,{x:[2,{y:3}]}],extra:[2,{y:3}]}");
     EXPECT_EQ(editor.tree.Data(added).name, "ignored"); // kept, though not shown
     EXPECT_EQ(value->JsonText(), R"({"x":[2,{"y":3}]})");
-    EXPECT_EQ(editor.filter.nodeCount, editor.tree.TotalCount());
+    EXPECT_EQ(editor.tree.TotalCount(), editor.tree.TotalCount());
 }
 
 TEST_F(JsonEditor, ConversionCoversUnknownHiddenAndCollapsedNodes) {
@@ -330,7 +329,8 @@ TEST_F(JsonEditor, WriteJsonTextStreamsTheTreeAndStopsWhenTheSinkThrows) {
     }
     text += "]";
     editor.SetJsonText(text);
-    editor.textViewStale = true; // as after an edit in the tree: the tree is the source
+    editor.Document().SetTextViewStale(
+        true); // as after an edit in the tree: the tree is the source
     std::string written;
     int pieces = 0;
     editor.WriteJsonText([&](std::string_view piece) {
@@ -391,7 +391,7 @@ TEST_F(JsonEditor, TheTextSizeEstimateMatchesTheWrittenText) {
 // pieces of about a mebibyte, each reported in bytes, so the progress shows and can cancel.
 TEST_F(JsonEditor, ASaveOfADeepDocumentStreamsAndReportsBytes) {
     editor.SetJsonText(deepArrays(2000)); // about 4 MB formatted
-    editor.textViewStale = true;
+    editor.Document().SetTextViewStale(true);
     ASSERT_TRUE(editor.WritesTreeText());
     const TJsonTextSize size = editor.EstimateJsonTextSize();
     RecordingProgressFactory progress;
@@ -539,7 +539,7 @@ TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
         SCOPED_TRACE(path);
         ports.dialogs.shown.clear();
         const int setTextCalls = ports.textView.setTextCalls;
-        editor.modified = true;
+        editor.Document().SetModified();
         EXPECT_EQ(editor.LoadFile(path), -1);
         ASSERT_EQ(ports.dialogs.shown.size(), 1u);
         const TShownMessage& message = ports.dialogs.shown[0];
@@ -549,7 +549,7 @@ TEST_F(JsonEditor, UnreadableFilesAreReportedAndChangeNothing) {
         EXPECT_THAT(message.buttons, ElementsAre(TMsgDlgBtn::mbOK));
         EXPECT_EQ(editor.GetFileName(), path);
         EXPECT_TRUE(editor.HasFile());
-        EXPECT_TRUE(editor.modified);
+        EXPECT_TRUE(editor.GetModified());
         EXPECT_EQ(Dump(editor.tree), "root[1]");
         EXPECT_EQ(ports.textView.setTextCalls, setTextCalls);
     }
@@ -638,7 +638,7 @@ TEST_F(JsonEditor, UnparsableFileStillLoadsIntoTheTextView) {
     EXPECT_EQ(ports.dialogs.shown[0].icon, TMsgDlgType::mtWarning);
     EXPECT_EQ(Dump(editor.tree), "root{old:true}");
     EXPECT_EQ(ports.textView.text, bad);
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
 }
 
 TEST_F(JsonEditor, TextWithoutValueFailsLikeASyntaxError) {
@@ -651,7 +651,7 @@ TEST_F(JsonEditor, TextWithoutValueFailsLikeASyntaxError) {
         ASSERT_EQ(ports.dialogs.shown.size(), 1u);
         EXPECT_EQ(ports.dialogs.shown[0].text, "Could not parse text as JSON.\n");
         EXPECT_EQ(Dump(editor.tree), "root[1]");
-        EXPECT_TRUE(editor.treeStale);
+        EXPECT_TRUE(editor.Document().TreeStale());
         EXPECT_THAT(log,
                     ElementsAre("SetTreeFromText start, length = " + std::to_string(text.size()),
                                 "SetTreeFromText end"));
@@ -702,7 +702,7 @@ TEST_F(JsonEditor, TextViewLimitIsTenMebibytes) {
     editor.SetJsonText(fits);
     EXPECT_EQ(ports.textView.text.size(), kTextViewMaxLength);
     EXPECT_FALSE(ports.textView.readOnly);
-    EXPECT_FALSE(editor.textViewTooLarge);
+    EXPECT_FALSE(editor.TextViewTooLarge());
 
     log.clear();
     const std::string tooLong = '"' + std::string(kTextViewMaxLength - 1, 'b') + '"';
@@ -710,14 +710,14 @@ TEST_F(JsonEditor, TextViewLimitIsTenMebibytes) {
     EXPECT_EQ(ports.textView.text,
               "This document is larger than 10 MiB: edit it on the Tree page.");
     EXPECT_TRUE(ports.textView.readOnly);
-    EXPECT_TRUE(editor.textViewTooLarge);
-    EXPECT_FALSE(editor.textViewStale);
+    EXPECT_TRUE(editor.TextViewTooLarge());
+    EXPECT_FALSE(editor.Document().TextViewStale());
     EXPECT_EQ(log.back(), "JSON text too long to use in text view, length = 10485761");
     EXPECT_EQ(editor.GetJsonText(), tooLong); // saving uses the tree, never the placeholder
 
     editor.SetJsonText("[]");
     EXPECT_FALSE(ports.textView.readOnly);
-    EXPECT_FALSE(editor.textViewTooLarge);
+    EXPECT_FALSE(editor.TextViewTooLarge());
     EXPECT_THAT(std::vector<std::string>(log.end() - 2, log.end()),
                 ElementsAre("textEdit: setting text", "textEdit: setting text done"));
 }
@@ -731,9 +731,9 @@ TEST_F(JsonEditor, LargeFilesLoadWithThePlaceholderWhetherOrNotTheyParse) {
     EXPECT_EQ(editor.tree.TotalCount(), 2);
     EXPECT_EQ(ports.textView.text, kTextViewTooLargeText);
     EXPECT_TRUE(ports.textView.readOnly);
-    EXPECT_TRUE(editor.textViewTooLarge);
-    EXPECT_FALSE(editor.modified);
-    EXPECT_FALSE(editor.textViewStale);
+    EXPECT_TRUE(editor.TextViewTooLarge());
+    EXPECT_FALSE(editor.GetModified());
+    EXPECT_FALSE(editor.Document().TextViewStale());
     EXPECT_EQ(log.back(),
               "JSON text too long to use in text view, length = " + std::to_string(large.size()));
     EXPECT_TRUE(editor.GetJsonText() == large); // no 10 MB diff in a failure message
@@ -758,7 +758,11 @@ TEST_F(JsonEditor, GetJsonTextPrefersTheUsersTextUntilTheTreeChanges) {
     editor.SetJsonText("[1,2]");
     ports.textView.TypeText("[ 1 , 2 ]  ");
     EXPECT_EQ(editor.GetJsonText(), "[ 1 , 2 ]  ");
-    editor.tree.DeleteNode(node({0}));
+    ports.pages.page = TEditorPage::tsTree;
+    editor.pageControlChange();
+    editor.tree.ClearSelection();
+    editor.tree.SetSelected(node({0}), true);
+    editor.miDeleteNodeClick();
     EXPECT_EQ(editor.GetJsonText(), "[2]");
 }
 
@@ -775,8 +779,10 @@ TEST_F(JsonEditor, SwitchingWithoutChangesDoesNothing) {
 
 TEST_F(JsonEditor, SwitchingToTextRegeneratesOrReportsDuplicates) {
     editor.SetJsonText(R"({"a":1,"b":2,"c":3})");
-    editor.tree.Data(node({1})).name = "a";
-    editor.tree.DeleteNode(node({2}));
+    editor.tree.SetText(node({1}), kNameColumn, "a");
+    editor.tree.ClearSelection();
+    editor.tree.SetSelected(node({2}), true);
+    editor.miDeleteNodeClick();
     ports.pages.page = TEditorPage::tsText; // the user's switch
     editor.pageControlChange();
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
@@ -787,27 +793,27 @@ TEST_F(JsonEditor, SwitchingToTextRegeneratesOrReportsDuplicates) {
     EXPECT_EQ(ports.pages.page, TEditorPage::tsTree);
     EXPECT_EQ(editor.tree.GetFirstSelected(), node({1})); // the second "a"
     EXPECT_EQ(editor.tree.FocusedNode(), node({1}));
-    EXPECT_TRUE(editor.textViewStale);
+    EXPECT_TRUE(editor.Document().TextViewStale());
     EXPECT_EQ(ports.textView.text, R"({"a":1,"b":2,"c":3})");
 
-    editor.tree.Data(node({1})).name = "b";
+    editor.tree.SetText(node({1}), kNameColumn, "b");
     editor.pageControlChange();
     EXPECT_EQ(ports.textView.text, "{\n\t\"a\": 1,\n\t\"b\": 2\n}");
-    EXPECT_FALSE(editor.textViewStale);
+    EXPECT_FALSE(editor.Document().TextViewStale());
     EXPECT_FALSE(ports.textView.readOnly);
 }
 
 TEST_F(JsonEditor, SwitchingToTreeReparsesTheUsersText) {
     editor.SetJsonText("[1]");
     ports.textView.TypeText("[1,");
-    EXPECT_TRUE(editor.modified && editor.treeStale);
+    EXPECT_TRUE(editor.GetModified() && editor.Document().TreeStale());
     ports.pages.page = TEditorPage::tsTree;
     editor.pageControlChange();
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
     EXPECT_EQ(ports.dialogs.shown[0].caption, "Text parsing failed");
     EXPECT_EQ(ports.pages.page, TEditorPage::tsText);
     EXPECT_EQ(Dump(editor.tree), "root[1]");
-    EXPECT_TRUE(editor.treeStale);
+    EXPECT_TRUE(editor.Document().TreeStale());
     // The text view shows where the reader stopped: at the end of the text here.
     EXPECT_EQ(ports.textView.placeLine, 1);
     EXPECT_EQ(ports.textView.placePos, 0);
@@ -820,8 +826,8 @@ TEST_F(JsonEditor, SwitchingToTreeReparsesTheUsersText) {
     ports.textView.TypeText("{ \"x\" : [1, 2] }");
     editor.pageControlChange();
     EXPECT_EQ(Dump(editor.tree), "root{x:[1,2]}");
-    EXPECT_FALSE(editor.treeStale);
-    EXPECT_TRUE(editor.textViewStale); // the rebuild freed the old nodes
+    EXPECT_FALSE(editor.Document().TreeStale());
+    EXPECT_TRUE(editor.Document().TextViewStale()); // the rebuild freed the old nodes
     EXPECT_EQ(ports.textView.text, "{ \"x\" : [1, 2] }");
 
     settings.json.generateFormatted = false;
@@ -888,7 +894,7 @@ TEST_F(JsonEditor, MillionLevelsDeepDocumentRoundTrips) {
         text += "]}";
     }
     editor.SetJsonText(text);
-    ASSERT_EQ(editor.filter.nodeCount, kDepth + 1);
+    ASSERT_EQ(editor.tree.TotalCount(), kDepth + 1);
     editor.miExpandAllClick();
     TNode deepest = editor.tree.GetFirst();
     while (editor.tree.FirstChild(deepest) != kNoNode) {
@@ -899,7 +905,7 @@ TEST_F(JsonEditor, MillionLevelsDeepDocumentRoundTrips) {
     EXPECT_EQ(editor.GetNodePath(deepest).size(), std::size_t{kDepth / 2 * 5 + 1});
     EXPECT_EQ(editor.GetNodeJsonText(editor.tree.GetFirst()), text);
     editor.FormClose();
-    EXPECT_EQ(editor.filter.nodeCount, 0);
+    EXPECT_EQ(editor.tree.TotalCount(), 0);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(LongLineView, ShowsTheTextCutReadOnlyAndSavesItWhole) {
               "Line 2 is " + std::to_string(text.size() - 10) +
                   " bytes long, too long to edit here quickly: the text is shown cut into "
                   "lines of 1000 bytes, read-only.");
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
     // The text after the first value stays in the document, as the file had it.
     EXPECT_TRUE(editor.GetJsonText() == text);
     std::string written;
@@ -123,10 +123,12 @@ TEST_F(LongLineView, EditingAsItIsShowsTheLineWholeFromThenOn) {
     EXPECT_TRUE(ports.textView.text == text);
     EXPECT_FALSE(ports.textView.readOnly);
     EXPECT_FALSE(ports.textView.longLineBar);
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
 
     // A tree edit writes the text again, compact and on one line: it stays whole.
-    editor.tree.DeleteNode(node({0}));
+    editor.tree.ClearSelection();
+    editor.tree.SetSelected(node({0}), true);
+    editor.miDeleteNodeClick();
     editor.pageControlChange();
     EXPECT_FALSE(editor.TextViewCut());
     EXPECT_TRUE(ports.textView.text == "[" + text.substr(3));
@@ -139,7 +141,7 @@ TEST_F(LongLineView, FormattingEditsTheTreesFormattedText) {
     EXPECT_FALSE(ports.textView.readOnly);
     EXPECT_FALSE(ports.textView.longLineBar);
     EXPECT_THAT(ports.textView.text, ::testing::StartsWith("[\n\t0,\n\t1,\n"));
-    EXPECT_TRUE(editor.modified); // the file's text is not this one
+    EXPECT_TRUE(editor.GetModified()); // the file's text is not this one
     EXPECT_TRUE(editor.GetJsonText() == ports.textView.text);
 }
 
@@ -153,7 +155,7 @@ TEST_F(LongLineView, FormattingATextThatDoesNotParseShowsTheFaultInTheCutText) {
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
     EXPECT_EQ(ports.dialogs.shown[0].caption, "Text parsing failed");
     EXPECT_TRUE(editor.TextViewCut()); // nothing changed
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
     // The caret is where the reader stopped, just after the 'x', in the cut text.
     const std::string& cut = ports.textView.text;
     std::size_t lineStart = 0;
@@ -176,7 +178,7 @@ TEST_F(LongLineView, AFormattedTextOverTheTextPagesLimitIsRefused) {
     ASSERT_EQ(ports.dialogs.shown.size(), 1u);
     EXPECT_THAT(ports.dialogs.shown[0].text, HasSubstr("more than the Text page edits (10 MiB)"));
     EXPECT_TRUE(editor.TextViewCut());
-    EXPECT_FALSE(editor.modified);
+    EXPECT_FALSE(editor.GetModified());
     EXPECT_TRUE(editor.GetJsonText() == text);
 }
 

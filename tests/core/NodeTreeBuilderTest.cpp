@@ -63,10 +63,10 @@ TEST_P(TextToNodes, MakesTheNodesAndMessagesOfTheValueTreePath) {
     EXPECT_EQ(direct.message(), viaValues.message());
     if (viaValues.message().empty()) {
         EXPECT_EQ(RecordDump(direct.editor.tree), RecordDump(viaValues.editor.tree));
-        EXPECT_EQ(direct.editor.filter.nodeCount, direct.editor.tree.TotalCount());
+        EXPECT_EQ(direct.editor.tree.TotalCount(), direct.editor.tree.TotalCount());
     } else {
         EXPECT_EQ(direct.editor.tree.TotalCount(), 0) << "a refused text leaves no node";
-        EXPECT_EQ(direct.editor.filter.nodeCount, 0);
+        EXPECT_EQ(direct.editor.tree.TotalCount(), 0);
     }
 }
 
@@ -87,13 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextToNodesFailure, ARefusedTextKeepsTheFlagsOfAnEmptyDocument) {
     Document document;
-    document.editor.modified = true;
-    document.editor.textViewStale = false;
+    document.editor.Document().SetModified();
+    document.editor.Document().SetTextViewStale(false);
     document.editor.SetTreeFromText(R"({"a":[1,2,3],"a":0})");
     EXPECT_EQ(document.message(), "Could not parse text as JSON.\nDuplicate object member: \"a\"");
     EXPECT_EQ(document.editor.tree.TotalCount(), 0);
-    EXPECT_TRUE(document.editor.modified);
-    EXPECT_FALSE(document.editor.textViewStale) << "the typed text stays the document's text";
+    EXPECT_TRUE(document.editor.GetModified());
+    EXPECT_FALSE(document.editor.Document().TextViewStale())
+        << "the typed text stays the document's text";
 }
 
 } // namespace

@@ -60,7 +60,8 @@ const std::string kDefaultFile = "{\r\n"
                                  "    \"autoExpandLevelsCount\" : 10,\r\n"
                                  "    \"autoExpandNodesCount\" : 100,\r\n"
                                  "    \"ctrlVAction\" : 0,\r\n"
-                                 "    \"namedObjectCopy\" : false\r\n"
+                                 "    \"namedObjectCopy\" : false,\r\n"
+                                 "    \"undoHistoryMiB\" : 512\r\n"
                                  "  }\r\n"
                                  "}";
 

@@ -174,7 +174,7 @@ TEST_F(DocumentWidgetTest, InvalidTextStaysOnTheTextPageWithTheWarning) {
     text.setFocus();
     QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(&text, ",");
-    EXPECT_TRUE(Core().treeStale);
+    EXPECT_TRUE(Core().Document().TreeStale());
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -208,7 +208,7 @@ TEST_F(DocumentWidgetTest, AParseErrorPutsTheCaretOnItsPlaceInView) {
     text.setFocus();
     QTest::keyClick(&text, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClicks(&text, " ");
-    ASSERT_TRUE(Core().treeStale);
+    ASSERT_TRUE(Core().Document().TreeStale());
     messages.shown.clear();
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
@@ -261,7 +261,7 @@ TEST_F(DocumentWidgetTest, TheLongLineBarsButtonsMakeTheTextEditable) {
         EXPECT_EQ(Core().GetModified(), formatted);
         QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(&text, " ");
-        EXPECT_TRUE(Core().treeStale);
+        EXPECT_TRUE(Core().Document().TreeStale());
     }
 }
 

@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, StartsWithANewDocumentAndCountsOn) {
 
 TEST_F(MainWindowTest, AnEditShowsInTitleAndCaptionWithinAWatchTick) {
     Start({File("a.json")});
-    window->DocumentWidget(0)->Editor().modified = true;
+    window->DocumentWidget(0)->Editor().Document().SetModified();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Tabs().tabText(0) == "a.json *     "; }, 2000));
     EXPECT_TRUE(window->windowTitle().startsWith("[a.json *] - ["));
 }
@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, TabsMoveFromPressToReleaseAndCloseByTheirButtons) {
 
     auto* closeButton = qobject_cast<QAbstractButton*>(Bar().tabButton(1, QTabBar::RightSide));
     ASSERT_NE(closeButton, nullptr);
-    window->DocumentWidget(1)->Editor().modified = true;
+    window->DocumentWidget(1)->Editor().Document().SetModified();
     messages.answers = {TMsgDlgBtn::mbCancel};
     closeButton->click();
     EXPECT_EQ(Order(), "New4.json|New2.json|New3.json|New1.json");
@@ -200,8 +200,8 @@ TEST_F(MainWindowTest, KeysSwitchAndCloseDocumentsAndPages) {
 
     key(Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(Order(), "New1.json|New2.json");
-    window->DocumentWidget(0)->Editor().modified = true;
-    window->DocumentWidget(1)->Editor().modified = true;
+    window->DocumentWidget(0)->Editor().Document().SetModified();
+    window->DocumentWidget(1)->Editor().Document().SetModified();
     messages.answers = {TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel};
     window->Command("actFileCloseAll")->trigger();
     EXPECT_EQ(Order(), "New2.json") << "a Cancel stops Close All";
@@ -242,7 +242,7 @@ TEST_F(MainWindowTest, RecentFilesSubmenuIsRebuiltWhenTheFileMenuOpens) {
 
 TEST_F(MainWindowTest, CloseAsksAndACancelKeepsTheWindow) {
     Start();
-    window->DocumentWidget(0)->Editor().modified = true;
+    window->DocumentWidget(0)->Editor().Document().SetModified();
     messages.answers = {TMsgDlgBtn::mbCancel};
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
@@ -318,7 +318,7 @@ TEST_F(MainWindowTest, ChoosingAnExistingFileForANewDocumentAsksFirst) {
     messages.answers = {TMsgDlgBtn::mbNo};
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_THAT(messages.shown.back().text, ::testing::HasSubstr("already exists"));
-    window->DocumentWidget(0)->Editor().modified = true;
+    window->DocumentWidget(0)->Editor().Document().SetModified();
     files.answers = {existing};
     messages.answers = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
     EXPECT_FALSE(window->close());

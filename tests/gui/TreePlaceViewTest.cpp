@@ -89,7 +89,7 @@ TEST_F(TreePlaceView, AnEditOnTheTextPageKeepsTheCurrentNodeInView) {
     SwitchPage(1);
     QTest::keyClick(&widget->Text(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(&widget->Text(), Qt::Key_Space);
-    ASSERT_TRUE(Core().treeStale);
+    ASSERT_TRUE(Core().Document().TreeStale());
     SwitchPage(0);
     EXPECT_EQ(Current(), "$.m399.y@0");
     EXPECT_TRUE(InView(Node("$.m399.y")));

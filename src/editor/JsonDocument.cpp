@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/JsonDocument.h"
+
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "diagnostics/Log.h"
+#include "editor/UpdateBracket.h"
+
+namespace qn {
+
+JsonDocument::JsonDocument(ITreeEvents* events) : m_tree(events) {}
+
+JsonDocument::~JsonDocument() {
+    // The tree frees every node, the detached ones included.
+    ClearHistory(true);
+}
+
+void JsonDocument::SetFileName(std::string name, bool isFile) {
+    m_fileName = std::move(name);
+    m_hasFile = isFile;
+}
+
+bool JsonDocument::Modified() const noexcept {
+    return m_dirty || m_textEdited || m_saved != static_cast<std::int64_t>(m_position);
+}
+
+void JsonDocument::modifiedMayChange() {
+    if (onModifiedChange) {
+        onModifiedChange();
+    }
+}
+
+void JsonDocument::SetModified() {
+    m_dirty = true;
+    modifiedMayChange();
+}
+
+void JsonDocument::SetTextEdited(bool edited) {
+    m_textEdited = edited;
+    modifiedMayChange();
+}
+
+void JsonDocument::MarkUnmodified() {
+    m_dirty = false;
+    m_textEdited = false;
+    m_saved = static_cast<std::int64_t>(m_position);
+    modifiedMayChange();
+}
+
+// --- steps ------------------------------------------------------------------------------
+
+void JsonDocument::BeginStep(std::string_view name) {
+    if (m_openDepth++ == 0) {
+        m_open = Step{std::string(name), 0, {}, {}};
+    }
+}
+
+JsonDocument::Step& JsonDocument::openStep() {
+    if (m_openDepth == 0) {
+        throw std::logic_error("A document change outside a step");
+    }
+    return m_open;
+}
+
+void JsonDocument::EndStep() {
+    if (m_openDepth == 0 || --m_openDepth > 0) {
+        return;
+    }
+    Step step = std::exchange(m_open, Step{});
+    if (step.actions.empty()) {
+        return;
+    }
+    dropRedoSteps();
+    step.serial = m_nextSerial++;
+    m_steps.push_back(std::move(step));
+    ++m_position;
+    m_textViewStale = true;
+    keepWithinBudget();
+    modifiedMayChange();
+}
+
+void JsonDocument::CancelStep() {
+    if (m_openDepth == 0 || --m_openDepth > 0) {
+        return;
+    }
+    Step step = std::exchange(m_open, Step{});
+    UpdateBracket bracket(m_tree);
+    for (auto action = step.actions.rbegin(); action != step.actions.rend(); ++action) {
+        apply(step, *action, false);
+    }
+    release(step, true);
+}
+
+void JsonDocument::ContinueStep(std::uint64_t serial, std::string_view name) {
+    if (m_openDepth == 0 && serial != 0 && m_position == m_steps.size() && m_position > 0 &&
+        m_steps.back().serial == serial) {
+        m_open = std::move(m_steps.back());
+        m_steps.pop_back();
+        --m_position;
+        m_openDepth = 1;
+        return;
+    }
+    BeginStep(name);
+}
+
+std::uint64_t JsonDocument::LastStepSerial() const noexcept {
+    return m_position > 0 ? m_steps[m_position - 1].serial : 0;
+}
+
+// --- mutations --------------------------------------------------------------------------
+
+void JsonDocument::SetData(TNode node, TTreeData data) {
+    Step& step = openStep();
+    step.records.reserve(step.records.size() + 1);
+    step.actions.reserve(step.actions.size() + 1);
+    std::swap(m_tree.Data(node), data);
+    step.records.push_back(std::move(data));
+    step.actions.push_back(
+        Action{ActionKind::Data, node, kNoNode, TDetachedRun{}, step.records.size() - 1});
+    m_tree.InvalidateNode(node);
+}
+
+void JsonDocument::Inserted(TNode first, TNode last) {
+    Step& step = openStep();
+    const TNode parent = m_tree.Parent(first);
+    const TNode after = m_tree.PrevSibling(first);
+    // Copies made one after another next to each other extend one run.
+    if (!step.actions.empty()) {
+        Action& previous = step.actions.back();
+        if (previous.kind == ActionKind::Insert && previous.node == parent) {
+            if (m_tree.NextSibling(last) == previous.run.first) {
+                previous.run.first = first;
+                previous.after = after;
+                return;
+            }
+            if (m_tree.NextSibling(previous.run.last) == first) {
+                previous.run.last = last;
+                return;
+            }
+        }
+    }
+    step.actions.push_back(Action{ActionKind::Insert, parent, after, TDetachedRun{first, last}, 0});
+}
+
+void JsonDocument::Remove(TNode first, TNode last) {
+    Step& step = openStep();
+    step.actions.reserve(step.actions.size() + 1);
+    Action action{ActionKind::Remove, m_tree.Parent(first), m_tree.PrevSibling(first),
+                  TDetachedRun{first, last}, 0};
+    detach(action);
+    step.actions.push_back(action);
+}
+
+void JsonDocument::RemoveAll() {
+    const TNode first = m_tree.GetFirst();
+    if (first != kNoNode) {
+        Remove(first, m_tree.LastChild(m_tree.RootNode()));
+    }
+}
+
+void JsonDocument::detach(Action& action) {
+    action.run = m_tree.Detach(action.run.first, action.run.last);
+    m_heldNodes += action.run.nodes;
+}
+
+void JsonDocument::attach(Action& action) {
+    m_tree.Attach(action.run, action.node, action.after);
+    m_heldNodes -= action.run.nodes;
+}
+
+void JsonDocument::apply(Step& step, Action& action, bool forward) {
+    switch (action.kind) {
+    case ActionKind::Data:
+        std::swap(m_tree.Data(action.node), step.records[action.record]);
+        m_tree.InvalidateNode(action.node);
+        break;
+    case ActionKind::Insert:
+        forward ? attach(action) : detach(action);
+        break;
+    case ActionKind::Remove:
+        forward ? detach(action) : attach(action);
+        break;
+    }
+}
+
+// --- undo and redo ----------------------------------------------------------------------
+
+std::string_view JsonDocument::UndoName() const noexcept {
+    return CanUndo() ? std::string_view(m_steps[m_position - 1].name) : std::string_view();
+}
+
+std::string_view JsonDocument::RedoName() const noexcept {
+    return CanRedo() ? std::string_view(m_steps[m_position].name) : std::string_view();
+}
+
+namespace {
+
+/// The node a step is about once it is undone or done again: a changed record's node, a
+/// run put back, or the place a run left.
+TNode focusAfter(const TTreeControl& tree, TNode node, TNode after, TNode first, bool present) {
+    if (present) {
+        return first;
+    }
+    if (after != kNoNode) {
+        return after;
+    }
+    const TNode next = tree.FirstChild(node);
+    return next != kNoNode ? next : (node == tree.RootNode() ? kNoNode : node);
+}
+
+} // namespace
+
+TNode JsonDocument::Undo() {
+    if (!CanUndo() || InStep()) {
+        return kNoNode;
+    }
+    Step& step = m_steps[m_position - 1];
+    UpdateBracket bracket(m_tree);
+    std::size_t undone = 0;
+    try {
+        for (auto action = step.actions.rbegin(); action != step.actions.rend(); ++action) {
+            apply(step, *action, false);
+            ++undone;
+        }
+    } catch (...) {
+        for (auto action = step.actions.end() - static_cast<std::ptrdiff_t>(undone);
+             action != step.actions.end(); ++action) {
+            apply(step, *action, true);
+        }
+        throw;
+    }
+    --m_position;
+    m_textViewStale = true;
+    modifiedMayChange();
+    const Action& first = step.actions.front();
+    return first.kind == ActionKind::Data
+               ? first.node
+               : focusAfter(m_tree, first.node, first.after, first.run.first,
+                            first.kind == ActionKind::Remove);
+}
+
+TNode JsonDocument::Redo() {
+    if (!CanRedo() || InStep()) {
+        return kNoNode;
+    }
+    Step& step = m_steps[m_position];
+    UpdateBracket bracket(m_tree);
+    std::size_t done = 0;
+    try {
+        for (Action& action : step.actions) {
+            apply(step, action, true);
+            ++done;
+        }
+    } catch (...) {
+        for (auto action = step.actions.begin() + static_cast<std::ptrdiff_t>(done);
+             action != step.actions.begin();) {
+            --action;
+            apply(step, *action, false);
+        }
+        throw;
+    }
+    ++m_position;
+    m_textViewStale = true;
+    modifiedMayChange();
+    const Action& last = step.actions.back();
+    return last.kind == ActionKind::Data ? last.node
+                                         : focusAfter(m_tree, last.node, last.after, last.run.first,
+                                                      last.kind == ActionKind::Insert);
+}
+
+void JsonDocument::release(Step& step, bool undone) {
+    const ActionKind detached = undone ? ActionKind::Insert : ActionKind::Remove;
+    for (Action& action : step.actions) {
+        if (action.kind == detached) {
+            m_tree.FreeDetached(action.run);
+            m_heldNodes -= action.run.nodes;
+        }
+    }
+}
+
+void JsonDocument::dropRedoSteps() {
+    while (m_steps.size() > m_position) {
+        release(m_steps.back(), true);
+        m_steps.pop_back();
+    }
+    if (m_saved > static_cast<std::int64_t>(m_position)) {
+        m_saved = -1;
+    }
+}
+
+void JsonDocument::ClearHistory(bool treeCleared) {
+    if (!treeCleared) {
+        for (std::size_t i = 0; i < m_steps.size(); ++i) {
+            release(m_steps[i], i >= m_position);
+        }
+    }
+    const bool atSaved = m_saved == static_cast<std::int64_t>(m_position);
+    m_steps.clear();
+    m_position = 0;
+    m_saved = atSaved ? 0 : -1;
+    m_heldNodes = 0;
+}
+
+std::uint64_t JsonDocument::HistoryBytes() const noexcept {
+    return static_cast<std::uint64_t>(m_heldNodes) * TTreeControl::NodeBytes();
+}
+
+void JsonDocument::SetHistoryBudget(std::uint64_t bytes) {
+    m_budget = bytes;
+    keepWithinBudget();
+}
+
+void JsonDocument::keepWithinBudget() {
+    // The last step stays whatever it holds: a command is always undoable once.
+    while (HistoryBytes() > m_budget && m_position > 1) {
+        Step& oldest = m_steps.front();
+        Log("Undo history: the oldest step, \"", oldest.name,
+            "\", is forgotten to keep the "
+            "history within ",
+            std::to_string(m_budget >> 20), " MiB");
+        release(oldest, false);
+        m_steps.pop_front();
+        --m_position;
+        m_saved = m_saved <= 0 ? -1 : m_saved - 1;
+    }
+}
+
+} // namespace qn

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/TTreeControl.h"
+
+namespace qn {
+
+/// The default of the history's budget: bytes of nodes that only the history holds.
+inline constexpr std::uint64_t kDefaultHistoryBudget = std::uint64_t{512} << 20;
+
+/// One open document's content and state: the node tree, the file it belongs to, the
+/// flags that tell which view is out of date and whether it was changed, and the history
+/// of its changes.
+///
+/// Every change of the content goes through the mutation operations inside a step
+/// (BeginStep .. EndStep, see DocumentStep), and each records its inverse: a record is
+/// swapped with the one it replaced, removed nodes are detached and kept, not freed, so
+/// that undoing a step of millions of nodes relinks them instead of copying anything.
+/// Nodes made for a step are made in the tree by the caller and then handed to Inserted.
+class JsonDocument {
+public:
+    explicit JsonDocument(ITreeEvents* events = nullptr);
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+    ~JsonDocument();
+
+    [[nodiscard]] TTreeControl& Tree() noexcept { return m_tree; }
+    [[nodiscard]] const TTreeControl& Tree() const noexcept { return m_tree; }
+
+    // --- file and flags ---------------------------------------------------------------
+    [[nodiscard]] const std::string& FileName() const noexcept { return m_fileName; }
+    [[nodiscard]] bool HasFile() const noexcept { return m_hasFile; }
+    void SetFileName(std::string name, bool isFile);
+    /// Changed since it was last loaded or saved: the history is not where it was then,
+    /// or something outside the history changed (typed text, a text formatted anew).
+    [[nodiscard]] bool Modified() const noexcept;
+    /// A change outside the history; it lasts until the next MarkUnmodified.
+    void SetModified();
+    /// The text view was edited (a change that becomes a step when the tree takes the text).
+    void SetTextEdited(bool edited);
+    [[nodiscard]] bool TextEdited() const noexcept { return m_textEdited; }
+    /// The document was loaded or saved: its current state is the one on disk.
+    void MarkUnmodified();
+    /// The text view does not show the tree's content.
+    [[nodiscard]] bool TextViewStale() const noexcept { return m_textViewStale; }
+    void SetTextViewStale(bool stale) noexcept { m_textViewStale = stale; }
+    /// The tree does not hold the text view's content.
+    [[nodiscard]] bool TreeStale() const noexcept { return m_treeStale; }
+    void SetTreeStale(bool stale) noexcept { m_treeStale = stale; }
+    /// Called after anything that may change Modified().
+    std::function<void()> onModifiedChange;
+
+    // --- steps ------------------------------------------------------------------------
+    /// Opens a step named `name` (shown as "Undo <name>"); a step opened inside another
+    /// belongs to the outer one.
+    void BeginStep(std::string_view name);
+    /// Closes the step; one that changed nothing leaves no trace. The redo steps go.
+    void EndStep();
+    /// Undoes what the open step changed so far and forgets it (a cancelled command).
+    void CancelStep();
+    /// Adds the changes that follow to the last step again, when it is the step
+    /// `serial` names and nothing came after it; else opens a new step named `name`.
+    void ContinueStep(std::uint64_t serial, std::string_view name);
+    /// The serial number of the last step done, 0 when none.
+    [[nodiscard]] std::uint64_t LastStepSerial() const noexcept;
+    [[nodiscard]] bool InStep() const noexcept { return m_openDepth > 0; }
+
+    // --- mutations (inside a step) ----------------------------------------------------
+    /// Replaces `node`'s record with `data`.
+    void SetData(TNode node, TTreeData data);
+    /// The siblings `first` .. `last` were just made, with their subtrees.
+    void Inserted(TNode first, TNode last);
+    /// Takes the siblings `first` .. `last` out of the tree with their subtrees.
+    void Remove(TNode first, TNode last);
+    /// Takes every top-level node out of the tree (a new root is then Inserted).
+    void RemoveAll();
+
+    // --- undo and redo ----------------------------------------------------------------
+    [[nodiscard]] bool CanUndo() const noexcept { return m_position > 0; }
+    [[nodiscard]] bool CanRedo() const noexcept { return m_position < m_steps.size(); }
+    [[nodiscard]] std::string_view UndoName() const noexcept;
+    [[nodiscard]] std::string_view RedoName() const noexcept;
+    /// Undoes (redoes) the last step (the next one); returns the node the step is about,
+    /// to become the current one, or kNoNode. When memory runs out half way, what was
+    /// undone is done again and std::bad_alloc passes on: the document is as before.
+    TNode Undo();
+    TNode Redo();
+    /// Forgets every step; their detached nodes are freed unless `treeCleared` says the
+    /// tree is about to be cleared anyway.
+    void ClearHistory(bool treeCleared = false);
+    /// Bytes of nodes that only the history holds, and the most it may hold: beyond it
+    /// the oldest steps go (never the last one).
+    [[nodiscard]] std::uint64_t HistoryBytes() const noexcept;
+    void SetHistoryBudget(std::uint64_t bytes);
+    [[nodiscard]] std::size_t StepCount() const noexcept { return m_steps.size(); }
+
+private:
+    enum class ActionKind : std::uint8_t { Data, Insert, Remove };
+    struct Action {
+        ActionKind kind;
+        /// Data: the node; Insert and Remove: the parent and the sibling before the run.
+        TNode node = kNoNode;
+        TNode after = kNoNode;
+        TDetachedRun run;
+        /// Data: the other record, in `records`.
+        std::size_t record = 0;
+    };
+    struct Step {
+        std::string name;
+        std::uint64_t serial = 0;
+        std::vector<Action> actions;
+        std::vector<TTreeData> records;
+    };
+
+    /// Undoes (`forward` false) or does again one action.
+    void apply(Step& step, Action& action, bool forward);
+    void detach(Action& action);
+    void attach(Action& action);
+    /// Frees the nodes a step holds detached: on the undo side its removals, on the redo
+    /// side its insertions.
+    void release(Step& step, bool undone);
+    void dropRedoSteps();
+    void keepWithinBudget();
+    void modifiedMayChange();
+    [[nodiscard]] Step& openStep();
+
+    TTreeControl m_tree;
+    std::string m_fileName;
+    bool m_hasFile = false;
+    bool m_dirty = false;
+    bool m_textEdited = false;
+    bool m_textViewStale = false;
+    bool m_treeStale = false;
+
+    std::deque<Step> m_steps;
+    /// Steps done: m_steps[0 .. m_position) can be undone, the rest redone.
+    std::size_t m_position = 0;
+    /// The position of the state on disk; -1 when no position holds it any more.
+    std::int64_t m_saved = 0;
+    Step m_open;
+    int m_openDepth = 0;
+    std::uint64_t m_nextSerial = 1;
+    std::int64_t m_heldNodes = 0;
+    std::uint64_t m_budget = kDefaultHistoryBudget;
+};
+
+/// Keeps a document step open for a scope: Commit ends it; leaving the scope without
+/// Commit (an error, a cancel) undoes what it changed.
+class DocumentStep {
+public:
+    DocumentStep(JsonDocument& document, std::string_view name) : m_document(document) {
+        m_document.BeginStep(name);
+    }
+    ~DocumentStep() {
+        if (!m_done) {
+            try {
+                m_document.CancelStep();
+            } catch (...) { // NOLINT(bugprone-empty-catch): nothing to do while unwinding
+            }
+        }
+    }
+    DocumentStep(const DocumentStep&) = delete;
+    DocumentStep& operator=(const DocumentStep&) = delete;
+    void Commit() {
+        m_done = true;
+        m_document.EndStep();
+    }
+
+private:
+    JsonDocument& m_document;
+    bool m_done = false;
+};
+
+} // namespace qn
