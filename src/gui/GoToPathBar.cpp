@@ -27,6 +27,9 @@ GoToPathBar::GoToPathBar(QWidget* parent) : QFrame(parent) {
     QPalette palette = m_error->palette();
     palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
     m_error->setPalette(palette);
+    // A long path's message is clipped, with the whole of it in the tooltip, rather
+    // than squeezing the path or widening the window.
+    m_error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_error->hide();
     auto* closeButton = new QToolButton(this);
     closeButton->setObjectName("btnGoToPathClose");
