@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NodePaths.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -99,7 +100,8 @@ public:
         } else if (m_path.starts_with(kDollarRoot)) {
             m_at = kDollarRoot.size();
         } else {
-            return fault("'$' or 'root'");
+            (void)fail("'$' or 'root'");
+            return std::move(m_result);
         }
         while (m_at < m_path.size()) {
             PathStep step;
@@ -111,7 +113,8 @@ public:
                 m_at = end;
             } else if (c != '[') {
                 --m_at;
-                return fault("'.' or '['");
+                (void)fail("'.' or '['");
+                return std::move(m_result);
             } else if (!readBracketStep(step)) {
                 return std::move(m_result);
             }
@@ -121,10 +124,11 @@ public:
     }
 
 private:
-    ParsedPath fault(std::string_view expected) {
+    /// Notes that the path stops making sense at the current byte; always false.
+    bool fail(std::string_view expected) {
         m_result.faultAt = m_at;
         m_result.expected = expected;
-        return std::move(m_result);
+        return false;
     }
 
     [[nodiscard]] bool at(char c) const { return m_at < m_path.size() && m_path[m_at] == c; }
@@ -146,14 +150,12 @@ private:
             return closeBracket("']' after the index");
         }
         if (!at('\'') && !at('"')) {
-            (void)fault("an index or a quoted name after '['");
-            return false;
+            return fail("an index or a quoted name after '['");
         }
         const char quote = m_path[m_at++];
         for (;;) {
             if (m_at >= m_path.size()) {
-                (void)fault(quote == '\'' ? "' to close the name" : "\" to close the name");
-                return false;
+                return fail(quote == '\'' ? "' to close the name" : "\" to close the name");
             }
             const char c = m_path[m_at];
             if (c == quote) {
@@ -171,8 +173,7 @@ private:
 
     bool closeBracket(std::string_view expected) {
         if (!at(']')) {
-            (void)fault(expected);
-            return false;
+            return fail(expected);
         }
         ++m_at;
         return true;
@@ -183,8 +184,7 @@ private:
     bool readEscape(std::string& name) {
         const std::size_t start = m_at++;
         if (m_at >= m_path.size()) {
-            (void)fault("a character after '\\'");
-            return false;
+            return fail("a character after '\\'");
         }
         const char c = m_path[m_at++];
         switch (c) {
@@ -213,8 +213,7 @@ private:
             return readUnicodeEscape(start, name);
         default:
             m_at = start;
-            (void)fault("an escape: \\\\, \\', \\\", \\/, \\b, \\f, \\n, \\r, \\t or \\uXXXX");
-            return false;
+            return fail("an escape: \\\\, \\', \\\", \\/, \\b, \\f, \\n, \\r, \\t or \\uXXXX");
         }
     }
 
@@ -244,14 +243,12 @@ private:
     bool readUnicodeEscape(std::size_t start, std::string& name) {
         const std::optional<std::uint32_t> unit = readHex4();
         if (!unit) {
-            (void)fault("four hex digits after \\u");
-            return false;
+            return fail("four hex digits after \\u");
         }
         std::uint32_t code = *unit;
         if (code >= 0xDC00 && code <= 0xDFFF) {
             m_at = start;
-            (void)fault("a high surrogate before a low one");
-            return false;
+            return fail("a high surrogate before a low one");
         }
         if (code >= 0xD800 && code <= 0xDBFF) {
             std::optional<std::uint32_t> low;
@@ -261,8 +258,7 @@ private:
             }
             if (!low || *low < 0xDC00 || *low > 0xDFFF) {
                 m_at = start;
-                (void)fault("a \\uXXXX low surrogate after the high one");
-                return false;
+                return fail("a \\uXXXX low surrogate after the high one");
             }
             code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
         }
