@@ -18,11 +18,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
+#include "editor/NodePaths.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
 
@@ -107,6 +109,68 @@ Run rootStatistics(Document& doc) {
     return run;
 }
 
+/// Go to path, as Enter in the go-to box runs it, on the path of `target`.
+Run goTo(Document& doc, qn::TNode target) {
+    qn::TfrmJsonEditor& view = doc.view();
+    const std::string path = qn::NodePathText(view.tree, target, 0);
+    std::string error = "not run";
+    Run run;
+    run.seconds = timed([&] { error = view.GoToPath(path); });
+    if (!error.empty() || view.tree.FocusedNode() != target) {
+        throw std::runtime_error("Go to path missed " + path + ": " + error);
+    }
+    run.note = std::to_string(view.tree.Level(target) + 1) + " steps";
+    return run;
+}
+
+/// The node with the most children, and their number.
+std::pair<qn::TNode, int> widestNode(const qn::TTreeControl& tree) {
+    std::pair<qn::TNode, int> widest{tree.GetFirst(), 0};
+    for (qn::TNode n = tree.GetFirst(); n != qn::kNoNode; n = tree.GetNext(n)) {
+        const qn::TNode last = tree.LastChild(n);
+        if (last != qn::kNoNode && tree.Index(last) + 1 > widest.second) {
+            widest = {n, tree.Index(last) + 1};
+        }
+    }
+    return widest;
+}
+
+/// The deepest node of `top`'s subtree, the last of them in document order.
+qn::TNode deepestNode(const qn::TTreeControl& tree, qn::TNode top) {
+    qn::TNode deepest = top;
+    const qn::TNode end = tree.GetNextSkippingChildren(top);
+    for (qn::TNode n = top; n != end; n = tree.GetNext(n)) {
+        if (tree.Level(n) >= tree.Level(deepest)) {
+            deepest = n;
+        }
+    }
+    return deepest;
+}
+
+/// Go to the deepest node of the last item of the longest array: near the end of the
+/// document, and its index step is the last of the longest list of siblings.
+Run goToDeepAtEnd(Document& doc) {
+    const qn::TTreeControl& tree = doc.view().tree;
+    const auto [widest, items] = widestNode(tree);
+    Run run = goTo(doc, deepestNode(tree, tree.LastChild(widest)));
+    run.note += ", in item " + std::to_string(items - 1) + " of " + std::to_string(items);
+    return run;
+}
+
+/// Go to the deepest node of the middle item of the longest array: the index step walks
+/// half of the longest list of siblings there is.
+Run goToDeepInTheMiddle(Document& doc) {
+    const qn::TTreeControl& tree = doc.view().tree;
+    const auto [widest, items] = widestNode(tree);
+    qn::TNode middle = tree.FirstChild(widest);
+    for (int i = 0; i < items / 2; ++i) {
+        middle = tree.NextSibling(middle);
+    }
+    Run run = goTo(doc, deepestNode(tree, middle));
+    run.note += ", in item " + std::to_string(items / 2) + " of " + std::to_string(items);
+    return run;
+}
+
 struct Command {
     const char* name;
     const char* what;
@@ -118,6 +182,11 @@ const Command kCommands[] = {
     {"filter pass", "`ApplyFilter`, text \"id\", every node expanded", 1.0, filterPass},
     {"filter clearing", "`ApplyFilter` after the controls are back to inactive", 0.5, filterClear},
     {"statistics", "`GetNodeStatisticsText` of the root node", 0.3, rootStatistics},
+    {"go to a deep node at the end",
+     "`GoToPath`: the deepest node of the last item of the longest array, by its path", 0.1,
+     goToDeepAtEnd},
+    {"go to a deep node in the middle", "`GoToPath`: the same in the middle item", 0.1,
+     goToDeepInTheMiddle},
 };
 
 // --- commands on generated arrays ----------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
+#include "editor/NodePaths.h"
 #include "editor/NodeTexts.h"
 #include "platform/FileBytes.h"
 #include "platform/RecordingPorts.h"
@@ -48,17 +49,22 @@ constexpr std::string_view kUsage =
     "                              filter the tree by TEXT as the editor's filter panel\n"
     "                              does; print the node count line, then the path of\n"
     "                              every node still shown, in document order\n"
+    "  get [--compact] [--path-format N] PATH FILE\n"
+    "                              print the node at PATH as JSON text, laid out as\n"
+    "                              format does; PATH in any of the three notations,\n"
+    "                              as the editor's Go to path takes it\n"
     "\n"
     "In paths and values, backslash, LF, CR, TAB and NUL are written as \\\\, \\n, \\r,\n"
     "\\t and \\0, so that every node takes one line and every column one field.\n"
     "\n"
     "Options:\n"
-    "  --compact                   (format) no white space in the JSON text\n"
+    "  --compact                   (format, get) no white space in the JSON text\n"
     "  --output OUT, -o OUT        (format) write the text to the file OUT instead of\n"
     "                              standard output, replacing it safely as the editor\n"
     "                              saves (OUT may be FILE itself); - is standard output\n"
-    "  --path-format N             (paths, stats, filter) path notation N: 0 JSONPath dot\n"
-    "                              (default), 1 JSONPath bracket, 2 JsonCpp expression\n"
+    "  --path-format N             (paths, stats, filter, get) path notation N: 0 JSONPath\n"
+    "                              dot (default), 1 JSONPath bracket, 2 JsonCpp\n"
+    "                              expression; get writes the messages in it\n"
     "  --format N                  alias of --path-format N\n"
     "  --                          ends the options (for an operand that starts with --)\n"
     "  --help, -h, help            show this text and exit\n"
@@ -79,7 +85,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status:\n"
     "  0   done\n"
-    "  1   the text is not JSON, or no JSON text could be generated from it\n"
+    "  1   the text is not JSON, or no JSON text could be generated from it; or (get)\n"
+    "      PATH is malformed or names no node\n"
     "  2   the file cannot be read: missing, empty, a folder, unreadable, or too large\n"
     "      to hold in memory; or standard input cannot be read, or is empty\n"
     "  3   the output cannot be written: standard output, or the --output file\n"
@@ -443,6 +450,33 @@ int runFilter(std::span<const std::string_view> args, std::ostream& out, std::os
     return writeOut(out, text, err);
 }
 
+int runGet(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+    CommandLine line;
+    const CommandSyntax syntax{.name = "get",
+                               .operandsText = "exactly one PATH and one FILE",
+                               .operandCount = 2,
+                               .compact = true,
+                               .pathFormat = true};
+    HeadlessDocument document;
+    if (const int code = openDocument(syntax, args, line, document, err); code != 0) {
+        return code;
+    }
+    const TfrmJsonEditor& editor = document.editor();
+    const TNodePathMatch match = FindNodeByPath(editor.tree, line.operands[0], line.pathFormat);
+    if (match.node == kNoNode) {
+        err << match.error << '\n';
+        return exitCode(CliExit::ParseFailed);
+    }
+    // Written as it is generated, as format does: a subtree may be most of a huge document.
+    std::string buffer;
+    JsonTextStream stream(!line.compact, buffer, [&out](std::string_view piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+    editor.WriteNodeJsonText(match.node, stream);
+    stream.Finish();
+    return writeOut(out, {}, err);
+}
+
 } // namespace
 
 int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -472,6 +506,9 @@ int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostre
         }
         if (command == "filter") {
             return runFilter(rest, out, err);
+        }
+        if (command == "get") {
+            return runGet(rest, out, err);
         }
         return usageError(err, "unknown command " + std::string(command));
     } catch (const std::bad_alloc&) {

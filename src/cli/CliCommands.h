@@ -10,7 +10,8 @@ namespace qn {
 /// Exit codes of quillnode-cli.
 enum class CliExit : int {
     Ok = 0,
-    ParseFailed = 1, // the text is not a JSON value, or no JSON text could be made from it
+    ParseFailed = 1, // the text is not a JSON value, or no JSON text could be made from it;
+                     // or get's PATH is malformed or names no node
     ReadFailed = 2,  // missing, empty or unreadable file or standard input, or too large to
                      // read into memory
     WriteFailed = 3, // standard output or the --output file could not take the result

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "editor/NodePaths.h"
+
 namespace qn {
 namespace {
 
@@ -114,6 +116,22 @@ void TfrmJsonEditor::miClearFiltersGoToNodeClick() {
         }
         GoToNode(node);
     });
+}
+
+std::string TfrmJsonEditor::GoToPath(std::string_view path) {
+    const TNodePathMatch match = FindNodeByPath(tree, path, m_settings.json.jsonPathFormat);
+    if (match.node == kNoNode) {
+        return match.error;
+    }
+    runCommand([&] {
+        // The user asked for this node by name: a filter that hides it gives way. Hidden
+        // ancestors do not matter, the rows of a filtered tree show each node on its own.
+        if (tree.Hidden(match.node)) {
+            ClearFilter();
+        }
+        GoToNode(match.node);
+    });
+    return {};
 }
 
 // --- statistics -----------------------------------------------------------------------------

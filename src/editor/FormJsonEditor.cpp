@@ -16,6 +16,7 @@
 #include "diagnostics/Log.h"
 #include "editor/EditorErrors.h"
 #include "editor/LongLines.h"
+#include "editor/NodePaths.h"
 #include "editor/NodeTexts.h"
 #include "editor/NodeTreeBuilder.h"
 #include "editor/TreePlace.h"
@@ -49,21 +50,6 @@ std::unique_ptr<ITimer> makeTimer(ITimerFactory& factory, int interval,
 void appendIndexSegment(int index, std::string& path) {
     path += '[';
     path += std::to_string(index);
-    path += ']';
-}
-
-/// A member segment in brackets and `quote`s, with `quote` and the backslash escaped by a
-/// backslash, so that a path reader takes the name back as it is.
-void appendQuotedSegment(std::string_view name, char quote, std::string& path) {
-    path += '[';
-    path += quote;
-    for (const char c : name) {
-        if (c == quote || c == '\\') {
-            path += '\\';
-        }
-        path += c;
-    }
-    path += quote;
     path += ']';
 }
 
@@ -520,29 +506,7 @@ void TfrmJsonEditor::miNodeExpandCustomUpToClick(std::optional<int> senderTag) {
 // --- node paths ----------------------------------------------------------------------------
 
 std::string TfrmJsonEditor::GetNodePath(TNode node) const {
-    if (node == kNoNode) {
-        return {};
-    }
-    const int format = m_settings.json.jsonPathFormat;
-    std::vector<TNode> chain; // the node and its ancestors below the document's root node
-    for (TNode n = node; tree.Parent(n) != tree.RootNode(); n = tree.Parent(n)) {
-        chain.push_back(n);
-    }
-    std::string path = format == 0 || format == 1 ? "$" : "root";
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const TNode n = *it;
-        if (tree.Data(tree.Parent(n)).jsonType != JsonType::Object) {
-            appendIndexSegment(tree.Index(n), path);
-            continue;
-        }
-        const std::string_view name = tree.Data(n).name.view();
-        if (format == 0) {
-            path.append(".").append(name);
-        } else {
-            appendQuotedSegment(name, format == 1 ? '\'' : '"', path);
-        }
-    }
-    return path;
+    return NodePathText(tree, node, m_settings.json.jsonPathFormat);
 }
 
 // --- text and files ------------------------------------------------------------------------

@@ -242,6 +242,10 @@ public:
     [[nodiscard]] std::string GetNodePath(TNode node) const;
     void miCopyNodePathClick();
     void miClearFiltersGoToNodeClick();
+    /// Go to: makes the node at `path` (any notation, see FindNodeByPath) the selected and
+    /// focused node, shown among its expanded ancestors; a filter that hides it is cleared
+    /// first. Returns why no node was found (the document unchanged), or empty.
+    std::string GoToPath(std::string_view path);
 
     // --- statistics -----------------------------------------------------------------
     /// The statistics report of `node`'s subtree.

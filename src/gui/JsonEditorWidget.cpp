@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "gui/FilterPanel.h"
+#include "gui/GoToPathBar.h"
 #include "gui/JsonTreeView.h"
 #include "gui/LongLineBar.h"
 #include "gui/ScintillaTextView.h"
@@ -50,6 +51,11 @@ JsonEditorWidget::JsonEditorWidget(TAppSettings& settings, IEditorDialogs& edito
 
     m_tree = new JsonTreeView(*m_editor, settings.tree, m_tsTree);
     static_cast<QVBoxLayout*>(m_tsTree->layout())->insertWidget(0, m_tree, 1);
+    m_goToBar = new GoToPathBar(m_tsTree);
+    static_cast<QVBoxLayout*>(m_tsTree->layout())->insertWidget(0, m_goToBar);
+    connect(m_goToBar, &GoToPathBar::goRequested, this, &JsonEditorWidget::goToPath);
+    connect(m_goToBar, &GoToPathBar::closed, this,
+            [this] { m_tree->setFocus(Qt::OtherFocusReason); });
     setFocusProxy(m_tree);
     // Tab goes from the tree to the filter box below it.
     setTabOrder(m_tree, m_filterPanel->FilterEdit());
@@ -253,6 +259,26 @@ void JsonEditorWidget::ApplySettings() {
 
 void JsonEditorWidget::showPopupTree(const QPoint& globalPos) {
     m_popupTree->popup(globalPos);
+}
+
+void JsonEditorWidget::ShowGoToPath() {
+    // Nodes are on the Tree page; the switch is the user's, as a click on its tab.
+    m_pageControl->setCurrentIndex(0);
+    if (m_pageControl->currentIndex() != 0) {
+        return;
+    }
+    m_goToBar->Open();
+}
+
+void JsonEditorWidget::goToPath(const QString& path) {
+    const std::string error = m_editor->GoToPath(path.toStdString());
+    if (!error.empty()) {
+        m_goToBar->ShowError(QString::fromStdString(error));
+        return;
+    }
+    // Found: the box has done its work, and the keys go to the node.
+    m_goToBar->hide();
+    m_tree->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace qn

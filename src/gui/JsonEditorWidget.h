@@ -16,6 +16,7 @@ class QTabWidget;
 namespace qn {
 
 class FilterPanel;
+class GoToPathBar;
 class JsonTreeView;
 class LongLineBar;
 class ScintillaTextView;
@@ -44,6 +45,12 @@ public:
     /// The context-menu command named `objectName` (e.g. "miCopyNode"), or null.
     [[nodiscard]] QAction* MenuAction(const QString& objectName) const;
 
+    [[nodiscard]] GoToPathBar& GoToBar() noexcept { return *m_goToBar; }
+    /// Go to path: opens the go-to box above the tree, first switching to the Tree page
+    /// (which parses an edited text; a text that does not parse keeps the Text page and
+    /// the box closed).
+    void ShowGoToPath();
+
     /// The core's ApplySettings, then what it decided: the value column's auto-size and
     /// which paste command carries Ctrl+V.
     void ApplySettings();
@@ -65,12 +72,14 @@ private:
                            void (*handler)(TfrmJsonEditor&, int));
     void applyPasteShortcut();
     void showPopupTree(const QPoint& globalPos);
+    void goToPath(const QString& path);
 
     QTabWidget* m_pageControl = nullptr;
     QWidget* m_tsTree = nullptr;
     ScintillaTextView* m_textView = nullptr;
     LongLineBar* m_longLineBar = nullptr;
     FilterPanel* m_filterPanel = nullptr;
+    GoToPathBar* m_goToBar = nullptr;
     QMenu* m_popupTree = nullptr;
     QtClipboard m_clipboard;
     QtTimerFactory m_timers;

@@ -156,6 +156,14 @@ void MainWindow::buildMenus() {
     tools->setObjectName("miTools");
     addCommand(*tools, "miNodeStatistics", "Tree: node statistics",
                &TfrmMain::miNodeStatisticsClick);
+    QAction* goToPath = tools->addAction("&Go to path...");
+    goToPath->setObjectName("actGoToPath");
+    goToPath->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(goToPath, &QAction::triggered, this, [this] {
+        if (JsonEditorWidget* document = DocumentWidget(m_pcDocuments->currentIndex())) {
+            document->ShowGoToPath();
+        }
+    });
 
     // Ctrl+Tab and Ctrl+Page Down go through the documents as in other tabbed programs;
     // the page control inside a document would otherwise take them for its two pages.

@@ -186,6 +186,49 @@ check() {
     fi
 }
 
+# get: the node at PATH as format writes it; a path in any notation, the escapes of
+# "Copy node path" included; a missing node or a malformed path is exit 1 with the message
+# the editor's Go to shows, in the notation --path-format names.
+printf '{"statuses":[{"id":7},{"user":{"name":"Ann","it'"'"'s":"q\\"x","a.b":[1.5,18446744073709551615]}}]}' \
+    >"$work/get.json"
+expect "get a subtree, formatted" 0 $'{\n\t"name": "Ann",\n\t"it\'s": "q\\"x",\n\t"a.b": [\n\t\t1.5,\n\t\t18446744073709551615\n\t]\n}' "" \
+    -- get '$.statuses[1].user' "$work/get.json"
+expect "get compact, bracket notation" 0 '[1.5,18446744073709551615]' "" \
+    -- get --compact "\$['statuses'][1]['user']['a.b']" "$work/get.json"
+expect "get an escaped name, JsonCpp notation" 0 '"q\"x"' "" \
+    -- get 'root["statuses"][1]["user"]["it'"'"'s"]' "$work/get.json"
+expect "get the root, compact" 0 '{"statuses":[{"id":7},{"user":{"name":"Ann","it'"'"'s":"q\"x","a.b":[1.5,18446744073709551615]}}]}' "" \
+    -- get --compact root "$work/get.json"
+expect "get a missing member" 1 "" $'No member \'usr\' in $.statuses[1]\n' \
+    -- get '$.statuses[1].usr' "$work/get.json"
+expect "get a missing item, message in JsonCpp notation" 1 "" \
+    $'No item [2] in root["statuses"] (it has 2 items)\n' \
+    -- get --path-format 2 '$.statuses[2]' "$work/get.json"
+expect "get a malformed path" 1 "" \
+    $'Malformed path at character 13: expected \']\' after the index\n' \
+    -- get '$.statuses[1x]' "$work/get.json"
+stdin=$work/get.json expect "get from standard input" 0 '7' "" -- get '$.statuses[0].id' -
+expect "get without PATH" 64 "" "$(usage_of 'get takes exactly one PATH and one FILE')"$'\n' \
+    -- get "$work/get.json"
+expect "get unreadable" 2 "" "Failed to read $work/none.json"$'\nThe file does not exist.\n' \
+    -- get '$' "$work/none.json"
+expect "get not JSON" 1 "" $'Could not parse text as JSON.\nError at line 1, Pos 4: Unexpected token (]) encountered.\n' \
+    -- get '$' "$work/bad.json"
+# Every path paths prints, in each notation, gets its node: the same nodes in the same
+# order whatever the notation (paths' own escapes undone first).
+printf '{"a.b":{"c[0]":[1,{"it'"'"'s":"v","k\\\\l":true,"":null,"$":2}]},"0":{"x y":[]},"[\\"q\\"]":3}' \
+    >"$work/awkward.json"
+for n in 0 1 2; do
+    "$cli" paths --path-format "$n" "$work/awkward.json" | cut -f1 | while IFS= read -r line; do
+        printf -v path '%b' "$line"
+        "$cli" get --compact "$path" "$work/awkward.json" || echo "FAILED: $path"
+        echo
+    done >"$work/got$n"
+done
+[[ $(wc -l <"$work/got0") == 12 ]] && ! grep -q FAILED "$work/got0" "$work/got1" "$work/got2" &&
+    cmp -s "$work/got0" "$work/got1" && cmp -s "$work/got0" "$work/got2"
+check "get finds every path paths prints, in each notation" $? || cat "$work/got"*
+
 # --format is the alias of --path-format: the same bytes and exit code in every command
 # that takes a path notation, in every notation.
 for n in 0 1 2; do
@@ -205,7 +248,7 @@ expect "stats bad notation, alias spelling" 64 "" "$(usage_of '--format takes 0,
 
 # Options belong to the commands that name them.
 for line in "format --path-format 1" "check --format 1" "paths --compact" "stats --types null" \
-    "filter --compact x"; do
+    "filter --compact x" "get --types null x"; do
     read -ra words <<<"$line"
     expect "${words[0]} refuses ${words[1]}" 64 "" "$(usage_of "unknown option ${words[1]}")"$'\n' \
         -- "${words[@]}" "$work/doc.json"

@@ -103,6 +103,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
         {"miViewLog", "Log", ""},
         {"miSettings", "&Settings", ""},
         {"miNodeStatistics", "Tree: node statistics", ""},
+        {"actGoToPath", "&Go to path...", "Ctrl+G"},
         {"miAbout", "About", ""},
     };
     for (const Command& c : commands) {
