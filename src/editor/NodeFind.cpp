@@ -63,33 +63,45 @@ bool TNodeMatcher::TextMatches(std::string_view text) const {
         return m_options.wholeText ? RE2::FullMatch(text, *m_regex)
                                    : RE2::PartialMatch(text, *m_regex);
     }
-    if (m_options.wholeText) {
-        return m_options.matchCase ? text == m_options.text : FullUpperEquals(text, m_fullUpper);
+    if (m_options.matchCase) {
+        return m_options.wholeText ? text == m_options.text
+                                   : text.find(m_options.text) != std::string_view::npos;
     }
-    return m_options.matchCase ? text.find(m_options.text) != std::string_view::npos
+    return m_options.wholeText ? FullUpperEquals(text, m_fullUpper)
                                : FullUpperContains(text, m_fullUpper);
 }
 
+bool TNodeMatcher::shownTextMatches(std::string_view text) const {
+    // Most texts are ASCII: one look at the bytes settles that they show as they are and
+    // that their full upper-case form is the ASCII one.
+    if (IsAsciiText(text)) {
+        if (m_regex || m_options.matchCase) {
+            return TextMatches(text);
+        }
+        return m_options.wholeText ? AsciiUpperEquals(text, m_fullUpper)
+                                   : AsciiUpperContains(text, m_fullUpper);
+    }
+    // A lone surrogate (kept in its three-byte form) shows as U+FFFD: match what shows.
+    if (text.find('\xED') == std::string_view::npos) {
+        return TextMatches(text);
+    }
+    m_valueText.clear();
+    AppendDisplayText(text, m_valueText);
+    return TextMatches(m_valueText);
+}
+
 bool TNodeMatcher::NodeMatches(const TTreeControl& tree, TNode node) const {
+    if (!m_canMatch) {
+        return false;
+    }
     const TTreeData& data = tree.Data(node);
-    if (m_options.in != TFindIn::Values) {
+    if (m_options.in != TFindIn::Values && shownTextMatches(data.name.view())) {
+        // An array item's name is not part of the document (a leftover of a time the
+        // parent was an object), and no cell shows it. Asked only on a match: the parent
+        // is elsewhere in memory.
         const TNode parent = tree.Parent(node);
-        const bool arrayItem =
-            parent != tree.RootNode() && tree.Data(parent).jsonType == JsonType::Array;
-        if (!arrayItem) {
-            const std::string_view name = data.name.view();
-            // A lone surrogate shows as U+FFFD: match what the cell shows.
-            if (name.find('\xED') == std::string_view::npos) {
-                if (TextMatches(name)) {
-                    return true;
-                }
-            } else {
-                m_valueText.clear();
-                AppendDisplayText(name, m_valueText);
-                if (TextMatches(m_valueText)) {
-                    return true;
-                }
-            }
+        if (parent == tree.RootNode() || tree.Data(parent).jsonType != JsonType::Array) {
+            return true;
         }
     }
     return m_options.in != TFindIn::Names && valueMatches(data);
@@ -97,13 +109,8 @@ bool TNodeMatcher::NodeMatches(const TTreeControl& tree, TNode node) const {
 
 bool TNodeMatcher::valueMatches(const TTreeData& data) const {
     switch (data.jsonType) {
-    case JsonType::String: {
-        const std::string_view value = data.stringValue.view();
-        if (value.find('\xED') == std::string_view::npos) {
-            return TextMatches(value);
-        }
-        break; // through the display text below
-    }
+    case JsonType::String:
+        return shownTextMatches(data.stringValue.view());
     case JsonType::Number:
         if (!m_numbersPossible) {
             return false;

@@ -72,6 +72,8 @@ public:
                                                        std::size_t from = 0) const;
 
 private:
+    /// TextMatches of a name or string as its cell shows it.
+    [[nodiscard]] bool shownTextMatches(std::string_view text) const;
     [[nodiscard]] bool valueMatches(const TTreeData& data) const;
 
     TFindOptions m_options;
