@@ -65,14 +65,18 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     close->setToolTip("Close (Escape)");
     close->setAutoRaise(true);
 
+    // The count and the status next to the box, where the eye is; the options after them.
+    m_edFind->setMinimumWidth(160);
     findRow->addWidget(label);
     findRow->addWidget(m_edFind, 1);
+    findRow->addWidget(m_lblCount);
+    findRow->addSpacing(6);
+    findRow->addWidget(m_lblStatus);
+    findRow->addSpacing(8);
     findRow->addWidget(m_chbMatchCase);
     findRow->addWidget(m_chbWholeText);
     findRow->addWidget(m_cbFindIn);
     findRow->addWidget(m_chbRegex);
-    findRow->addWidget(m_lblCount);
-    findRow->addWidget(m_lblStatus);
     findRow->addWidget(close);
 
     m_edFind->installEventFilter(this);
@@ -100,6 +104,10 @@ void FindBar::Open() {
     show();
     m_edFind->setFocus(Qt::ShortcutFocusReason);
     m_edFind->selectAll();
+}
+
+void FindBar::SetTextPage(bool textPage) {
+    m_cbFindIn->setVisible(!textPage); // the text has no names and values of its own
 }
 
 void FindBar::SetCount(const QString& text) {

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] QVBoxLayout* Rows() const noexcept { return m_rows; }
     /// Shows the bar and puts the keyboard in the find box, its text selected.
     void Open();
+    /// Hides what only the Tree page has (In names / In values / Both).
+    void SetTextPage(bool textPage);
     /// "3 of 12", "No match" or a pattern's error.
     void SetCount(const QString& text);
     /// "Wrapped to the top" and the like; empty clears it.

@@ -173,6 +173,7 @@ void JsonEditorWidget::moveFindBar() {
                              m_findBar);
         m_findBar->setVisible(shown);
     }
+    m_findBar->SetTextPage(textPage);
     m_find->ScheduleCount();
 }
 

@@ -2,6 +2,7 @@
 // The find bar in the main window, driven by keys: Ctrl+F, typing, Enter, F3, Escape.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -178,9 +179,15 @@ TEST_F(FindBarTest, OnTheTextPageTheBarSearchesTheText) {
     Bar().FindEdit()->setFocus();
     Key(Qt::Key_Return);
     EXPECT_EQ(text.selectedText(), "hit");
+    // The text has no names and values: the choice between them is not offered.
+    EXPECT_TRUE(Bar().findChild<QComboBox*>("cbFindIn")->isHidden());
     Key(Qt::Key_Escape);
     EXPECT_TRUE(Bar().isHidden());
     EXPECT_EQ(QApplication::focusWidget(), &text);
+    Key(Qt::Key_1, Qt::ControlModifier);
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(Bar().isVisible());
+    EXPECT_FALSE(Bar().findChild<QComboBox*>("cbFindIn")->isHidden());
 }
 
 } // namespace
