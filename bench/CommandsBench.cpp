@@ -25,6 +25,7 @@
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
 #include "editor/NodePaths.h"
+#include "editor/NodeFind.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
 
@@ -168,6 +169,57 @@ Run goToDeepInTheMiddle(Document& doc) {
     }
     Run run = goTo(doc, deepestNode(tree, middle));
     run.note += ", in item " + std::to_string(items / 2) + " of " + std::to_string(items);
+/// A find that has to cross the document: the text of the last string value of at least
+/// 16 bytes, without case, in names and values, so that every name and string is compared.
+qn::TFindOptions findAcrossOptions(const qn::TTreeControl& tree) {
+    for (qn::TNode n = qn::LastInDocument(tree); n != qn::kNoNode;
+         n = qn::PreviousInDocument(tree, n)) {
+        const qn::TTreeData& data = tree.Data(n);
+        if (data.jsonType == qn::JsonType::String && data.stringValue.size() >= 16) {
+            return {.text = data.stringValue.str()};
+        }
+    }
+    throw std::runtime_error("the document has no string value of 16 bytes");
+}
+
+/// The place of `node` in document order, from 1.
+long documentPosition(const qn::TTreeControl& tree, qn::TNode node) {
+    long position = 1;
+    for (qn::TNode n = tree.GetFirst(); n != node && n != qn::kNoNode; n = tree.GetNext(n)) {
+        ++position;
+    }
+    return position;
+}
+
+/// "Find next" from the top to the first match of a text near the end.
+Run findNextAcross(Document& doc) {
+    const qn::TTreeControl& tree = doc.view().tree;
+    const qn::TNodeMatcher matcher(findAcrossOptions(tree));
+    qn::TFindResult found;
+    Run run;
+    run.seconds = timed([&] { found = qn::FindNode(tree, matcher, qn::kNoNode, true); });
+    run.note = "found node " + std::to_string(documentPosition(tree, found.node)) + " of " +
+               std::to_string(tree.TotalCount());
+    return run;
+}
+
+/// Counting the matches of "id" in names and values in the find bar's pieces of 8192
+/// nodes; the note gives the longest piece, which is what a keystroke could wait for.
+Run findCount(Document& doc) {
+    const qn::TTreeControl& tree = doc.view().tree;
+    const qn::TNodeMatcher matcher({.text = std::string(kFilterText)});
+    qn::TFindCounter counter;
+    double longest = 0;
+    Run run;
+    run.seconds = timed([&] {
+        counter.Start(tree, qn::kNoNode);
+        bool done = false;
+        while (!done) {
+            const double piece = timed([&] { done = counter.Continue(tree, matcher, 8192); });
+            longest = std::max(longest, piece);
+        }
+    });
+    run.note = std::to_string(counter.Count()) + " matches, longest piece " + ms(longest) + " ms";
     return run;
 }
 
@@ -187,6 +239,10 @@ const Command kCommands[] = {
      goToDeepAtEnd},
     {"go to a deep node in the middle", "`GoToPath`: the same in the middle item", 0.1,
      goToDeepInTheMiddle},
+    {"find next across",
+     "`FindNode` from the top to the last string of 16+ bytes (its text, no case)", 0.1,
+     findNextAcross},
+    {"find count", "`TFindCounter` over every node, \"id\", 8192 nodes a piece", 0.2, findCount},
 };
 
 // --- commands on generated arrays ----------------------------------------------------------

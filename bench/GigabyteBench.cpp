@@ -44,6 +44,7 @@
 #include "BenchSupport.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
+#include "editor/NodeFind.h"
 #include "platform/FileBytes.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
@@ -61,6 +62,12 @@ constexpr double kMaxOpenPeakOverFile = 2.5;
 constexpr double kMaxSaveGrowthOverTree = 0.10;
 constexpr double kMaxCloseSeconds = 0.1;
 constexpr double kMaxCommandSeconds = 2.0;
+/// "Find next" across the whole document, and the longest piece of the find bar's count
+/// (a keystroke must get its turn within 50 ms).
+constexpr double kMaxFindNextSeconds = 1.0;
+constexpr double kMaxCountPieceSeconds = 0.05;
+/// Nodes a piece of the find bar's count tests between two looks at the clock.
+constexpr std::size_t kCountPieceNodes = 8192;
 
 /// The value the edit gives one string node; found again in the saved file.
 constexpr std::string_view kEditedValue = "gigabyte bench edited this value";
@@ -295,6 +302,43 @@ void expandAllFilterStatistics(OpenDocument& doc) {
     }
 }
 
+/// "Find next" from the top to the last string value of at least 16 bytes (its text, no
+/// case, names and values: every name and string is compared on the way), then the find
+/// bar's count of "id" in its pieces, with the longest piece.
+void findAcross(OpenDocument& doc) {
+    const qn::TTreeControl& tree = doc.view().tree;
+    qn::TFindOptions options;
+    for (qn::TNode n = qn::LastInDocument(tree); n != qn::kNoNode && options.text.empty();
+         n = qn::PreviousInDocument(tree, n)) {
+        const qn::TTreeData& data = tree.Data(n);
+        if (data.jsonType == qn::JsonType::String && data.stringValue.size() >= 16) {
+            options.text = data.stringValue.str();
+        }
+    }
+    const qn::TNodeMatcher across(options);
+    qn::TFindResult found;
+    printValue("find_next", timed([&] { found = qn::FindNode(tree, across, qn::kNoNode, true); }));
+    double position = 1;
+    for (qn::TNode n = tree.GetFirst(); n != found.node && n != qn::kNoNode; n = tree.GetNext(n)) {
+        ++position;
+    }
+    printValue("find_next_position", position);
+    const qn::TNodeMatcher id({.text = std::string(kFilterText)});
+    qn::TFindCounter counter;
+    double longest = 0;
+    printValue("find_count", timed([&] {
+                   counter.Start(tree, qn::kNoNode);
+                   bool done = false;
+                   while (!done) {
+                       longest = std::max(longest, timed([&] {
+                                              done = counter.Continue(tree, id, kCountPieceNodes);
+                                          }));
+                   }
+               }));
+    printValue("find_count_piece", longest);
+    printValue("find_matches", double(counter.Count()));
+}
+
 [[noreturn]] void runAfterOpen(const std::string& path) {
     const qn::LogSilencer silencer;
     OpenDocument doc(path);
@@ -302,10 +346,22 @@ void expandAllFilterStatistics(OpenDocument& doc) {
     printValue("tree_resident", doc.treeResident());
     printValue("rss_open", statusBytes("VmRSS"));
     editAndSave(doc, path);
+    findAcross(doc); // before the filter hides nodes
     expandAllFilterStatistics(doc);
     const auto [close, destroy] = doc.Close();
     printValue("close", close);
     printValue("destroy", destroy);
+    exitChild();
+}
+
+/// The find figures alone, by hand: `gigabyte_bench --find FILE` opens and finds, and
+/// writes nothing beside the document.
+[[noreturn]] void runFind(const std::string& path) {
+    const qn::LogSilencer silencer;
+    OpenDocument doc(path);
+    printValue("load", doc.load());
+    printValue("nodes", doc.view().tree.TotalCount());
+    findAcross(doc);
     exitChild();
 }
 
@@ -544,6 +600,24 @@ void printCommands(const std::vector<DocumentResult>& docs) {
     std::printf("\n");
 }
 
+void printFind(const std::vector<DocumentResult>& docs) {
+    std::printf("## Find (same processes, before the filter)\n\n");
+    std::printf("| document | nodes | find next across s | found at node | count of \"%s\" s | "
+                "matches | longest count piece ms |\n",
+                std::string(kFilterText).c_str());
+    std::printf("|---|--:|--:|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        const Samples& a = d.afterOpen;
+        std::printf(
+            "| %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+            fixed(med(d.open, "nodes"), 0).c_str(), secondsWithRange(a, "find_next").c_str(),
+            fixed(med(a, "find_next_position"), 0).c_str(),
+            secondsWithRange(a, "find_count").c_str(), fixed(med(a, "find_matches"), 0).c_str(),
+            ms(highest(a, "find_count_piece")).c_str());
+    }
+    std::printf("\n");
+}
+
 void printGoals(const std::vector<DocumentResult>& docs) {
     std::printf("## Goals\n\n| document | goal | measured | |\n|---|---|--:|---|\n");
     for (const DocumentResult& d : docs) {
@@ -569,6 +643,12 @@ void printGoals(const std::vector<DocumentResult>& docs) {
             std::printf("| %s | %s < 2 s | %s s | %s |\n", name, what, fixed(seconds, 2).c_str(),
                         verdict(seconds < kMaxCommandSeconds));
         }
+        const double findNext = med(a, "find_next");
+        std::printf("| %s | find next across < 1 s | %s s | %s |\n", name,
+                    fixed(findNext, 2).c_str(), verdict(findNext < kMaxFindNextSeconds));
+        const double piece = highest(a, "find_count_piece");
+        std::printf("| %s | longest count piece < 50 ms | %s ms | %s |\n", name, ms(piece).c_str(),
+                    verdict(piece < kMaxCountPieceSeconds));
     }
     std::printf("\n");
 }
@@ -593,8 +673,8 @@ int runParent(int argc, char** argv) {
     if (parsed.files.empty()) {
         std::fprintf(stderr,
                      "usage: gigabyte_bench [--samples N] [--reference-huge-pages] FILE...\n"
-                     "       gigabyte_bench --simdjson | --rapidjson | --open | --after-open "
-                     "FILE\n");
+                     "       gigabyte_bench --simdjson | --rapidjson | --open | --after-open | "
+                     "--find FILE\n");
         return 2;
     }
     std::vector<DocumentResult> docs;
@@ -605,6 +685,7 @@ int runParent(int argc, char** argv) {
     printOpening(docs);
     printSave(docs);
     printCommands(docs);
+    printFind(docs);
     printGoals(docs);
     return printFailures(docs) == 0 ? 0 : 1;
 }
@@ -615,6 +696,9 @@ int main(int argc, char** argv) {
     try {
         if (argc == 3) {
             const std::string_view mode = argv[1];
+            if (mode == "--find") {
+                runFind(argv[2]);
+            }
             const std::function<void(const std::string&)> modes[] = {runSimdjson, runRapidJson,
                                                                      runOpen, runAfterOpen};
             for (std::size_t m = 0; m < std::size(kModes); ++m) {

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev
-    qt6-base-dev libqscintilla2-qt6-dev libicu-dev
+    qt6-base-dev libqscintilla2-qt6-dev libicu-dev libre2-dev
     clang libclang-rt-14-dev
     # scripts/lint.sh
     clang-format clang-tidy

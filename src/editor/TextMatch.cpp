@@ -2,12 +2,14 @@
 #include "TextMatch.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>
@@ -119,15 +121,124 @@ template <class Take> bool forEachUpperPiece(std::string_view text, Take take) {
     return true;
 }
 
+/// The characters whose full upper-case form holds an ASCII byte ("ß" gives "SS", "ſ"
+/// gives "S", "ﬁ" gives "FI", "ı" gives "I"), made once from ICU's own mapping: a bit per
+/// code point from U+0080 to U+1FFFF, and the UTF-8 lead bytes of those characters. Unicode
+/// gives no character from U+20000 on a case mapping.
+struct TUpperToAscii {
+    static constexpr char32_t kEnd = 0x20000;
+    std::vector<bool> holdsAscii = std::vector<bool>(kEnd, false);
+    std::array<bool, 256> lead{};
+};
+
+/// `c` (below U+20000, not a surrogate) as UTF-8 into `out`; its length.
+std::size_t encodeUtf8(char32_t c, char (&out)[4]) noexcept {
+    const auto tail = [c](int shift) { return static_cast<char>(0x80U | ((c >> shift) & 0x3FU)); };
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0U | (c >> 6));
+        out[1] = tail(0);
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0U | (c >> 12));
+        out[1] = tail(6);
+        out[2] = tail(0);
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0U | (c >> 18));
+    out[1] = tail(12);
+    out[2] = tail(6);
+    out[3] = tail(0);
+    return 4;
+}
+
+const TUpperToAscii& upperToAscii() {
+    static const TUpperToAscii table = [] {
+        TUpperToAscii made;
+        std::string mapped;
+        char utf8[4];
+        for (char32_t c = 0x80; c < TUpperToAscii::kEnd; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                continue; // surrogates are no characters
+            }
+            const std::size_t length = encodeUtf8(c, utf8);
+            upperPieceInto(std::string_view(utf8, length), mapped);
+            if (!std::all_of(mapped.begin(), mapped.end(),
+                             [](char b) { return static_cast<unsigned char>(b) >= 0x80; })) {
+                made.holdsAscii[c] = true;
+                made.lead[static_cast<unsigned char>(utf8[0])] = true;
+            }
+        }
+        return made;
+    }();
+    return table;
+}
+
+/// True when no character of `text` upper-cases into ASCII bytes. Then the ASCII bytes of
+/// the full upper-case form are the text's ASCII characters upper-cased, in the same runs,
+/// so an ASCII text to find is found in it exactly where the ASCII mapping finds it. Bytes
+/// that are not UTF-8 are kept as they are by the mapping, so they never become ASCII.
+bool noCharacterUppersToAscii(std::string_view text) {
+    const TUpperToAscii& table = upperToAscii();
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    // Most texts have none of the few lead bytes at all: one quick look settles them.
+    std::size_t i = 0;
+    while (i < text.size() && !table.lead[byte(i)]) {
+        ++i;
+    }
+    if (i == text.size()) {
+        return true;
+    }
+    const auto continuation = [&](std::size_t at) {
+        return at < text.size() && (byte(at) & 0xC0U) == 0x80U;
+    };
+    for (; i < text.size();) {
+        const unsigned lead = byte(i);
+        if (!table.lead[lead]) {
+            ++i; // ASCII, another lead byte or a continuation byte
+            continue;
+        }
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t c = lead & (length == 4 ? 0x07U : length == 3 ? 0x0FU : 0x1FU);
+        std::size_t j = 1;
+        for (; j < length && continuation(i + j); ++j) {
+            c = (c << 6) | (byte(i + j) & 0x3FU);
+        }
+        if (j == length && c < TUpperToAscii::kEnd && table.holdsAscii[c]) {
+            return false;
+        }
+        ++i; // a cut-off sequence is kept as it is; the next byte may start a character
+    }
+    return true;
+}
+
+/// Where `c` is next in text[from, end), or `end`.
+std::size_t nextByte(std::string_view text, char c, std::size_t from, std::size_t end) noexcept {
+    if (from >= end) {
+        return end;
+    }
+    const void* found = std::memchr(text.data() + from, c, end - from);
+    return found == nullptr
+               ? end
+               : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
 bool asciiUpperContains(std::string_view text, std::string_view upper) noexcept {
     if (upper.size() > text.size()) {
         return false;
     }
+    // The places of the first character in either case come from memchr, which looks at
+    // many bytes at a time; only there is the rest compared.
     const char first = upper.front();
-    const std::size_t last = text.size() - upper.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (asciiUpper(text[i]) != first) {
-            continue;
+    const char other =
+        first >= 'A' && first <= 'Z' ? static_cast<char>(first + ('a' - 'A')) : first;
+    const std::size_t end = text.size() - upper.size() + 1; // past the last possible start
+    std::size_t nextFirst = nextByte(text, first, 0, end);
+    std::size_t nextOther = other == first ? end : nextByte(text, other, 0, end);
+    for (;;) {
+        const std::size_t i = std::min(nextFirst, nextOther);
+        if (i >= end) {
+            return false;
         }
         std::size_t j = 1;
         while (j < upper.size() && asciiUpper(text[i + j]) == upper[j]) {
@@ -136,8 +247,13 @@ bool asciiUpperContains(std::string_view text, std::string_view upper) noexcept 
         if (j == upper.size()) {
             return true;
         }
+        if (i == nextFirst) {
+            nextFirst = nextByte(text, first, i + 1, end);
+        }
+        if (i == nextOther) {
+            nextOther = other == first ? end : nextByte(text, other, i + 1, end);
+        }
     }
-    return false;
 }
 
 } // namespace
@@ -194,9 +310,16 @@ bool AsciiUpperEquals(std::string_view text, std::string_view upper) noexcept {
     return true;
 }
 
+bool AsciiUpperContains(std::string_view text, std::string_view upper) noexcept {
+    return upper.empty() || asciiUpperContains(text, upper);
+}
+
 bool FullUpperEquals(std::string_view text, std::string_view fullUpper) {
     if (IsAsciiText(text)) {
         return AsciiUpperEquals(text, fullUpper);
+    }
+    if (IsAsciiText(fullUpper) && noCharacterUppersToAscii(text)) {
+        return false; // the text's mapping keeps a byte that is not ASCII
     }
     std::size_t matched = 0;
     const bool mappedWhole = forEachUpperPiece(text, [&](std::string_view piece) {
@@ -213,7 +336,7 @@ bool FullUpperContains(std::string_view text, std::string_view fullUpper) {
     if (fullUpper.empty()) {
         return true;
     }
-    if (IsAsciiText(text)) {
+    if (IsAsciiText(text) || (IsAsciiText(fullUpper) && noCharacterUppersToAscii(text))) {
         return asciiUpperContains(text, fullUpper);
     }
     if (text.size() <= kPieceBytes) { // one piece: the usual name or string value

@@ -22,6 +22,10 @@ namespace qn {
 /// True when the ASCII upper-case form of `text` equals `upper`. Allocates nothing.
 [[nodiscard]] bool AsciiUpperEquals(std::string_view text, std::string_view upper) noexcept;
 
+/// True when the ASCII upper-case form of `text` contains `upper`; an empty `upper` is
+/// contained in every text. Allocates nothing.
+[[nodiscard]] bool AsciiUpperContains(std::string_view text, std::string_view upper) noexcept;
+
 /// True when FullUpperText(`text`) equals `fullUpper` (a text already upper-cased by
 /// FullUpperText). Allocates nothing for a pure ASCII `text`; other texts are mapped a
 /// piece at a time, so a long one needs no copy of its own size and a mismatch stops

@@ -10,6 +10,7 @@
 
 #include "gui/FilterPanel.h"
 #include "gui/GoToPathBar.h"
+#include "gui/FindBar.h"
 #include "gui/JsonTreeView.h"
 #include "gui/LongLineBar.h"
 #include "gui/ScintillaTextView.h"
@@ -70,6 +71,16 @@ JsonEditorWidget::JsonEditorWidget(TAppSettings& settings, IEditorDialogs& edito
         addAction(action);
     }
     connect(m_tree, &JsonTreeView::contextMenuRequested, this, &JsonEditorWidget::showPopupTree);
+    m_find = std::make_unique<FindController>(
+        *m_findBar, *m_editor, *m_textView, [this] { return m_pageControl->currentIndex() == 1; },
+        [this] {
+            if (m_pageControl->currentIndex() == 1) {
+                m_textView->setFocus(Qt::OtherFocusReason);
+            } else {
+                m_tree->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    connect(m_pageControl, &QTabWidget::currentChanged, this, [this] { moveFindBar(); });
     buildPopupTree();
     applyPasteShortcut();
 
@@ -100,6 +111,7 @@ JsonEditorWidget::JsonEditorWidget(TAppSettings& settings, IEditorDialogs& edito
 
 JsonEditorWidget::~JsonEditorWidget() {
     disconnect(m_pageControl, nullptr, this, nullptr);
+    m_find.reset(); // it observes the core's tree
     m_filterPanel->SetOnMoreClick({});
     // The tree view observes the core's tree, and the core borrows the widgets below.
     delete m_tree;
@@ -119,6 +131,9 @@ void JsonEditorWidget::buildPages() {
     treeLayout->setContentsMargins(0, 0, 0, 0);
     treeLayout->setSpacing(0);
     m_filterPanel = new FilterPanel(m_tsTree);
+    m_findBar = new FindBar(m_tsTree);
+    m_findBar->hide();
+    treeLayout->addWidget(m_findBar);
     treeLayout->addWidget(m_filterPanel);
     m_pageControl->addTab(m_tsTree, "Tree");
 
@@ -137,6 +152,35 @@ void JsonEditorWidget::buildPages() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pageControl);
+}
+
+void JsonEditorWidget::ShowFind() {
+    m_find->ShowBar();
+}
+
+void JsonEditorWidget::FindNext() {
+    m_find->Find(true);
+}
+
+void JsonEditorWidget::FindPrevious() {
+    m_find->Find(false);
+}
+
+void JsonEditorWidget::moveFindBar() {
+    // One bar for both pages: above the filter panel on the Tree page, below the text on
+    // the Text page.
+    const bool textPage = m_pageControl->currentIndex() == 1;
+    QWidget* page = m_pageControl->currentWidget();
+    if (m_findBar->parentWidget() != page) {
+        const bool shown = !m_findBar->isHidden();
+        m_findBar->parentWidget()->layout()->removeWidget(m_findBar);
+        auto* layout = static_cast<QVBoxLayout*>(page->layout());
+        layout->insertWidget(textPage ? layout->count() : layout->indexOf(m_filterPanel),
+                             m_findBar);
+        m_findBar->setVisible(shown);
+    }
+    m_findBar->SetTextPage(textPage);
+    m_find->ScheduleCount();
 }
 
 QAction* JsonEditorWidget::addCommand(QMenu& menu, const char* name, const char* caption,

@@ -17,6 +17,8 @@ namespace qn {
 
 class FilterPanel;
 class GoToPathBar;
+class FindBar;
+class FindController;
 class JsonTreeView;
 class LongLineBar;
 class ScintillaTextView;
@@ -39,6 +41,7 @@ public:
     [[nodiscard]] TfrmJsonEditor& Editor() noexcept { return *m_editor; }
     [[nodiscard]] JsonTreeView& Tree() noexcept { return *m_tree; }
     [[nodiscard]] FilterPanel& Filter() noexcept { return *m_filterPanel; }
+    [[nodiscard]] FindBar& Find() noexcept { return *m_findBar; }
     [[nodiscard]] ScintillaTextView& Text() noexcept { return *m_textView; }
     [[nodiscard]] QTabWidget& Pages() noexcept { return *m_pageControl; }
     [[nodiscard]] QMenu& PopupTree() noexcept { return *m_popupTree; }
@@ -54,6 +57,11 @@ public:
     /// The core's ApplySettings, then what it decided: the value column's auto-size and
     /// which paste command carries Ctrl+V.
     void ApplySettings();
+
+    /// Find... (Ctrl+F), Find next (F3) and Find previous (Shift+F3) on the active page.
+    void ShowFind();
+    void FindNext();
+    void FindPrevious();
 
 private:
     class PageControl;
@@ -73,6 +81,7 @@ private:
     void applyPasteShortcut();
     void showPopupTree(const QPoint& globalPos);
     void goToPath(const QString& path);
+    void moveFindBar();
 
     QTabWidget* m_pageControl = nullptr;
     QWidget* m_tsTree = nullptr;
@@ -80,6 +89,7 @@ private:
     LongLineBar* m_longLineBar = nullptr;
     FilterPanel* m_filterPanel = nullptr;
     GoToPathBar* m_goToBar = nullptr;
+    FindBar* m_findBar = nullptr;
     QMenu* m_popupTree = nullptr;
     QtClipboard m_clipboard;
     QtTimerFactory m_timers;
@@ -87,6 +97,7 @@ private:
     std::unique_ptr<PageControl> m_pages;
     std::unique_ptr<TfrmJsonEditor> m_editor;
     JsonTreeView* m_tree = nullptr;
+    std::unique_ptr<FindController> m_find;
 };
 
 } // namespace qn

@@ -148,6 +148,27 @@ void MainWindow::buildMenus() {
     view->setObjectName("miView");
     addCommand(*view, "miViewLog", "Log", &TfrmMain::miViewLogClick);
 
+    // The find commands act on the active document; its widget holds the find bar.
+    QMenu* search = bar->addMenu("&Search");
+    search->setObjectName("miSearch");
+    const auto findCommand = [this, search](const char* name, const char* caption,
+                                            const QKeySequence& key,
+                                            void (JsonEditorWidget::*command)()) {
+        QAction* action = search->addAction(caption);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (JsonEditorWidget* document = DocumentWidget(m_pcDocuments->currentIndex())) {
+                (document->*command)();
+            }
+        });
+    };
+    findCommand("miFind", "Find...", QKeySequence(Qt::CTRL | Qt::Key_F),
+                &JsonEditorWidget::ShowFind);
+    findCommand("miFindNext", "Find next", QKeySequence(Qt::Key_F3), &JsonEditorWidget::FindNext);
+    findCommand("miFindPrevious", "Find previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                &JsonEditorWidget::FindPrevious);
+
     QMenu* configuration = bar->addMenu("&Configuration");
     configuration->setObjectName("miConfiguration");
     addCommand(*configuration, "miSettings", "&Settings", &TfrmMain::miSettingsClick);

@@ -66,6 +66,42 @@ TEST(TextMatch, WholeTextComparesUnderTheFullMapping) {
     }
 }
 
+// Texts whose characters upper-case to no ASCII byte skip the mapping for an ASCII text to
+// find; each answer must be the full mapping's.
+TEST(TextMatch, AsciiTextInOtherScriptsAnswersAsTheFullMapping) {
+    const std::string_view texts[] = {
+        "東京 tokyo",
+        "tō-kyō",
+        "ÉTÉ été",
+        "straße",
+        "ﬁle",
+        "ſun",
+        "ŉ",
+        "ǰ",
+        "ıd",
+        "ẞ",
+        "😀 ok 😀",
+        "\xE2\x82ok",
+        "o\xFFk",
+        "Kelvin \u212A",
+        "𐐨 deseret",
+        "ΐ greek",
+        "x\xED\xA0\x80y",
+    };
+    const std::string_view needles[] = {"OK", "TOKYO", "SS", "FI", "SUN", "N",
+                                        "J",  "K",     "ET", "XY", "ID"};
+    for (const std::string_view text : texts) {
+        const std::string upper = FullUpperText(text);
+        for (const std::string_view needle : needles) {
+            SCOPED_TRACE(std::string(text) + " / " + std::string(needle));
+            EXPECT_EQ(FullUpperContains(text, needle), upper.find(needle) != std::string::npos);
+            EXPECT_EQ(FullUpperEquals(text, needle), upper == needle);
+        }
+    }
+    EXPECT_TRUE(FullUpperEquals("ß", "SS"));
+    EXPECT_TRUE(FullUpperContains("a ﬁx", "FIX"));
+}
+
 // Long texts are mapped a piece at a time: no cut may split a character, change what a
 // stray byte maps to, or hide a match that spans two pieces.
 TEST(TextMatch, LongTextsMapAsTheirParts) {

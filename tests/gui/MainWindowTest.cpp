@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
     for (QAction* action : window->menuBar()->actions()) {
         menus << action->text();
     }
-    EXPECT_EQ(menus.join('|'), "&File|&View|&Configuration|&Tools|&Help");
+    EXPECT_EQ(menus.join('|'), "&File|&View|&Search|&Configuration|&Tools|&Help");
     struct Command {
         const char* name;
         const char* caption;
@@ -101,6 +101,9 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
         {"actFileCloseAll", "C&lose All", ""},
         {"actFileExit", "E&xit", ""},
         {"miViewLog", "Log", ""},
+        {"miFind", "Find...", "Ctrl+F"},
+        {"miFindNext", "Find next", "F3"},
+        {"miFindPrevious", "Find previous", "Shift+F3"},
         {"miSettings", "&Settings", ""},
         {"miNodeStatistics", "Tree: node statistics", ""},
         {"actGoToPath", "&Go to path...", "Ctrl+G"},
