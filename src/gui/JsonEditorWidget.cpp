@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "gui/FilterPanel.h"
-#include "gui/GoToPathBar.h"
 #include "gui/FindBar.h"
+#include "gui/GoToPathBar.h"
 #include "gui/JsonTreeView.h"
 #include "gui/LongLineBar.h"
 #include "gui/ScintillaTextView.h"
@@ -205,6 +205,21 @@ void JsonEditorWidget::buildPopupTree() {
     const auto separator = [](QMenu& in, const char* name) {
         in.addSeparator()->setObjectName(name);
     };
+    // The keys belong to the main window's Edit menu; here they are only shown.
+    QAction* undo = addCommand(menu, "miUndo", "Undo", &TfrmJsonEditor::miUndoClick);
+    QAction* redo = addCommand(menu, "miRedo", "Redo", &TfrmJsonEditor::miRedoClick);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    for (QAction* action : {undo, redo}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    connect(m_popupTree, &QMenu::aboutToShow, this, [this, undo, redo] {
+        undo->setText(QString::fromStdString(m_editor->UndoCaption()));
+        undo->setEnabled(m_editor->CanUndo());
+        redo->setText(QString::fromStdString(m_editor->RedoCaption()));
+        redo->setEnabled(m_editor->CanRedo());
+    });
+    separator(menu, "SeparatorUndo");
     addCommand(menu, "miAddNodeSibling", "Add &sibling", &TfrmJsonEditor::miAddNodeSiblingClick);
     addCommand(menu, "micAddChild", "Add c&hild", &TfrmJsonEditor::micAddChildClick);
     separator(menu, "Separator2");

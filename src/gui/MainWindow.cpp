@@ -144,6 +144,8 @@ void MainWindow::buildMenus() {
     connect(file, &QMenu::aboutToShow, this, &MainWindow::miFileClick);
     fillRecentFilesMenu();
 
+    buildEditMenu(*bar);
+
     QMenu* view = bar->addMenu("&View");
     view->setObjectName("miView");
     addCommand(*view, "miViewLog", "Log", &TfrmMain::miViewLogClick);
@@ -209,6 +211,28 @@ void MainWindow::buildMenus() {
     examples->setObjectName("miHelpExamples");
     buildExamplesMenu(*examples);
     addCommand(*help, "miAbout", "About", &TfrmMain::miAboutClick);
+}
+
+void MainWindow::buildEditMenu(QMenuBar& bar) {
+    QMenu* edit = bar.addMenu("&Edit");
+    edit->setObjectName("miEdit");
+    QAction* undo = addCommand(*edit, "actEditUndo", "&Undo", &TfrmMain::miUndoClick);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = addCommand(*edit, "actEditRedo", "&Redo", &TfrmMain::miRedoClick);
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // The captions name the steps; greyed only while the menu shows, so that the keys
+    // always reach the document (the text editor and the line editors keep their own).
+    connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
+        undo->setText("&" + QString::fromStdString(m_core->UndoCaption()));
+        undo->setEnabled(m_core->CanUndo());
+        redo->setText("&" + QString::fromStdString(m_core->RedoCaption()));
+        redo->setEnabled(m_core->CanRedo());
+    });
+    connect(edit, &QMenu::aboutToHide, this, [undo, redo] {
+        undo->setEnabled(true);
+        redo->setEnabled(true);
+    });
 }
 
 void MainWindow::stepDocument(int step) {

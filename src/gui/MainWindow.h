@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class QTabWidget;
 
 namespace qn {
@@ -92,6 +93,8 @@ private:
     bool ShowSettings() override;
 
     void buildMenus();
+    /// Undo and Redo, captioned with their steps when the menu opens.
+    void buildEditMenu(QMenuBar& bar);
     QAction* addCommand(QMenu& menu, const char* name, const char* caption,
                         void (TfrmMain::*handler)());
     void buildExamplesMenu(QMenu& menu);

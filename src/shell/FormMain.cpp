@@ -21,7 +21,6 @@ namespace qn {
 namespace {
 
 constexpr int kStartupInterval = 50;
-constexpr int kWatchInterval = 200;
 constexpr std::string_view kTabCaptionTail = "     ";
 
 /// What follows the last "/", the whole text when there is none.
@@ -56,9 +55,6 @@ TfrmMain::TfrmMain(TfrmMainPorts ports, TAppSettings& settings,
     tmrStartup = m_ports.timers->CreateTimer();
     tmrStartup->SetInterval(kStartupInterval);
     tmrStartup->SetOnTimer([this] { tmrStartupTimer(); });
-    tmrCheckIfFileChanged = m_ports.timers->CreateTimer();
-    tmrCheckIfFileChanged->SetInterval(kWatchInterval);
-    tmrCheckIfFileChanged->SetOnTimer([this] { tmrCheckIfFileChangedTimer(); });
     tmrStartup->Start();
 }
 
@@ -283,7 +279,7 @@ void TfrmMain::pcDocumentsMouseUp(TMouseButton /*button*/, int tabIndex) {
 // --- file commands ------------------------------------------------------------------------
 
 void TfrmMain::openGenerated(std::string_view text, std::string name) {
-    const int tab = m_ports.tabs->CreateDocumentTab();
+    const int tab = createDocumentTab();
     try {
         TfrmJsonEditor& view = m_ports.tabs->Document(tab);
         view.SetJsonText(text);
@@ -322,7 +318,7 @@ void TfrmMain::OpenFile(const std::string& fileName) {
                 return;
             }
         }
-        const int tab = m_ports.tabs->CreateDocumentTab();
+        const int tab = createDocumentTab();
         const auto readFailed = [&](const std::exception& e) {
             removeTab(tab);
             showMessage("Failed to read file. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
@@ -758,10 +754,52 @@ void TfrmMain::tmrStartupTimer() {
             NewDocument();
         }
     });
-    tmrCheckIfFileChanged->Start();
 }
 
-void TfrmMain::tmrCheckIfFileChangedTimer() {
+int TfrmMain::createDocumentTab() {
+    const int tab = m_ports.tabs->CreateDocumentTab();
+    // The title's mark follows each change as it happens.
+    m_ports.tabs->Document(tab).Document().onModifiedChange = [this] { RefreshModifiedMark(); };
+    return tab;
+}
+
+void TfrmMain::miUndoClick() {
+    guarded([&] {
+        if (TfrmJsonEditor* view = ActiveDocument()) {
+            view->miUndoClick();
+        }
+    });
+}
+
+void TfrmMain::miRedoClick() {
+    guarded([&] {
+        if (TfrmJsonEditor* view = ActiveDocument()) {
+            view->miRedoClick();
+        }
+    });
+}
+
+std::string TfrmMain::UndoCaption() {
+    const TfrmJsonEditor* view = ActiveDocument();
+    return view != nullptr ? view->UndoCaption() : "Undo";
+}
+
+std::string TfrmMain::RedoCaption() {
+    const TfrmJsonEditor* view = ActiveDocument();
+    return view != nullptr ? view->RedoCaption() : "Redo";
+}
+
+bool TfrmMain::CanUndo() {
+    const TfrmJsonEditor* view = ActiveDocument();
+    return view != nullptr && view->CanUndo();
+}
+
+bool TfrmMain::CanRedo() {
+    const TfrmJsonEditor* view = ActiveDocument();
+    return view != nullptr && view->CanRedo();
+}
+
+void TfrmMain::RefreshModifiedMark() {
     guarded([&] {
         TfrmJsonEditor* view = ActiveDocument();
         if (!view || view->GetModified() == lastSeenModified) {

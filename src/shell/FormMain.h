@@ -101,7 +101,19 @@ public:
 
     // --- timers -------------------------------------------------------------------------
     void tmrStartupTimer();
-    void tmrCheckIfFileChangedTimer();
+    /// Brings the title and the active tab's caption to the active document's modified
+    /// state when it differs from the one last shown; each document calls it on a change.
+    void RefreshModifiedMark();
+
+    // --- undo and redo ------------------------------------------------------------------
+    /// The Edit menu's commands on the active document, their captions and whether they
+    /// can run.
+    void miUndoClick();
+    void miRedoClick();
+    [[nodiscard]] std::string UndoCaption();
+    [[nodiscard]] std::string RedoCaption();
+    [[nodiscard]] bool CanUndo();
+    [[nodiscard]] bool CanRedo();
 
     // --- operations ---------------------------------------------------------------------
     /// The active tab's document view, or null.
@@ -143,9 +155,10 @@ public:
     /// The modified state the title and the active caption were last brought to.
     bool lastSeenModified = false;
     std::unique_ptr<ITimer> tmrStartup;
-    std::unique_ptr<ITimer> tmrCheckIfFileChanged;
 
 private:
+    /// A new tab whose document tells its changes to RefreshModifiedMark.
+    int createDocumentTab();
     /// Runs one handler; an error that escapes it goes to ReportUnexpectedError.
     template <class Handler> void guarded(Handler&& handler) noexcept;
     /// A progress display for a long file operation, or none without the port.

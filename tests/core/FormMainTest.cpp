@@ -43,16 +43,13 @@ TEST(FormMainText, TitleAndTabCaption) {
 
 class FormMain : public ShellFixture {};
 
-TEST_F(FormMain, FirstStartShowsOneNewDocumentAndStartsTheWatch) {
+TEST_F(FormMain, FirstStartShowsOneNewDocument) {
     settings.frmMain = {10, 20, 700, 500, true};
     main = std::make_unique<TfrmMain>(TfrmMainPorts{&tabs, &frame, &dialogs, &fileDialogs, &timers},
                                       settings, std::vector<std::string>{});
     ManualTimer& startup = *timers.made.at(0);
-    ManualTimer& watch = *timers.made.at(1);
     EXPECT_EQ(startup.interval, 50);
     EXPECT_TRUE(startup.enabled);
-    EXPECT_EQ(watch.interval, 200);
-    EXPECT_FALSE(watch.enabled);
     EXPECT_EQ(frame.title, "Quillnode");
 
     main->FormShow();
@@ -65,7 +62,6 @@ TEST_F(FormMain, FirstStartShowsOneNewDocumentAndStartsTheWatch) {
 
     startup.Fire();
     EXPECT_FALSE(startup.enabled);
-    EXPECT_TRUE(watch.enabled);
     EXPECT_EQ(tabs.Names(), "New1.json");
     EXPECT_EQ(tabs.active, 0);
     EXPECT_EQ(frame.title, "[New1.json] - [] - Quillnode");
@@ -152,13 +148,13 @@ TEST_F(FormMain, SaveWritesTheDocumentBytesAndClearsTheMarks) {
     const std::string a = file("a.json", "{\"a\": 1}");
     start({a});
     tabs.Document(0).Document().SetModified();
-    main->tmrCheckIfFileChangedTimer();
+    main->RefreshModifiedMark();
     EXPECT_EQ(frame.title, "[a.json *] - [" + fs::path(a).parent_path().string() + "] - Quillnode");
     EXPECT_EQ(tabs.tabs[0]->caption, "a.json *     ");
     main->actFileSaveExecute();
     EXPECT_EQ(read(a), "{\"a\": 1}") << "the document's text, byte for byte";
     EXPECT_EQ(tabs.tabs[0]->caption, "a.json     ");
-    main->tmrCheckIfFileChangedTimer();
+    main->RefreshModifiedMark();
     EXPECT_EQ(frame.title, "[a.json] - [" + fs::path(a).parent_path().string() + "] - Quillnode");
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -442,17 +438,17 @@ TEST_F(FormMain, WatchRefreshesOnlyWhenTheActiveFlagChanges) {
     start();
     main->NewDocument();
     tabs.Document(1).Document().SetModified();
-    main->tmrCheckIfFileChangedTimer();
+    main->RefreshModifiedMark();
     EXPECT_EQ(frame.title, "[New2.json *] - [] - Quillnode");
     EXPECT_EQ(tabs.tabs[1]->caption, "New2.json *     ");
     tabs.SetActiveTab(0);
     main->pcDocumentsChange();
     EXPECT_EQ(frame.title, "[New1.json] - [] - Quillnode");
     tabs.tabs[0]->caption = "marker";
-    main->tmrCheckIfFileChangedTimer(); // the flag differs from the last seen one
+    main->RefreshModifiedMark(); // the flag differs from the last seen one
     EXPECT_EQ(tabs.tabs[0]->caption, "New1.json     ");
     tabs.tabs[0]->caption = "marker";
-    main->tmrCheckIfFileChangedTimer();
+    main->RefreshModifiedMark();
     EXPECT_EQ(tabs.tabs[0]->caption, "marker");
     EXPECT_EQ(tabs.tabs[1]->caption, "New2.json *     ");
 }
@@ -534,7 +530,7 @@ TEST_F(FormMain, CommandsWithoutADocumentDoNothing) {
     main->actFileSaveAsExecute();
     main->actFileReloadExecute();
     main->miNodeStatisticsClick();
-    main->tmrCheckIfFileChangedTimer();
+    main->RefreshModifiedMark();
     main->pcDocumentsCloseTabClicked(3);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(fileDialogs.proposedNames.empty());

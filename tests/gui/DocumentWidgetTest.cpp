@@ -47,6 +47,7 @@ TEST_F(DocumentWidgetTest, PagesAndTheTreesContextMenuAsDesigned) {
     EXPECT_EQ(pages.tabText(1), "Text");
     EXPECT_EQ(pages.currentWidget()->objectName(), "tsTree");
     EXPECT_EQ(menuLayout(widget->PopupTree()),
+              "miUndo:Undo:Ctrl+Z miRedo:Redo:Ctrl+Y - "
               "miAddNodeSibling:Add &sibling micAddChild:Add c&hild - miExpand:&Expand["
               "miExpandAll:&All - miExpand1Level:&1 level miExpand2Levels:&2 levels "
               "miExpand3Levels:&3 levels miExpand4Levels:&4 levels miExpand5Levels:&5 levels - "

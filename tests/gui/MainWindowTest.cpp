@@ -22,6 +22,7 @@
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
 #include "gui/JsonEditorWidget.h"
+#include "gui/JsonTreeView.h"
 #include "gui/MainWindow.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
@@ -62,7 +63,7 @@ protected:
     QString Order() {
         QStringList names;
         for (int i = 0; i < Tabs().count(); ++i) {
-            names << Tabs().tabText(i).trimmed();
+            names << Tabs().tabText(i).trimmed().remove(" *");
         }
         return names.join('|');
     }
@@ -84,7 +85,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
     for (QAction* action : window->menuBar()->actions()) {
         menus << action->text();
     }
-    EXPECT_EQ(menus.join('|'), "&File|&View|&Search|&Configuration|&Tools|&Help");
+    EXPECT_EQ(menus.join('|'), "&File|&Edit|&View|&Search|&Configuration|&Tools|&Help");
     struct Command {
         const char* name;
         const char* caption;
@@ -92,6 +93,8 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
     };
     const Command commands[] = {
         {"actFileNew", "&New", "Ctrl+N"},
+        {"actEditUndo", "&Undo", "Ctrl+Z"},
+        {"actEditRedo", "&Redo", "Ctrl+Y"},
         {"actFileOpen", "&Open", "Ctrl+O"},
         {"actFileReload", "Reload file", ""},
         {"actFileSave", "Save", "Ctrl+S"},
@@ -165,6 +168,64 @@ TEST_F(MainWindowTest, TabsMoveFromPressToReleaseAndCloseByTheirButtons) {
     messages.answers = {TMsgDlgBtn::mbNo};
     closeButton->click();
     EXPECT_EQ(Order(), "New4.json|New3.json|New1.json");
+}
+
+// Undo and redo by their keys from the tree, with the step's name in the Edit menu and the
+// title's mark following the history; on an edited Text page the keys are the text's own.
+TEST_F(MainWindowTest, EditMenuUndoesAndRedoesByKeys) {
+    const std::string path = File("u.json", "{\"a\":[1,2],\"b\":true}");
+    Start({path});
+    JsonEditorWidget& view = *window->DocumentWidget(0);
+    TfrmJsonEditor& editor = view.Editor();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+        QApplication::processEvents();
+    };
+    const auto text = [&] { return editor.GetNodeJsonText(editor.tree.GetFirst()); };
+    const std::string original = text();
+    QMenu* edit = window->menuBar()->findChild<QMenu*>("miEdit");
+    ASSERT_NE(edit, nullptr);
+    const auto captions = [&] {
+        emit edit->aboutToShow();
+        const QString shown = window->Command("actEditUndo")->text() + "|" +
+                              QString::number(int(window->Command("actEditUndo")->isEnabled())) +
+                              "|" + window->Command("actEditRedo")->text() + "|" +
+                              QString::number(int(window->Command("actEditRedo")->isEnabled()));
+        emit edit->aboutToHide();
+        return shown;
+    };
+    EXPECT_EQ(captions(), "&Undo|0|&Redo|0");
+
+    view.Tree().setFocus();
+    const TNode a = editor.tree.FirstChild(editor.tree.GetFirst());
+    editor.GoToNode(a);
+    key(Qt::Key_Delete);
+    ASSERT_NE(text(), original);
+    EXPECT_TRUE(window->windowTitle().startsWith("[u.json *]"));
+    EXPECT_EQ(captions(), "&Undo Delete node|1|&Redo|0");
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), original);
+    EXPECT_EQ(editor.tree.FocusedNode(), a) << "the restored node is the current one";
+    EXPECT_TRUE(window->windowTitle().startsWith("[u.json]")) << "back at the saved state";
+    EXPECT_EQ(captions(), "&Undo|0|&Redo Delete node|1");
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_NE(text(), original);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NE(text(), original);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), original);
+
+    // The Text page's own undo takes back typing, not the tree's steps.
+    key(Qt::Key_2, Qt::ControlModifier);
+    QWidget* typing = QApplication::focusWidget();
+    ASSERT_NE(typing, nullptr);
+    QTest::keyClicks(typing, " ");
+    const std::string typed = editor.GetJsonText();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(editor.GetJsonText(), typed);
+    EXPECT_TRUE(editor.Document().CanRedo()) << "the tree's history is untouched";
 }
 
 // The document keys reach the main window from the tree and from the text page, where the
