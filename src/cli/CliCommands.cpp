@@ -2,6 +2,7 @@
 #include "CliCommands.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -14,12 +15,12 @@
 #include <unistd.h>
 
 #include "diagnostics/Log.h"
-#include "editor/FormJsonEditor.h"
+#include "editor/EditorErrors.h"
+#include "editor/JsonDocument.h"
 #include "editor/NodePaths.h"
 #include "editor/NodeTexts.h"
+#include "editor/TreeQueries.h"
 #include "platform/FileBytes.h"
-#include "platform/RecordingPorts.h"
-#include "settings/Settings.h"
 #include "json/JsonErrors.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
@@ -226,47 +227,49 @@ std::optional<int> parseCommandLine(const CommandSyntax& syntax,
     return std::nullopt;
 }
 
-/// A document view run without a window: the recording ports stand in for the dialogs
-/// and the text view, and the settings are the defaults.
-class HeadlessDocument {
+/// A document read without a window: its nodes, made as the editor makes them.
+class CliDocument {
 public:
-    HeadlessDocument() : m_editor(m_ports.Ports(), m_settings) {}
+    const TTreeControl& tree() const { return m_document.Tree(); }
+    const std::string& fileName() const { return m_document.FileName(); }
 
-    TAppSettings& settings() { return m_settings; }
-    TfrmJsonEditor& editor() { return m_editor; }
-    RecordingEditorPorts& ports() { return m_ports; }
-
-    /// Loads `path` as the editor opens a file, or for "-" takes the text of standard
-    /// input as the editor takes a text put into a document. A failure is reported on
-    /// `err` with the text the editor showed; returns the exit code.
+    /// Reads `path` as the editor opens a file, or for "-" the text of standard input. A
+    /// failure is reported on `err` with the text the editor shows; returns the exit code.
     int load(const std::string& path, std::ostream& err) {
-        bool read = true;
+        std::string text;
         if (path == kStandardStream) {
-            std::string text;
             if (!readStandardInput(text) || text.empty()) {
                 err << "Failed to read standard input\n";
                 return exitCode(CliExit::ReadFailed);
             }
-            m_editor.SetFileName(path, false);
-            m_editor.SetJsonText(text);
-        } else {
-            read = m_editor.LoadFile(path) == 0;
+        } else if (!ReadFileBytes(path, text)) {
+            std::error_code error;
+            err << ReadFailureText(path, !std::filesystem::exists(path, error) && !error) << '\n';
+            return exitCode(CliExit::ReadFailed);
         }
-        std::vector<TShownMessage>& shown = m_ports.dialogs.shown;
-        if (read && m_editor.TextAfterValueLine() && !shown.empty() &&
-            shown.front().caption == kTextAfterValueCaption) {
+        m_document.SetFileName(path, path != kStandardStream);
+        TTextAfterValue after;
+        std::string message;
+        bool parsed = false;
+        const std::size_t length = text.size();
+        try {
+            // Read bytes are done with: their memory goes while the rest is read.
+            parsed = m_document.ReadNodes(
+                text, [&text](std::size_t read) { ReleaseTextPrefix(text, read); }, after);
+        } catch (const EParserError& e) {
+            message = e.what();
+        } catch (const EJSON& e) {
+            message = e.what();
+        }
+        if (!parsed) {
+            err << ParseFailureText(message) << '\n';
+            return exitCode(CliExit::ParseFailed);
+        }
+        if (after.offset < length) {
             // The reader's leniency, as in the editor, but never unsaid.
-            err << "Text after the first JSON value, from line " << *m_editor.TextAfterValueLine()
-                << ", is ignored.\n";
-            shown.erase(shown.begin());
+            err << "Text after the first JSON value, from line " << after.line << ", is ignored.\n";
         }
-        if (read && shown.empty()) {
-            return exitCode(CliExit::Ok);
-        }
-        if (!m_ports.dialogs.shown.empty()) {
-            err << m_ports.dialogs.shown.back().text << '\n';
-        }
-        return exitCode(read ? CliExit::ParseFailed : CliExit::ReadFailed);
+        return exitCode(CliExit::Ok);
     }
 
 private:
@@ -286,9 +289,7 @@ private:
     }
 
     LogSilencer m_silencer;
-    RecordingEditorPorts m_ports;
-    TAppSettings m_settings;
-    TfrmJsonEditor m_editor;
+    JsonDocument m_document;
 };
 
 int writeOut(std::ostream& out, std::string_view text, std::ostream& err) {
@@ -304,38 +305,36 @@ int writeOut(std::ostream& out, std::string_view text, std::ostream& err) {
 /// Parses the command line and loads its file with the path notation it names: 0, or the
 /// exit code the command returns.
 int openDocument(const CommandSyntax& syntax, std::span<const std::string_view> args,
-                 CommandLine& line, HeadlessDocument& document, std::ostream& err) {
+                 CommandLine& line, CliDocument& document, std::ostream& err) {
     if (const auto fault = parseCommandLine(syntax, args, line, err)) {
         return *fault;
     }
     if (const int code = document.load(line.file(), err); code != 0) {
         return code;
     }
-    document.settings().json.jsonPathFormat = line.pathFormat;
     return 0;
 }
 
 int runCheck(std::span<const std::string_view> args, std::ostream& err) {
     CommandLine line;
-    HeadlessDocument document;
+    CliDocument document;
     return openDocument({.name = "check"}, args, line, document, err);
 }
 
 int runFormat(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
-    HeadlessDocument document;
+    CliDocument document;
     if (const int code = openDocument({.name = "format", .compact = true, .output = true}, args,
                                       line, document, err);
         code != 0) {
         return code;
     }
-    document.settings().json.generateFormatted = !line.compact;
-    const TfrmJsonEditor& editor = document.editor();
+    const TTreeControl& tree = document.tree();
     // Written as it is generated: a huge document's text never stands whole in memory.
     const auto produce = [&](const TContentSink& sink) {
         std::string buffer;
         JsonTextStream stream(!line.compact, buffer, sink);
-        editor.WriteNodeJsonText(editor.tree.GetFirst(), stream);
+        WriteNodeJsonText(tree, tree.GetFirst(), stream, line.pathFormat);
         stream.Finish();
     };
     if (line.output.empty()) {
@@ -384,18 +383,18 @@ void appendEscaped(std::string_view text, std::string& out) {
 
 int runPaths(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
-    HeadlessDocument document;
+    CliDocument document;
     if (const int code =
             openDocument({.name = "paths", .pathFormat = true}, args, line, document, err);
         code != 0) {
         return code;
     }
-    TfrmJsonEditor& editor = document.editor();
+    const TTreeControl& tree = document.tree();
     std::string text;
     std::string value;
-    for (TNode node = editor.tree.GetFirst(); node != kNoNode; node = editor.tree.GetNext(node)) {
-        const TTreeData& data = editor.tree.Data(node);
-        appendEscaped(editor.GetNodePath(node), text);
+    for (TNode node = tree.GetFirst(); node != kNoNode; node = tree.GetNext(node)) {
+        const TTreeData& data = tree.Data(node);
+        appendEscaped(NodePathText(tree, node, line.pathFormat), text);
         text += '\t';
         text += NodeTypeText(data);
         text += '\t';
@@ -409,14 +408,15 @@ int runPaths(std::span<const std::string_view> args, std::ostream& out, std::ost
 
 int runStats(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
-    HeadlessDocument document;
+    CliDocument document;
     if (const int code =
             openDocument({.name = "stats", .pathFormat = true}, args, line, document, err);
         code != 0) {
         return code;
     }
-    TfrmJsonEditor& editor = document.editor();
-    std::string text = editor.GetNodeStatisticsText(editor.tree.GetFirst());
+    const TTreeControl& tree = document.tree();
+    std::string text =
+        NodeStatisticsText(tree, tree.GetFirst(), document.fileName(), line.pathFormat);
     text += '\n';
     return writeOut(out, text, err);
 }
@@ -428,25 +428,29 @@ int runFilter(std::span<const std::string_view> args, std::ostream& out, std::os
                                .operandCount = 2,
                                .pathFormat = true,
                                .filterOptions = true};
-    HeadlessDocument document;
+    CliDocument document;
     if (const int code = openDocument(syntax, args, line, document, err); code != 0) {
         return code;
     }
-    RecordingEditorPorts& ports = document.ports();
-    TfrmJsonEditor& editor = document.editor();
     line.filter.edFilter = line.operands[0];
-    ports.filterPanel.controls = line.filter;
-    editor.UpdateFilterFromControls();
-    editor.ApplyFilter();
-    editor.tmrUpdateNodeCountTimer();
-    std::string text = ports.filterPanel.nodesCountCaption;
-    text += '\n';
-    for (TNode node = editor.tree.GetFirst(); node != kNoNode; node = editor.tree.GetNext(node)) {
-        if (!editor.tree.Hidden(node)) {
-            appendEscaped(editor.GetNodePath(node), text);
-            text += '\n';
+    const TJsonEditorFilter filter = FilterFromControls(line.filter);
+    const TTreeControl& tree = document.tree();
+    // The nodes the Tree page shows under the filter, under the node count it shows.
+    std::string paths;
+    int shown = 0;
+    for (TNode node = tree.GetFirst(); node != kNoNode; node = tree.GetNext(node)) {
+        if (!filter.active || !FilterRejectsNode(tree, filter, node)) {
+            ++shown;
+            appendEscaped(NodePathText(tree, node, line.pathFormat), paths);
+            paths += '\n';
         }
     }
+    std::string text = "Nodes: ";
+    if (filter.active) {
+        text += std::to_string(shown) + " of ";
+    }
+    text += std::to_string(tree.TotalCount()) + '\n';
+    text += paths;
     return writeOut(out, text, err);
 }
 
@@ -457,12 +461,12 @@ int runGet(std::span<const std::string_view> args, std::ostream& out, std::ostre
                                .operandCount = 2,
                                .compact = true,
                                .pathFormat = true};
-    HeadlessDocument document;
+    CliDocument document;
     if (const int code = openDocument(syntax, args, line, document, err); code != 0) {
         return code;
     }
-    const TfrmJsonEditor& editor = document.editor();
-    const TNodePathMatch match = FindNodeByPath(editor.tree, line.operands[0], line.pathFormat);
+    const TTreeControl& tree = document.tree();
+    const TNodePathMatch match = FindNodeByPath(tree, line.operands[0], line.pathFormat);
     if (match.node == kNoNode) {
         err << match.error << '\n';
         return exitCode(CliExit::ParseFailed);
@@ -472,7 +476,7 @@ int runGet(std::span<const std::string_view> args, std::ostream& out, std::ostre
     JsonTextStream stream(!line.compact, buffer, [&out](std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     });
-    editor.WriteNodeJsonText(match.node, stream);
+    WriteNodeJsonText(tree, match.node, stream, line.pathFormat);
     stream.Finish();
     return writeOut(out, {}, err);
 }

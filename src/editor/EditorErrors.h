@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/TTreeControl.h"
 #include "json/JsonErrors.h"
@@ -15,6 +16,16 @@ class EInOutError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+/// The message of a text that did not read as JSON, after the reader's own message.
+[[nodiscard]] inline std::string ParseFailureText(std::string_view readerMessage) {
+    return "Could not parse text as JSON.\n" + std::string(readerMessage);
+}
+
+/// The message of a document file that could not be read.
+[[nodiscard]] inline std::string ReadFailureText(std::string_view path, bool missing) {
+    return "Failed to read " + std::string(path) + (missing ? "\nThe file does not exist." : "");
+}
 
 /// A repeated member name met while a document's nodes are written: the message names the
 /// name and the path of the object holding it, and `node` is the repeated member (a node of

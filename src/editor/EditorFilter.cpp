@@ -145,10 +145,8 @@ void TfrmJsonEditor::tmrUpdateNodeCountTimer() {
     });
 }
 
-void TfrmJsonEditor::UpdateFilterFromControls() {
-    const TFilterControls controls = m_ports.filterPanel->Controls();
-    // Built aside, so that a failure leaves the record as it was.
-    TJsonEditorFilter next = filter;
+TJsonEditorFilter FilterFromControls(const TFilterControls& controls) {
+    TJsonEditorFilter next;
     next.filterText = controls.edFilter;
     next.filterTextUpper = AsciiUpperText(next.filterText);
     // The full mapping can turn non-ASCII letters into ASCII ones (U+017F into "S").
@@ -174,7 +172,11 @@ void TfrmJsonEditor::UpdateFilterFromControls() {
     if (!next.filterText.empty() && !number) {
         next.matchNumbers = false; // number nodes can then match only by name
     }
-    filter = std::move(next);
+    return next;
+}
+
+void TfrmJsonEditor::UpdateFilterFromControls() {
+    filter = FilterFromControls(m_ports.filterPanel->Controls());
     // Applied once the controls have been still for the timer's interval.
     tmrUpdateFilter->Stop();
     tmrUpdateFilter->Start();
@@ -183,6 +185,10 @@ void TfrmJsonEditor::UpdateFilterFromControls() {
 // --- applying the filter -----------------------------------------------------------------
 
 bool TfrmJsonEditor::FilterRejects(TNode node) const {
+    return FilterRejectsNode(tree, filter, node);
+}
+
+bool FilterRejectsNode(const TTreeControl& tree, const TJsonEditorFilter& filter, TNode node) {
     const TTreeData& data = tree.Data(node);
     const bool byValue = filter.searchFor == 0 || filter.searchFor == 2;
     const bool byName = filter.searchFor == 0 || filter.searchFor == 1;

@@ -137,10 +137,16 @@ std::string TfrmJsonEditor::GoToPath(std::string_view path) {
 // --- statistics -----------------------------------------------------------------------------
 
 std::string TfrmJsonEditor::GetNodeStatisticsText(TNode node) const {
+    return NodeStatisticsText(tree, node, GetFileName(), m_settings.json.jsonPathFormat);
+}
+
+std::string NodeStatisticsText(const TTreeControl& tree, TNode node, std::string_view fileName,
+                               int pathFormat) {
     const NodeStatistics s = countSubtree(tree, node);
-    std::string report = "File: " + GetFileName();
+    std::string report = "File: ";
+    report += fileName;
     report += "\nNode: ";
-    report += GetNodePath(node);
+    report += NodePathText(tree, node, pathFormat);
     report += '\n';
     appendLine(report, "total nodes:              ", s.total());
     appendLine(report, "object nodes:             ", s.objects);

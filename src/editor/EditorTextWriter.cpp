@@ -8,6 +8,7 @@
 #include "diagnostics/Log.h"
 #include "editor/EditorErrors.h"
 #include "editor/FormJsonEditor.h"
+#include "editor/NodePaths.h"
 #include "json/JsonWriter.h"
 #include "json/NameIndex.h"
 
@@ -24,12 +25,17 @@ struct OpenContainer {
 } // namespace
 
 void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream) const {
+    qn::WriteNodeJsonText(tree, node, stream, m_settings.json.jsonPathFormat);
+}
+
+void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& stream,
+                       int pathFormat) {
     if (node == kNoNode) {
         return;
     }
     std::vector<OpenContainer> open;
     OpenObjectNames names;
-    const auto nameOf = [this](TNode member) noexcept { return tree.Data(member).name.view(); };
+    const auto nameOf = [&tree](TNode member) noexcept { return tree.Data(member).name.view(); };
     TNode current = node;
     for (;;) {
         const TTreeData& data = tree.Data(current);
@@ -86,7 +92,7 @@ void TfrmJsonEditor::WriteNodeJsonText(TNode node, JsonTextStream& stream) const
             const std::string_view name = nameOf(current);
             if (names.Has(name, nameOf)) {
                 throw EDuplicateMember("Duplicate object member \"" + std::string(name) + "\" at " +
-                                           GetNodePath(tree.Parent(current)),
+                                           NodePathText(tree, tree.Parent(current), pathFormat),
                                        current);
             }
             names.Note(name, current);

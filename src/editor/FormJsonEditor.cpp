@@ -623,7 +623,7 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
             // Shown before the warning, so that the place is in view behind it.
             showTextViewPlace(faultLine, faultPos);
         }
-        showWarning("Text parsing failed", "Could not parse text as JSON.\n" + message);
+        showWarning("Text parsing failed", ParseFailureText(message));
         if (failure != nullptr) {
             *failure = std::move(message);
         }
@@ -639,29 +639,7 @@ bool TfrmJsonEditor::readNodesFromText(std::string_view text, const TParseProgre
         m_document.ClearHistory(true);
         tree.Clear(); // the detached nodes the history kept
     }
-    try {
-        // Room for the nodes the text's first mebibyte promises, and some, so that the
-        // arena does not move while it grows (moving it would hold two copies at once);
-        // pages never used cost nothing. No text has more values than half its bytes.
-        const JsonCensus census = ScaleJsonCensus(
-            CountJsonValues(text.substr(0, kCensusSampleBytes), kInlineTextBytes), text.size());
-        const std::uint64_t room = census.values + census.values / 8 + 16;
-        tree.Reserve(static_cast<std::size_t>(
-            std::min<std::uint64_t>({room, text.size() / 2 + 1, std::uint64_t{1} << 31})));
-    } catch (const std::bad_alloc&) {
-        // No room for the whole estimate: the arena grows as needed.
-    } catch (const std::length_error&) {
-    }
-    try {
-        TNodeTreeBuilder builder(tree, "root");
-        return ReadJsonEvents(text, builder, progress, &after);
-    } catch (...) {
-        // A refused text changes nothing: the nodes made so far go.
-        while (tree.GetFirst() != kNoNode) {
-            tree.DeleteNode(tree.GetFirst());
-        }
-        throw;
-    }
+    return m_document.ReadNodes(text, progress, after);
 }
 
 void TfrmJsonEditor::SetJsonText(std::string_view text) {
@@ -809,8 +787,7 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
         if (ReadFileToString(path, text) != 0) {
             std::error_code error;
             const bool missing = !std::filesystem::exists(path, error) && !error;
-            showWarning("Cannot read file",
-                        "Failed to read " + path + (missing ? "\nThe file does not exist." : ""));
+            showWarning("Cannot read file", ReadFailureText(path, missing));
             return -1;
         }
         loadText(std::move(text));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/JsonDocument.h"
+#include "editor/TreeQueries.h"
 #include "platform/FileBytes.h"
 #include "platform/Ports.h"
 #include "platform/TTreeControl.h"
@@ -29,10 +30,6 @@ class JsonTextStream;
 inline constexpr std::string_view kJsonEditorCaption = "JSON editor";
 /// Longest text, in UTF-8 bytes, that the text view is given.
 inline constexpr std::size_t kTextViewMaxLength = 10485760;
-/// The leading bytes of a document counted to estimate its nodes and texts.
-inline constexpr std::size_t kCensusSampleBytes = std::size_t{1} << 20;
-/// The longest text a node keeps inline; longer ones take their bytes from the pool.
-inline constexpr std::uint64_t kInlineTextBytes = 15;
 /// The memory opening a document needs, from the census of its whole text (see
 /// ScaleJsonCensus): a node for each value, the long texts in the pool, and the text
 /// itself, which is read whole before the nodes are made.
@@ -52,32 +49,6 @@ inline constexpr int kValueColumn = 2;
 
 /// Name of a node added under an object, and default name of a pasted or copied node.
 inline constexpr std::string_view kAddName = "<add name>";
-
-/// A document view's filter record, copied from the filter panel by
-/// UpdateFilterFromControls. The tree counts its nodes and its hidden nodes itself.
-struct TJsonEditorFilter {
-    /// The filter hides nodes; the name column then shows full node paths.
-    bool active = false;
-    std::string filterText;
-    /// filterText with a-z turned into A-Z.
-    std::string filterTextUpper;
-    /// filterText under the full Unicode upper-case mapping, for the tests that ignore case.
-    std::string filterTextFullUpper;
-    double numberMin = 0.0;
-    double numberMax = 0.0;
-    /// The Boolean a non-empty filter text names: 1 "true", 0 "false" (any letter case),
-    /// -1 for any other text, which no Boolean matches.
-    std::int32_t booleanValue = 0;
-    std::int32_t searchFor = 0; // 0 names and values, 1 names only, 2 values only
-    bool matchStrings = false;
-    bool matchNumbers = false;
-    bool matchBooleans = false;
-    bool matchObjects = false;
-    bool matchArrays = false;
-    bool matchNulls = false;
-    bool caseSensitive = false;
-    bool wholeText = false;
-};
 
 /// The tree's context-menu command that carries the Ctrl+V shortcut.
 enum class TCtrlVTarget { miPasteAsChild, miPasteAsSibling };

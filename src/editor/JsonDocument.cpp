@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/JsonDocument.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "diagnostics/Log.h"
+#include "editor/NodeTreeBuilder.h"
 #include "editor/UpdateBracket.h"
+#include "json/JsonCensus.h"
 
 namespace qn {
 
@@ -47,6 +50,36 @@ void JsonDocument::MarkUnmodified() {
     m_textEdited = false;
     m_saved = static_cast<std::int64_t>(m_position);
     modifiedMayChange();
+}
+
+// --- content ------------------------------------------------------------------------
+
+bool JsonDocument::ReadNodes(std::string_view text, const TParseProgress& progress,
+                             TTextAfterValue& after) {
+    UpdateBracket bracket(m_tree);
+    try {
+        // Room for the nodes the text's first mebibyte promises, and some, so that the
+        // arena does not move while it grows (moving it would hold two copies at once);
+        // pages never used cost nothing. No text has more values than half its bytes.
+        const JsonCensus census = ScaleJsonCensus(
+            CountJsonValues(text.substr(0, kCensusSampleBytes), kInlineTextBytes), text.size());
+        const std::uint64_t room = census.values + census.values / 8 + 16;
+        m_tree.Reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>({room, text.size() / 2 + 1, std::uint64_t{1} << 31})));
+    } catch (const std::bad_alloc&) {
+        // No room for the whole estimate: the arena grows as needed.
+    } catch (const std::length_error&) {
+    }
+    try {
+        TNodeTreeBuilder builder(m_tree, "root");
+        return ReadJsonEvents(text, builder, progress, &after);
+    } catch (...) {
+        // A refused text changes nothing: the nodes made so far go.
+        while (m_tree.GetFirst() != kNoNode) {
+            m_tree.DeleteNode(m_tree.GetFirst());
+        }
+        throw;
+    }
 }
 
 // --- steps ------------------------------------------------------------------------------

@@ -10,8 +10,14 @@
 #include <vector>
 
 #include "platform/TTreeControl.h"
+#include "json/JsonReader.h"
 
 namespace qn {
+
+/// The leading bytes of a document counted to estimate its nodes and texts.
+inline constexpr std::size_t kCensusSampleBytes = std::size_t{1} << 20;
+/// The longest text a node keeps inline; longer ones take their bytes from the pool.
+inline constexpr std::uint64_t kInlineTextBytes = 15;
 
 /// The default of the history's budget: bytes of nodes that only the history holds.
 inline constexpr std::uint64_t kDefaultHistoryBudget = std::uint64_t{512} << 20;
@@ -57,6 +63,12 @@ public:
     void SetTreeStale(bool stale) noexcept { m_treeStale = stale; }
     /// Called after anything that may change Modified().
     std::function<void()> onModifiedChange;
+
+    // --- content ----------------------------------------------------------------------
+    /// Makes the nodes of `text` in the tree, which has no nodes, as the text is read:
+    /// false when the text holds no value. Throws as ReadJsonEvents, with the nodes made so
+    /// far gone again.
+    bool ReadNodes(std::string_view text, const TParseProgress& progress, TTextAfterValue& after);
 
     // --- steps ------------------------------------------------------------------------
     /// Opens a step named `name` (shown as "Undo <name>"); a step opened inside another
