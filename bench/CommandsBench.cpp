@@ -128,9 +128,14 @@ qn::TNode largestRootMember(const qn::TTreeControl& tree) {
 
 /// Undo of "Delete node" on the root's largest member (nearly the whole document), with
 /// the rows the view then asks for; the delete and the redo are in the note. The document
-/// is as loaded afterwards.
-Run undoLargestDelete(Document& doc) {
+/// is as loaded afterwards. With `filtered`, under the filter "id", which an undo passes
+/// again over the tree.
+Run undoLargestDelete(Document& doc, bool filtered) {
     qn::TfrmJsonEditor& view = doc.view();
+    if (filtered) {
+        doc.SetFilterControls({.edFilter = std::string(kFilterText)});
+        view.ApplyFilter();
+    }
     qn::TTreeControl& tree = view.tree;
     const int nodes = tree.TotalCount();
     tree.ClearSelection();
@@ -154,10 +159,21 @@ Run undoLargestDelete(Document& doc) {
     if (tree.TotalCount() != nodes || !doc.ports().dialogs.shown.empty()) {
         throw std::runtime_error("undoing the delete did not give the document back");
     }
+    if (filtered) {
+        doc.SetFilterControls({});
+        view.ApplyFilter();
+    }
     run.note = std::to_string(gone) + " nodes back; delete " + ms(remove) + " ms, redo " +
                ms(redo) + " ms; history " + mb(held) + " MB after the delete, " +
                mb(double(view.Document().HistoryBytes())) + " after the undo";
     return run;
+}
+
+Run undoDelete(Document& doc) {
+    return undoLargestDelete(doc, false);
+}
+Run undoDeleteFiltered(Document& doc) {
+    return undoLargestDelete(doc, true);
 }
 
 struct Command {
@@ -172,7 +188,8 @@ const Command kCommands[] = {
     {"filter clearing", "`ApplyFilter` after the controls are back to inactive", 0.5, filterClear},
     {"statistics", "`GetNodeStatisticsText` of the root node", 0.3, rootStatistics},
     {"undo delete node", "`miUndoClick` after `miDeleteNodeClick` on the root's largest member",
-     0.5, undoLargestDelete},
+     0.5, undoDelete},
+    {"undo delete node, filtered", "the same under the filter \"id\"", 0.5, undoDeleteFiltered},
 };
 
 // --- commands on generated arrays ----------------------------------------------------------

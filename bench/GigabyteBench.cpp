@@ -421,6 +421,15 @@ void timeStep(qn::TfrmJsonEditor& view, const std::string& key, const std::funct
         view.miCloneNodeNTimesClick();
         doc.ports().dialogs.shown.clear();
     });
+    // The root's largest member again under an active filter: an undo passes the filter
+    // over the tree.
+    doc.ports().filterPanel.controls = {.edFilter = std::string(kFilterText)};
+    view.UpdateFilterFromControls();
+    view.ApplyFilter();
+    timeStep(view, "filtered", [&] {
+        select(parts.member);
+        view.miDeleteNodeClick();
+    });
     if (!doc.ports().dialogs.shown.empty()) {
         throw std::runtime_error("a step showed: " + doc.ports().dialogs.shown.front().text);
     }
@@ -689,7 +698,8 @@ void printUndo(const std::vector<DocumentResult>& docs) {
         for (const auto& [key, what] :
              {std::pair{"member", "Delete node: the root's largest member"},
               std::pair{"run", runWhat.c_str()},
-              std::pair{"clone", "Clone node N times: 1,000,000 copies of a scalar"}}) {
+              std::pair{"clone", "Clone node N times: 1,000,000 copies of a scalar"},
+              std::pair{"filtered", "Delete node: the root's largest member, filter \"id\" on"}}) {
             const std::string k = key;
             std::printf(
                 "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),

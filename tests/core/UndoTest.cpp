@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -464,6 +466,22 @@ public:
     int freed = 0;
 };
 
+/// A document without a view, its log lines kept.
+class UndoHistory : public ::testing::Test {
+protected:
+    UndoHistory() {
+        TLogger::Instance().SetLineHandler([this](const std::string& line, bool& handled) {
+            log.push_back(line);
+            handled = true;
+        });
+    }
+    ~UndoHistory() override { TLogger::Instance().SetLineHandler({}); }
+    UndoHistory(const UndoHistory&) = delete;
+    UndoHistory& operator=(const UndoHistory&) = delete;
+
+    std::vector<std::string> log;
+};
+
 /// `count` new children of `parent`, each with `depth` levels below it.
 std::pair<TNode, TNode> addRun(TTreeControl& tree, TNode parent, int count, int depth) {
     TNode first = kNoNode;
@@ -482,12 +500,7 @@ std::pair<TNode, TNode> addRun(TTreeControl& tree, TNode parent, int count, int 
 // Steps beyond the budget go oldest first, but the last stays; their nodes are freed
 // once each, whether the history drops them, a new step drops the redo side or the
 // document ends.
-TEST(UndoHistory, TheBudgetDropsTheOldestStepsAndFreesTheirNodesOnce) {
-    std::vector<std::string> log;
-    TLogger::Instance().SetLineHandler([&](const std::string& line, bool& handled) {
-        log.push_back(line);
-        handled = true;
-    });
+TEST_F(UndoHistory, TheBudgetDropsTheOldestStepsAndFreesTheirNodesOnce) {
     NodeLedger ledger;
     {
         JsonDocument document(&ledger);
@@ -558,7 +571,97 @@ TEST(UndoHistory, TheBudgetDropsTheOldestStepsAndFreesTheirNodesOnce) {
     }
     EXPECT_EQ(ledger.faults, 0);
     EXPECT_TRUE(ledger.live.empty());
-    TLogger::Instance().SetLineHandler({});
+}
+
+// A step opened inside another belongs to it; a cancelled step puts back what it changed
+// and frees what it made; a continued step takes further changes only while it is last.
+TEST_F(UndoHistory, StepsNestCancelAndContinueWhole) {
+    NodeLedger ledger;
+    JsonDocument document(&ledger);
+    TTreeControl& tree = document.Tree();
+    const TNode root = tree.AddChild(kNoNode);
+    const auto [a, b] = addRun(tree, root, 3, 1);
+    document.MarkUnmodified();
+    const std::string loaded = Dump(tree);
+    TTreeData changed;
+    changed.jsonType = JsonType::Null;
+
+    document.BeginStep("Outer");
+    document.SetData(a, changed);
+    document.BeginStep("Inner");
+    const auto [x, y] = addRun(tree, root, 2, 0);
+    document.Inserted(x, y);
+    document.EndStep();
+    EXPECT_EQ(document.StepCount(), 0u);
+    EXPECT_EQ(document.Undo(), kNoNode); // refused while a step is open
+    document.Remove(b, b);
+    document.EndStep();
+    const std::string edited = Dump(tree);
+    EXPECT_EQ(document.StepCount(), 1u);
+    EXPECT_EQ(document.UndoName(), "Outer");
+    EXPECT_EQ(document.Undo(), a);
+    EXPECT_EQ(Dump(tree), loaded);
+    EXPECT_FALSE(document.Modified());
+    document.Redo();
+    EXPECT_EQ(Dump(tree), edited);
+
+    const int freed = ledger.freed;
+    document.BeginStep("Cancelled");
+    document.SetData(root, changed);
+    document.Remove(x, x);
+    const auto [p, q] = addRun(tree, root, 4, 0);
+    document.Inserted(p, q);
+    document.CancelStep();
+    EXPECT_EQ(Dump(tree), edited);
+    EXPECT_EQ(ledger.freed - freed, 4);
+    EXPECT_EQ(document.StepCount(), 1u);
+    EXPECT_TRUE(document.Modified());
+
+    const std::uint64_t serial = document.LastStepSerial();
+    document.ContinueStep(serial, "Continued");
+    document.Remove(y, y);
+    document.EndStep();
+    EXPECT_EQ(document.StepCount(), 1u);
+    EXPECT_EQ(document.UndoName(), "Outer");
+    document.BeginStep("Other");
+    document.SetData(root, changed);
+    document.EndStep();
+    document.ContinueStep(serial, "Continued");
+    document.Remove(x, x);
+    document.EndStep();
+    EXPECT_EQ(document.StepCount(), 3u);
+    EXPECT_EQ(document.UndoName(), "Continued");
+    while (document.CanUndo()) {
+        document.Undo();
+    }
+    EXPECT_EQ(Dump(tree), loaded);
+    EXPECT_FALSE(document.Modified());
+    EXPECT_EQ(ledger.faults, 0);
+}
+
+// The saved state survives the budget's dropping of steps before it.
+TEST_F(UndoHistory, TheSavedStateMovesWithTheDroppedSteps) {
+    JsonDocument document;
+    TTreeControl& tree = document.Tree();
+    const TNode root = tree.AddChild(kNoNode);
+    addRun(tree, root, 10, 0);
+    document.SetHistoryBudget(2 * TTreeControl::NodeBytes());
+    for (int i = 0; i < 4; ++i) {
+        document.BeginStep("Delete");
+        document.Remove(tree.FirstChild(root), tree.FirstChild(root));
+        document.EndStep();
+        if (i == 2) {
+            document.MarkUnmodified();
+        }
+    }
+    EXPECT_EQ(document.StepCount(), 2u);
+    document.Undo();
+    EXPECT_FALSE(document.Modified());
+    document.Undo();
+    EXPECT_TRUE(document.Modified());
+    EXPECT_FALSE(document.CanUndo());
+    document.Redo();
+    EXPECT_FALSE(document.Modified());
 }
 
 // The budget setting reaches the document: with 0 MiB every step but the last goes,
