@@ -81,9 +81,9 @@ Run filterPass(Document& doc) {
     doc.SetFilterControls({.edFilter = std::string(kFilterText)});
     Run run;
     run.seconds = timed([&] { doc.view().ApplyFilter(); });
-    const qn::TJsonEditorFilter& f = doc.view().filter;
-    run.note = std::to_string(f.nodeCount - f.hiddenNodeCount) + " of " +
-               std::to_string(f.nodeCount) + " nodes shown";
+    const qn::TTreeControl& tree = doc.view().tree;
+    run.note = std::to_string(tree.TotalCount() - tree.HiddenCount()) + " of " +
+               std::to_string(tree.TotalCount()) + " nodes shown";
     return run;
 }
 
@@ -94,7 +94,7 @@ Run filterClear(Document& doc) {
     doc.SetFilterControls({});
     Run run;
     run.seconds = timed([&] { doc.view().ApplyFilter(); });
-    run.note = std::to_string(doc.view().filter.hiddenNodeCount) + " nodes hidden after";
+    run.note = std::to_string(doc.view().tree.HiddenCount()) + " nodes hidden after";
     return run;
 }
 
@@ -169,6 +169,9 @@ Run goToDeepInTheMiddle(Document& doc) {
     }
     Run run = goTo(doc, deepestNode(tree, middle));
     run.note += ", in item " + std::to_string(items / 2) + " of " + std::to_string(items);
+    return run;
+}
+
 /// A find that has to cross the document: the text of the last string value of at least
 /// 16 bytes, without case, in names and values, so that every name and string is compared.
 qn::TFindOptions findAcrossOptions(const qn::TTreeControl& tree) {
@@ -223,6 +226,75 @@ Run findCount(Document& doc) {
     return run;
 }
 
+/// The child of the root node with the largest subtree.
+qn::TNode largestRootMember(const qn::TTreeControl& tree) {
+    qn::TNode largest = qn::kNoNode;
+    int largestCount = -1;
+    for (qn::TNode c = tree.FirstChild(tree.GetFirst()); c != qn::kNoNode;
+         c = tree.NextSibling(c)) {
+        int count = 0;
+        const qn::TNode end = tree.GetNextSkippingChildren(c);
+        for (qn::TNode n = c; n != end; n = tree.GetNext(n)) {
+            ++count;
+        }
+        if (count > largestCount) {
+            largest = c;
+            largestCount = count;
+        }
+    }
+    return largest;
+}
+
+/// Undo of "Delete node" on the root's largest member (nearly the whole document), with
+/// the rows the view then asks for; the delete and the redo are in the note. The document
+/// is as loaded afterwards. With `filtered`, under the filter "id", which an undo passes
+/// again over the tree.
+Run undoLargestDelete(Document& doc, bool filtered) {
+    qn::TfrmJsonEditor& view = doc.view();
+    if (filtered) {
+        doc.SetFilterControls({.edFilter = std::string(kFilterText)});
+        view.ApplyFilter();
+    }
+    qn::TTreeControl& tree = view.tree;
+    const int nodes = tree.TotalCount();
+    tree.ClearSelection();
+    tree.SetSelected(largestRootMember(tree), true);
+    const double remove = timed([&] {
+        view.miDeleteNodeClick();
+        (void)tree.VisibleRows();
+    });
+    const int gone = nodes - tree.TotalCount();
+    const double held = double(view.Document().HistoryBytes());
+    Run run;
+    run.seconds = timed([&] {
+        view.miUndoClick();
+        (void)tree.VisibleRows();
+    });
+    const double redo = timed([&] {
+        view.miRedoClick();
+        (void)tree.VisibleRows();
+    });
+    view.miUndoClick();
+    if (tree.TotalCount() != nodes || !doc.ports().dialogs.shown.empty()) {
+        throw std::runtime_error("undoing the delete did not give the document back");
+    }
+    if (filtered) {
+        doc.SetFilterControls({});
+        view.ApplyFilter();
+    }
+    run.note = std::to_string(gone) + " nodes back; delete " + ms(remove) + " ms, redo " +
+               ms(redo) + " ms; history " + mb(held) + " MB after the delete, " +
+               mb(double(view.Document().HistoryBytes())) + " after the undo";
+    return run;
+}
+
+Run undoDelete(Document& doc) {
+    return undoLargestDelete(doc, false);
+}
+Run undoDeleteFiltered(Document& doc) {
+    return undoLargestDelete(doc, true);
+}
+
 struct Command {
     const char* name;
     const char* what;
@@ -243,6 +315,9 @@ const Command kCommands[] = {
      "`FindNode` from the top to the last string of 16+ bytes (its text, no case)", 0.1,
      findNextAcross},
     {"find count", "`TFindCounter` over every node, \"id\", 8192 nodes a piece", 0.2, findCount},
+    {"undo delete node", "`miUndoClick` after `miDeleteNodeClick` on the root's largest member",
+     0.5, undoDelete},
+    {"undo delete node, filtered", "the same under the filter \"id\"", 0.5, undoDeleteFiltered},
 };
 
 // --- commands on generated arrays ----------------------------------------------------------
@@ -315,6 +390,72 @@ Run cloneItem() {
     return run;
 }
 
+constexpr int kUndoCloneCopies = 1000000;
+constexpr int kTextPageItems = 300000;
+
+/// Times the undo of the last step and the redo after it, with the rows the view asks for;
+/// the note tells what the step did, its own time and the redo's.
+Run undoAndRedo(ArrayDocument& doc, double stepSeconds, const std::string& what) {
+    qn::TfrmJsonEditor& view = doc.view();
+    const double held = double(view.Document().HistoryBytes());
+    Run run;
+    run.seconds = timed([&] {
+        view.miUndoClick();
+        (void)view.tree.VisibleRows();
+    });
+    const int itemsUndone = doc.Items();
+    const double redo = timed([&] {
+        view.miRedoClick();
+        (void)view.tree.VisibleRows();
+    });
+    if (!doc.ports().dialogs.shown.empty()) {
+        throw std::runtime_error(what + ": " + doc.ports().dialogs.shown.front().text);
+    }
+    run.note = what + ", " + std::to_string(itemsUndone) + " items after the undo; step " +
+               ms(stepSeconds) + " ms, redo " + ms(redo) + " ms; history " + mb(held) +
+               " MB before the undo";
+    return run;
+}
+
+/// Undo of "Delete all siblings after node" on the first item of a 1,000,000-item array.
+Run undoDeleteSiblings() {
+    ArrayDocument doc(kDeleteArrayItems);
+    doc.SelectItem(0);
+    const double step = timed([&] { doc.view().miDeleteAllSiblingsAfterNodeClick(); });
+    return undoAndRedo(doc, step, std::to_string(kDeleteArrayItems - 1) + " siblings");
+}
+
+/// Undo of "Clone node N times" with 1,000,000 copies of an item of three nodes.
+Run undoClone() {
+    ArrayDocument doc(10);
+    doc.SelectItem(0);
+    doc.ports().editorDialogs.cloneCountAnswers = {std::to_string(kUndoCloneCopies)};
+    doc.ports().dialogs.answers = {qn::TMsgDlgBtn::mbYes}; // "Create 1000000 copies?"
+    const double step = timed([&] { doc.view().miCloneNodeNTimesClick(); });
+    doc.ports().dialogs.shown.clear();
+    return undoAndRedo(doc, step, std::to_string(kUndoCloneCopies) + " copies");
+}
+
+/// Undo of an edit on the Text page once the Tree page has taken it: the old tree comes
+/// back whole. The document's text is a little under the Text page's 10 MiB.
+Run undoTextPageEdit() {
+    ArrayDocument doc(kTextPageItems);
+    qn::TfrmJsonEditor& view = doc.view();
+    qn::RecordingEditorPorts& ports = doc.ports();
+    ports.pages.page = qn::TEditorPage::tsText;
+    view.pageControlChange();
+    std::string text = ports.textView.text;
+    const std::size_t size = text.size();
+    text.replace(text.find("item"), 4, "edit");
+    ports.textView.TypeText(text);
+    ports.pages.page = qn::TEditorPage::tsTree;
+    const double step = timed([&] { view.pageControlChange(); });
+    if (!view.CanUndo()) {
+        throw std::runtime_error("the Text page's edit made no step");
+    }
+    return undoAndRedo(doc, step, mb(double(size)) + " MB of text");
+}
+
 struct ArrayCommand {
     const char* name;
     const char* what;
@@ -328,6 +469,11 @@ const ArrayCommand kArrayCommands[] = {
     {"delete all siblings after node", "middle item of a 1,000,000-item array of objects", 0.2,
      deleteSiblingsAfter},
     {"clone node N times", "1,000 copies of an item inside a 100,000-item array", 1.0, cloneItem},
+    {"undo delete all siblings after node",
+     "first item of a 1,000,000-item array: 999,999 siblings back", 0.5, undoDeleteSiblings},
+    {"undo clone node N times", "1,000,000 copies of an item of 3 nodes taken out", 0.5, undoClone},
+    {"undo Text page edit", "the tree before an edit of a 300,000-item array's text", 0.5,
+     undoTextPageEdit},
 };
 
 std::vector<Run> benchArrayCommands(int samples) {

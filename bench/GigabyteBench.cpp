@@ -5,7 +5,7 @@
 // every node, runs a filter pass and the statistics, and closes it. Reports; asserts
 // nothing. Prints markdown tables.
 //
-// Usage: gigabyte_bench [--samples N] [--reference-huge-pages] FILE...
+// Usage: gigabyte_bench [--samples N] [--reference-huge-pages] [--undo-only] FILE...
 //   (default: 3 samples, medians; --reference-huge-pages runs simdjson and RapidJSON with
 //   their heap on transparent huge pages, as our opening asks for its large arrays)
 // Child modes, one measured process each, as the parent runs them ("key value" lines):
@@ -14,6 +14,8 @@
 //   gigabyte_bench --open FILE         LoadFile into a new document view, then exit
 //   gigabyte_bench --after-open FILE   LoadFile, edit, save, expand all, filter,
 //                                      statistics, close
+//   gigabyte_bench --undo FILE         LoadFile, then large steps undone and done again
+// With --undo-only the parent runs only the --undo children and prints their table.
 
 #include <algorithm>
 #include <chrono>
@@ -365,6 +367,131 @@ void findAcross(OpenDocument& doc) {
     exitChild();
 }
 
+// --- Undo and redo ---------------------------------------------------------------------------
+
+/// The root's member with the largest subtree, and the array with the most items.
+struct LargestParts {
+    qn::TNode member = qn::kNoNode;
+    qn::TNode array = qn::kNoNode;
+    int arrayItems = 0;
+};
+
+LargestParts findLargestParts(const qn::TTreeControl& tree) {
+    LargestParts parts;
+    int largest = -1;
+    for (qn::TNode c = tree.FirstChild(tree.GetFirst()); c != qn::kNoNode;
+         c = tree.NextSibling(c)) {
+        int count = 0;
+        const qn::TNode end = tree.GetNextSkippingChildren(c);
+        for (qn::TNode n = c; n != end; n = tree.GetNext(n)) {
+            ++count;
+        }
+        if (count > largest) {
+            parts.member = c;
+            largest = count;
+        }
+    }
+    for (qn::TNode n = tree.GetFirst(); n != qn::kNoNode; n = tree.GetNext(n)) {
+        if (tree.Data(n).jsonType == qn::JsonType::Array) {
+            const int items = tree.ChildCount(n);
+            if (items > parts.arrayItems) {
+                parts.array = n;
+                parts.arrayItems = items;
+            }
+        }
+    }
+    return parts;
+}
+
+/// Runs one command as a step, then undoes and redoes it, each with the rows the view then
+/// asks for, and undoes it again; reports `key`_do, _undo, _redo in seconds, the history's
+/// bytes after the step and after the undo, and the resident size before the step, after
+/// it, after the undo, and the peak during the undo.
+void timeStep(qn::TfrmJsonEditor& view, const std::string& key, const std::function<void()>& step) {
+    qn::TTreeControl& tree = view.tree;
+    const int nodes = tree.TotalCount();
+    const auto report = [&key](const char* what, double value) {
+        printValue((key + what).c_str(), value);
+    };
+    report("_rss_before", statusBytes("VmRSS"));
+    report("_do", timed([&] {
+               step();
+               (void)tree.VisibleRows();
+           }));
+    report("_nodes", std::abs(nodes - tree.TotalCount()));
+    report("_history", double(view.Document().HistoryBytes()));
+    report("_rss_done", statusBytes("VmRSS"));
+    resetPeakResident();
+    report("_undo", timed([&] {
+               view.miUndoClick();
+               (void)tree.VisibleRows();
+           }));
+    report("_undo_peak", statusBytes("VmHWM"));
+    report("_rss_undone", statusBytes("VmRSS"));
+    report("_history_undone", double(view.Document().HistoryBytes()));
+    if (tree.TotalCount() != nodes) {
+        throw std::runtime_error(key + ": the undo did not give the nodes back");
+    }
+    report("_redo", timed([&] {
+               view.miRedoClick();
+               (void)tree.VisibleRows();
+           }));
+    view.miUndoClick();
+}
+
+[[noreturn]] void runUndo(const std::string& path) {
+    const qn::LogSilencer silencer;
+    OpenDocument doc(path);
+    qn::TfrmJsonEditor& view = doc.view();
+    qn::TTreeControl& tree = view.tree;
+    printValue("load", doc.load());
+    printValue("nodes", tree.TotalCount());
+    const LargestParts parts = findLargestParts(tree);
+    const auto select = [&tree](qn::TNode n) {
+        tree.ClearSelection();
+        tree.SetSelected(n, true);
+    };
+    // Nearly the whole document: the root's largest member.
+    timeStep(view, "member", [&] {
+        select(parts.member);
+        view.miDeleteNodeClick();
+    });
+    // Every item of the largest array but its first.
+    printValue("run_items", parts.arrayItems - 1);
+    timeStep(view, "run", [&] {
+        select(tree.FirstChild(parts.array));
+        view.miDeleteAllSiblingsAfterNodeClick();
+    });
+    // A million copies of the array's first item's first scalar member.
+    qn::TNode small = tree.FirstChild(tree.FirstChild(parts.array));
+    while (small != qn::kNoNode && tree.FirstChild(small) != qn::kNoNode) {
+        small = tree.NextSibling(small);
+    }
+    if (small == qn::kNoNode) {
+        throw std::runtime_error("the largest array's first item has no scalar member");
+    }
+    timeStep(view, "clone", [&] {
+        select(small);
+        doc.ports().editorDialogs.cloneCountAnswers = {"1000000"};
+        doc.ports().dialogs.answers = {qn::TMsgDlgBtn::mbYes};
+        view.miCloneNodeNTimesClick();
+        doc.ports().dialogs.shown.clear();
+    });
+    // The root's largest member again under an active filter: an undo passes the filter
+    // over the tree.
+    doc.ports().filterPanel.controls = {.edFilter = std::string(kFilterText)};
+    view.UpdateFilterFromControls();
+    view.ApplyFilter();
+    timeStep(view, "filtered", [&] {
+        select(parts.member);
+        view.miDeleteNodeClick();
+    });
+    if (!doc.ports().dialogs.shown.empty()) {
+        throw std::runtime_error("a step showed: " + doc.ports().dialogs.shown.front().text);
+    }
+    exitChild();
+}
+
 // --- Parent side ---------------------------------------------------------------------------
 
 using Values = ChildValues;
@@ -430,20 +557,24 @@ struct DocumentResult {
     Samples rapidjson;
     Samples open;
     Samples afterOpen;
+    Samples undo;
     std::string error;
 };
 
-const char* const kModes[] = {"--simdjson", "--rapidjson", "--open", "--after-open"};
+const char* const kModes[] = {"--simdjson", "--rapidjson", "--open", "--after-open", "--undo"};
+/// Only the undo children run (`--undo-only`).
+bool g_undoOnly = false;
 
 DocumentResult benchDocument(const std::string& path, int samples) {
     DocumentResult r;
     r.name = baseName(path);
     try {
         r.size = warmPageCache(path);
-        Samples* const results[] = {&r.simdjson, &r.rapidjson, &r.open, &r.afterOpen};
+        Samples* const results[] = {&r.simdjson, &r.rapidjson, &r.open, &r.afterOpen, &r.undo};
         for (int s = 0; s < samples; ++s) {
             // The programs take turns, so that a change in the machine's load falls on all.
-            for (std::size_t m = 0; m < std::size(kModes); ++m) {
+            for (std::size_t m = g_undoOnly ? std::size(kModes) - 1 : 0; m < std::size(kModes);
+                 ++m) {
                 std::fprintf(stderr, "%s: sample %d of %d, %s\n", r.name.c_str(), s + 1, samples,
                              kModes[m]);
                 for (const auto& [key, value] : runChild(kModes[m], path)) {
@@ -618,6 +749,58 @@ void printFind(const std::vector<DocumentResult>& docs) {
     std::printf("\n");
 }
 
+/// The median in milliseconds, with the range of the samples when there are several.
+std::string msWithRange(const Samples& samples, const std::string& key) {
+    std::string text = ms(med(samples, key));
+    const auto it = samples.find(key);
+    if (it != samples.end() && it->second.size() > 1) {
+        text += " (" + ms(lowest(samples, key)) + "–" + ms(highest(samples, key)) + ")";
+    }
+    return text;
+}
+
+void printUndo(const std::vector<DocumentResult>& docs) {
+    std::printf("## Undo and redo (`--undo`, one process per sample)\n\n");
+    std::printf("| document | step | nodes | step ms | undo ms | redo ms | history after the "
+                "step MB | after the undo MB | RSS before MB | after the step | after the undo "
+                "| peak in the undo |\n");
+    std::printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        const Samples& u = d.undo;
+        const std::string runWhat = "Delete all siblings after: the first of the largest array's " +
+                                    fixed(med(u, "run_items") + 1, 0) + " items";
+        for (const auto& [key, what] :
+             {std::pair{"member", "Delete node: the root's largest member"},
+              std::pair{"run", runWhat.c_str()},
+              std::pair{"clone", "Clone node N times: 1,000,000 copies of a scalar"},
+              std::pair{"filtered", "Delete node: the root's largest member, filter \"id\" on"}}) {
+            const std::string k = key;
+            std::printf(
+                "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                what, fixed(med(u, k + "_nodes"), 0).c_str(), msWithRange(u, k + "_do").c_str(),
+                msWithRange(u, k + "_undo").c_str(), msWithRange(u, k + "_redo").c_str(),
+                mb(med(u, k + "_history"), 0).c_str(), mb(med(u, k + "_history_undone"), 0).c_str(),
+                mb(med(u, k + "_rss_before"), 0).c_str(), mb(med(u, k + "_rss_done"), 0).c_str(),
+                mb(med(u, k + "_rss_undone"), 0).c_str(), mb(med(u, k + "_undo_peak"), 0).c_str());
+        }
+    }
+    std::printf("\n| document | goal | measured | |\n|---|---|--:|---|\n");
+    for (const DocumentResult& d : docs) {
+        for (const auto& [key, what] :
+             {std::pair{"member", "undo of the root's largest member < 0.5 s"},
+              std::pair{"run", "undo of the largest sibling run < 0.5 s"}}) {
+            const double seconds = med(d.undo, std::string(key) + "_undo");
+            std::printf("| %s | %s | %s ms | %s |\n", d.name.c_str(), what, ms(seconds).c_str(),
+                        verdict(seconds < 0.5));
+        }
+        const double growth = med(d.undo, "member_undo_peak") - med(d.undo, "member_rss_before");
+        std::printf("| %s | the step and its undo hold no memory beyond the nodes' | %s MB | "
+                    "%s |\n",
+                    d.name.c_str(), fixed(growth / kMB, 1).c_str(), verdict(growth < 16 * kMB));
+    }
+    std::printf("\n");
+}
+
 void printGoals(const std::vector<DocumentResult>& docs) {
     std::printf("## Goals\n\n| document | goal | measured | |\n|---|---|--:|---|\n");
     for (const DocumentResult& d : docs) {
@@ -658,6 +841,8 @@ int runParent(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--reference-huge-pages") {
             g_referenceHugePages = true;
+        } else if (std::string_view(argv[i]) == "--undo-only") {
+            g_undoOnly = true;
         } else {
             args.push_back(argv[i]);
         }
@@ -672,9 +857,10 @@ int runParent(int argc, char** argv) {
     }
     if (parsed.files.empty()) {
         std::fprintf(stderr,
-                     "usage: gigabyte_bench [--samples N] [--reference-huge-pages] FILE...\n"
-                     "       gigabyte_bench --simdjson | --rapidjson | --open | --after-open | "
-                     "--find FILE\n");
+                     "usage: gigabyte_bench [--samples N] [--reference-huge-pages] "
+                     "[--undo-only] FILE...\n"
+                     "       gigabyte_bench --simdjson | --rapidjson | --open | --after-open "
+                     "| --find | --undo FILE\n");
         return 2;
     }
     std::vector<DocumentResult> docs;
@@ -682,11 +868,14 @@ int runParent(int argc, char** argv) {
         docs.push_back(benchDocument(path, parsed.samples));
     }
     printHeader(parsed.samples);
-    printOpening(docs);
-    printSave(docs);
-    printCommands(docs);
-    printFind(docs);
-    printGoals(docs);
+    if (!g_undoOnly) {
+        printOpening(docs);
+        printSave(docs);
+        printCommands(docs);
+        printFind(docs);
+        printGoals(docs);
+    }
+    printUndo(docs);
     return printFailures(docs) == 0 ? 0 : 1;
 }
 
@@ -699,8 +888,8 @@ int main(int argc, char** argv) {
             if (mode == "--find") {
                 runFind(argv[2]);
             }
-            const std::function<void(const std::string&)> modes[] = {runSimdjson, runRapidJson,
-                                                                     runOpen, runAfterOpen};
+            const std::function<void(const std::string&)> modes[] = {
+                runSimdjson, runRapidJson, runOpen, runAfterOpen, runUndo};
             for (std::size_t m = 0; m < std::size(kModes); ++m) {
                 if (mode == kModes[m]) {
                     modes[m](argv[2]);
