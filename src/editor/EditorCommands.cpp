@@ -586,10 +586,47 @@ void TfrmJsonEditor::miRedoClick() {
     runCommand([this] { undoStep(false); });
 }
 
+void TfrmJsonEditor::refilterRestored() {
+    // Nodes brought back were hidden or shown by the filter of their time, and a changed
+    // record may match differently: they get the states the filter pass would give them.
+    const auto refilter = [this](TNode n) {
+        if (filter.active) {
+            tree.SetExpanded(n, true);
+        }
+        tree.SetHidden(n, filter.active && FilterRejects(n));
+    };
+    for (const TDetachedRun& run : m_document.RestoredRuns()) {
+        if (!filter.active && run.hidden == 0) {
+            continue;
+        }
+        const TNode end = tree.GetNextSkippingChildren(run.last);
+        for (TNode n = run.first; n != end; n = tree.GetNext(n)) {
+            refilter(n);
+        }
+    }
+    if (filter.active) {
+        for (const TNode n : m_document.RestoredRecords()) {
+            if (tree.IsAttached(n)) {
+                refilter(n);
+            }
+        }
+    }
+}
+
 void TfrmJsonEditor::undoStep(bool undo) {
     if (textEditorUndoes()) {
         undo ? m_ports.textView->Undo() : m_ports.textView->Redo();
         return;
+    }
+    // A type change's members that still wait for their deletion go first: they belong to
+    // its step, which must not be undone without them.
+    if (tmrDeleteNodeChildren->Enabled()) {
+        tmrDeleteNodeChildrenTimer();
+    }
+    // So does a filter typed but not yet applied: what comes back gets the filter the
+    // rest of the tree shows.
+    if (tmrUpdateFilter->Enabled()) {
+        tmrUpdateFilterTimer();
     }
     if (undo ? !m_document.CanUndo() : !m_document.CanRedo()) {
         return;
@@ -603,10 +640,7 @@ void TfrmJsonEditor::undoStep(bool undo) {
             showWarning(kJsonEditorCaption, "Out of memory");
             return;
         }
-        // Nodes brought back were hidden or shown by the filter of their time.
-        if (filter.active || tree.HiddenCount() > 0) {
-            ApplyFilter();
-        }
+        refilterRestored();
     }
     if (m_ports.pages->ActivePage() == TEditorPage::tsText) {
         pageControlChange(); // the Text page shows the document as it is now

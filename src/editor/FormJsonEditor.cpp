@@ -655,6 +655,8 @@ bool TfrmJsonEditor::setJsonText(std::string_view text, bool keepPlace) {
 }
 
 void TfrmJsonEditor::loadText(std::string&& text) {
+    // A file read anew starts a new history, also when its text no longer parses.
+    m_document.ClearHistory();
     if (text.size() <= kTextViewMaxLength) {
         if (!setJsonText(text, true)) {
             // The file's text is the document, in the text view; a tree left from before

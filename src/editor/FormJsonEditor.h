@@ -414,6 +414,8 @@ private:
     /// The Text page is shown and its text edited: undo and redo are the text editor's.
     [[nodiscard]] bool textEditorUndoes() const;
     void undoStep(bool undo);
+    /// Gives what the last undo or redo put back the filter states of the filter in force.
+    void refilterRestored();
     /// Duplicate and clone: `copies` copies of the selected node after it.
     void duplicateNode(TNode node, std::int64_t copies);
     /// SetTreeFromText: true when the text parsed into the tree, else the reader's message

@@ -199,15 +199,19 @@ void JsonDocument::detach(Action& action) {
 }
 
 void JsonDocument::attach(Action& action) {
+    m_restoredRuns.reserve(m_restoredRuns.size() + 1);
     m_tree.Attach(action.run, action.node, action.after);
     m_heldNodes -= action.run.nodes;
+    m_restoredRuns.push_back(action.run);
 }
 
 void JsonDocument::apply(Step& step, Action& action, bool forward) {
     switch (action.kind) {
     case ActionKind::Data:
+        m_restoredRecords.reserve(m_restoredRecords.size() + 1);
         std::swap(m_tree.Data(action.node), step.records[action.record]);
         m_tree.InvalidateNode(action.node);
+        m_restoredRecords.push_back(action.node);
         break;
     case ActionKind::Insert:
         forward ? attach(action) : detach(action);
@@ -251,6 +255,8 @@ TNode JsonDocument::Undo() {
     }
     Step& step = m_steps[m_position - 1];
     UpdateBracket bracket(m_tree);
+    m_restoredRuns.clear();
+    m_restoredRecords.clear();
     std::size_t undone = 0;
     try {
         for (auto action = step.actions.rbegin(); action != step.actions.rend(); ++action) {
@@ -280,6 +286,8 @@ TNode JsonDocument::Redo() {
     }
     Step& step = m_steps[m_position];
     UpdateBracket bracket(m_tree);
+    m_restoredRuns.clear();
+    m_restoredRecords.clear();
     std::size_t done = 0;
     try {
         for (Action& action : step.actions) {

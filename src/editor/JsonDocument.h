@@ -105,6 +105,15 @@ public:
     /// undone is done again and std::bad_alloc passes on: the document is as before.
     TNode Undo();
     TNode Redo();
+    /// What the last Undo or Redo put back into the tree: runs of siblings with their
+    /// subtrees, and nodes whose records changed. A view brings their filter states up to
+    /// date from these instead of passing over the whole tree.
+    [[nodiscard]] const std::vector<TDetachedRun>& RestoredRuns() const noexcept {
+        return m_restoredRuns;
+    }
+    [[nodiscard]] const std::vector<TNode>& RestoredRecords() const noexcept {
+        return m_restoredRecords;
+    }
     /// Forgets every step; their detached nodes are freed unless `treeCleared` says the
     /// tree is about to be cleared anyway.
     void ClearHistory(bool treeCleared = false);
@@ -161,6 +170,8 @@ private:
     int m_openDepth = 0;
     std::uint64_t m_nextSerial = 1;
     std::int64_t m_heldNodes = 0;
+    std::vector<TDetachedRun> m_restoredRuns;
+    std::vector<TNode> m_restoredRecords;
     std::uint64_t m_budget = kDefaultHistoryBudget;
 };
 

@@ -33,11 +33,13 @@ protected:
         return ports.dialogs.shown[0].caption + "|" + ports.dialogs.shown[0].text;
     }
     void expectCountersMatchTree() const {
+        int nodes = 0;
         int hidden = 0;
         for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
+            ++nodes;
             hidden += editor.tree.Hidden(n) ? 1 : 0;
         }
-        EXPECT_EQ(editor.tree.TotalCount(), editor.tree.TotalCount());
+        EXPECT_EQ(editor.tree.TotalCount(), nodes);
         EXPECT_EQ(editor.tree.HiddenCount(), hidden);
         EXPECT_FALSE(editor.tree.InUpdate());
     }

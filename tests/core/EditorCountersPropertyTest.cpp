@@ -34,7 +34,7 @@ protected:
             ++nodes;
             hidden += editor.tree.Hidden(n) ? 1 : 0;
         }
-        if (nodes != editor.tree.TotalCount() || nodes != editor.tree.TotalCount()) {
+        if (nodes != editor.tree.TotalCount()) {
             return ::testing::AssertionFailure()
                    << "nodeCount " << editor.tree.TotalCount() << ", walk " << nodes;
         }

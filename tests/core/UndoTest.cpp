@@ -405,7 +405,7 @@ TEST_F(UndoTest, TheModifiedMarkFollowsTheHistory) {
 
 // A reload whose text no longer parses shows the text and leaves the old tree stale: the
 // old tree's steps must not stay undoable over it.
-TEST_F(UndoTest, DISABLED_AReloadThatDoesNotParseEmptiesTheHistoryToo) {
+TEST_F(UndoTest, AReloadThatDoesNotParseEmptiesTheHistoryToo) {
     const std::string path = writeFile("doc.json", R"({"a":1,"b":2})");
     ASSERT_EQ(editor.LoadFile(path), 0);
     select(at("$.a"));
@@ -436,7 +436,7 @@ TEST_F(UndoTest, NoStepWithoutAChange) {
 
 // A type change undone before its deferred deletion ran: the node is a container again
 // and must keep its members when the timer fires.
-TEST_F(UndoTest, DISABLED_UndoingATypeChangeBeforeItsMembersGoKeepsThem) {
+TEST_F(UndoTest, UndoingATypeChangeBeforeItsMembersGoKeepsThem) {
     load(R"({"o":{"x":1,"y":[2]}})");
     editor.tree.SetText(at("$.o"), kTypeColumn, "String");
     editor.miUndoClick();
@@ -797,10 +797,10 @@ TEST_P(UndoProperty, UndoAllAndRedoAllGiveBackEachEndToTheByte) {
         ports.clipboard.text = pickFrom(kClipboard);
         const int command = pick(19);
         trail += std::to_string(command) + ' ';
-        // An undo or redo that runs passes the filter over the tree again.
-        const bool filterPass = (command == 15 || command == 16) ? editor.CanUndo()
-                                : command == 17                  ? editor.CanRedo()
-                                                                 : command == 11;
+        // Only a filter pass puts every node's hidden state right: an edit leaves it, and
+        // an undo or redo sets it for what it brings back (RestoredNodesFollowTheFilterInForce
+        // checks).
+        const bool filterPass = command == 11;
         switch (command) {
         case 0:
             editor.miAddNodeSiblingClick();
