@@ -193,6 +193,7 @@ void TfrmJsonEditor::FormCreate() {
 }
 
 void TfrmJsonEditor::FormClose() {
+    m_document.ClearHistory(true); // the clear frees the nodes the history kept too
     tree.Clear();
 }
 
