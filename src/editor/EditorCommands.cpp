@@ -595,8 +595,9 @@ void TfrmJsonEditor::refilterRestored() {
         }
         tree.SetHidden(n, filter.active && FilterRejects(n));
     };
-    for (const TDetachedRun& run : m_document.RestoredRuns()) {
-        if (!filter.active && run.hidden == 0) {
+    for (const auto& [run, stamp] : m_document.RestoredRuns()) {
+        // Taken out under the filter in force, a run comes back with its states right.
+        if (stamp == m_filterPasses || (!filter.active && run.hidden == 0)) {
             continue;
         }
         const TNode end = tree.GetNextSkippingChildren(run.last);

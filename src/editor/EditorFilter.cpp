@@ -253,6 +253,7 @@ void TfrmJsonEditor::ApplyFilter() {
         }
     }
     m_appliedFilter = filter;
+    m_document.SetViewStamp(++m_filterPasses);
     Log(active ? "Filtering done" : "Filter clearing done");
     if (active) {
         panel.SetFilterCaption(caption);

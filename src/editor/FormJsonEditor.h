@@ -482,6 +482,8 @@ private:
     std::optional<TTreeCell> m_editRequest;
     /// The filter the tree shows: that of the last pass that ran to its end.
     TJsonEditorFilter m_appliedFilter;
+    /// Filter passes run to their end, the document's view stamp.
+    std::uint64_t m_filterPasses = 0;
     /// The default widths of columns 0 and 1 last given to the columns.
     std::int32_t m_appliedNameWidth = 0;
     std::int32_t m_appliedTypeWidth = 0;

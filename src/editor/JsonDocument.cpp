@@ -151,7 +151,7 @@ void JsonDocument::SetData(TNode node, TTreeData data) {
     std::swap(m_tree.Data(node), data);
     step.records.push_back(std::move(data));
     step.actions.push_back(
-        Action{ActionKind::Data, node, kNoNode, TDetachedRun{}, step.records.size() - 1});
+        Action{ActionKind::Data, node, kNoNode, TDetachedRun{}, 0, step.records.size() - 1});
     m_tree.InvalidateNode(node);
 }
 
@@ -174,14 +174,19 @@ void JsonDocument::Inserted(TNode first, TNode last) {
             }
         }
     }
-    step.actions.push_back(Action{ActionKind::Insert, parent, after, TDetachedRun{first, last}, 0});
+    step.actions.push_back(
+        Action{ActionKind::Insert, parent, after, TDetachedRun{first, last}, m_viewStamp, 0});
 }
 
 void JsonDocument::Remove(TNode first, TNode last) {
     Step& step = openStep();
     step.actions.reserve(step.actions.size() + 1);
-    Action action{ActionKind::Remove, m_tree.Parent(first), m_tree.PrevSibling(first),
-                  TDetachedRun{first, last}, 0};
+    Action action{ActionKind::Remove,
+                  m_tree.Parent(first),
+                  m_tree.PrevSibling(first),
+                  TDetachedRun{first, last},
+                  0,
+                  0};
     detach(action);
     step.actions.push_back(action);
 }
@@ -195,6 +200,7 @@ void JsonDocument::RemoveAll() {
 
 void JsonDocument::detach(Action& action) {
     action.run = m_tree.Detach(action.run.first, action.run.last);
+    action.stamp = m_viewStamp;
     m_heldNodes += action.run.nodes;
 }
 
@@ -202,7 +208,7 @@ void JsonDocument::attach(Action& action) {
     m_restoredRuns.reserve(m_restoredRuns.size() + 1);
     m_tree.Attach(action.run, action.node, action.after);
     m_heldNodes -= action.run.nodes;
-    m_restoredRuns.push_back(action.run);
+    m_restoredRuns.push_back(RestoredRun{action.run, action.stamp});
 }
 
 void JsonDocument::apply(Step& step, Action& action, bool forward) {

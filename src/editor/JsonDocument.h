@@ -105,12 +105,22 @@ public:
     /// undone is done again and std::bad_alloc passes on: the document is as before.
     TNode Undo();
     TNode Redo();
+    /// A run of siblings the last Undo or Redo put back, with the view stamp of the time
+    /// it was taken out (see SetViewStamp).
+    struct RestoredRun {
+        TDetachedRun run;
+        std::uint64_t stamp = 0;
+    };
     /// What the last Undo or Redo put back into the tree: runs of siblings with their
     /// subtrees, and nodes whose records changed. A view brings their filter states up to
     /// date from these instead of passing over the whole tree.
-    [[nodiscard]] const std::vector<TDetachedRun>& RestoredRuns() const noexcept {
+    [[nodiscard]] const std::vector<RestoredRun>& RestoredRuns() const noexcept {
         return m_restoredRuns;
     }
+    /// A number the view changes whenever the states it gives nodes change (a filter
+    /// pass); each run taken out keeps the number of its time, so that a run put back
+    /// under the same number needs no new states.
+    void SetViewStamp(std::uint64_t stamp) noexcept { m_viewStamp = stamp; }
     [[nodiscard]] const std::vector<TNode>& RestoredRecords() const noexcept {
         return m_restoredRecords;
     }
@@ -131,6 +141,8 @@ private:
         TNode node = kNoNode;
         TNode after = kNoNode;
         TDetachedRun run;
+        /// The view stamp of the time the run was last taken out.
+        std::uint64_t stamp = 0;
         /// Data: the other record, in `records`.
         std::size_t record = 0;
     };
@@ -170,7 +182,8 @@ private:
     int m_openDepth = 0;
     std::uint64_t m_nextSerial = 1;
     std::int64_t m_heldNodes = 0;
-    std::vector<TDetachedRun> m_restoredRuns;
+    std::vector<RestoredRun> m_restoredRuns;
+    std::uint64_t m_viewStamp = 0;
     std::vector<TNode> m_restoredRecords;
     std::uint64_t m_budget = kDefaultHistoryBudget;
 };

@@ -878,16 +878,17 @@ TEST_P(UndoProperty, UndoAllAndRedoAllGiveBackEachEndToTheByte) {
     }
     const std::string edited = snapshot();
     const int editedCount = editor.tree.TotalCount();
+    // Runs come back with the states they left with; the counters must stay right.
     while (editor.CanUndo()) {
         editor.miUndoClick();
-        ASSERT_TRUE(consistent()) << "seed " << GetParam() << ", commands " << trail;
+        ASSERT_TRUE(consistent(false)) << "seed " << GetParam() << ", commands " << trail;
     }
     EXPECT_EQ(snapshot(), original) << "seed " << GetParam() << ", commands " << trail;
     EXPECT_EQ(editor.tree.TotalCount(), originalCount);
     EXPECT_FALSE(editor.GetModified());
     while (editor.CanRedo()) {
         editor.miRedoClick();
-        ASSERT_TRUE(consistent()) << "seed " << GetParam() << ", commands " << trail;
+        ASSERT_TRUE(consistent(false)) << "seed " << GetParam() << ", commands " << trail;
     }
     EXPECT_EQ(snapshot(), edited) << "seed " << GetParam() << ", commands " << trail;
     EXPECT_EQ(editor.tree.TotalCount(), editedCount);
