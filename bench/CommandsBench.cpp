@@ -53,10 +53,13 @@ public:
     qn::RecordingEditorPorts& ports() { return *m_ports; }
 
     /// Puts `controls` into the filter panel and copies them into the filter record, as
-    /// a change of a filter control does (the filter timer is not fired).
+    /// a change of a filter control does. The timer that change starts is stopped: the
+    /// commands apply the filter themselves, and an undo would otherwise run the pending
+    /// pass first.
     void SetFilterControls(const qn::TFilterControls& controls) {
         m_ports->filterPanel.controls = controls;
         m_view->UpdateFilterFromControls();
+        m_view->tmrUpdateFilter->Stop();
     }
 
 private:

@@ -477,11 +477,11 @@ void timeStep(qn::TfrmJsonEditor& view, const std::string& key, const std::funct
         view.miCloneNodeNTimesClick();
         doc.ports().dialogs.shown.clear();
     });
-    // The root's largest member again under an active filter: an undo passes the filter
-    // over the tree.
+    // The root's largest member again under an active filter, applied as its timer applies
+    // it: the run comes back under the same pass, with its states.
     doc.ports().filterPanel.controls = {.edFilter = std::string(kFilterText)};
     view.UpdateFilterFromControls();
-    view.ApplyFilter();
+    view.tmrUpdateFilterTimer();
     timeStep(view, "filtered", [&] {
         select(parts.member);
         view.miDeleteNodeClick();
