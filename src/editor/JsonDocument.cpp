@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/JsonDocument.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -9,6 +10,18 @@
 #include "editor/UpdateBracket.h"
 
 namespace qn {
+namespace {
+
+/// Room for one more item before a change is made, so that recording it cannot fail
+/// half way; grows by doubling, as push_back would (reserve(size() + 1) would copy the
+/// whole vector for each change of a step of a million).
+template <class T> void reserveOneMore(std::vector<T>& items) {
+    if (items.size() == items.capacity()) {
+        items.reserve(std::max<std::size_t>(8, items.size() * 2));
+    }
+}
+
+} // namespace
 
 JsonDocument::JsonDocument(ITreeEvents* events) : m_tree(events) {}
 
@@ -113,8 +126,8 @@ std::uint64_t JsonDocument::LastStepSerial() const noexcept {
 
 void JsonDocument::SetData(TNode node, TTreeData data) {
     Step& step = openStep();
-    step.records.reserve(step.records.size() + 1);
-    step.actions.reserve(step.actions.size() + 1);
+    reserveOneMore(step.records);
+    reserveOneMore(step.actions);
     std::swap(m_tree.Data(node), data);
     step.records.push_back(std::move(data));
     step.actions.push_back(
@@ -146,7 +159,7 @@ void JsonDocument::Inserted(TNode first, TNode last) {
 
 void JsonDocument::Remove(TNode first, TNode last) {
     Step& step = openStep();
-    step.actions.reserve(step.actions.size() + 1);
+    reserveOneMore(step.actions);
     Action action{ActionKind::Remove, m_tree.Parent(first), m_tree.PrevSibling(first),
                   TDetachedRun{first, last}, 0};
     detach(action);
