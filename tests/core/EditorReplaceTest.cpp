@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "EditorDump.h"
 #include "EditorFixture.h"
+#include "editor/InPlaceEditing.h"
 #include "editor/NodeFind.h"
 #include "editor/NodeReplace.h"
 
@@ -95,6 +97,51 @@ TEST(NodeReplacer, StatusCountsValuesNamesAndRefusals) {
     EXPECT_EQ(ReplaceStatusText({0, 2, 0, 1}), "Replaced 0 values and 2 names, refused 1 name");
     EXPECT_EQ(ReplaceStatusText({0, 0, 1, 2}),
               "Replaced 0 values and 0 names, refused 1 value and 2 names");
+}
+
+// Replace all reads every new value text as a number first; the texts that cannot be one
+// are answered without the reader, and must get the same answer.
+TEST(ReadTypedNumber, ReadsNumbersAndRefusesEverythingElse) {
+    struct Case {
+        const char* text;
+        std::optional<double> real; // none: no number
+    };
+    const Case cases[] = {
+        {"12", 12.0},
+        {" -3\t", -3.0},
+        {"+4", 4.0},
+        {"1.5", 1.5},
+        {".5", 0.5},
+        {"-.5", -0.5},
+        {"1e3", 1000.0},
+        {"2.5E-1", 0.25},
+        {"-0", -0.0},
+        {"0.1e+1", 1.0},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"2024-01-31", std::nullopt},
+        {"2024.01.31", std::nullopt},
+        {"1e5x", std::nullopt},
+        {"abc", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"NaN", std::nullopt},
+        {"--1", std::nullopt},
+        {"true", std::nullopt},
+        {"\"1\"", std::nullopt},
+        {"[1]", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<TTypedNumber> number = ReadTypedNumber(c.text);
+        ASSERT_EQ(number.has_value(), c.real.has_value());
+        if (number) {
+            EXPECT_EQ(number->real, *c.real);
+            EXPECT_EQ(std::signbit(number->real), std::signbit(*c.real));
+        }
+    }
+    EXPECT_EQ(ReadTypedNumber("18446744073709551615")->kind, JsonNumberKind::QWord);
 }
 
 class EditorReplace : public EditorFixture {
