@@ -24,8 +24,9 @@
 #include "BenchSupport.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
-#include "editor/NodePaths.h"
 #include "editor/NodeFind.h"
+#include "editor/NodePaths.h"
+#include "editor/NodeReplace.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
 
@@ -81,9 +82,9 @@ Run filterPass(Document& doc) {
     doc.SetFilterControls({.edFilter = std::string(kFilterText)});
     Run run;
     run.seconds = timed([&] { doc.view().ApplyFilter(); });
-    const qn::TJsonEditorFilter& f = doc.view().filter;
-    run.note = std::to_string(f.nodeCount - f.hiddenNodeCount) + " of " +
-               std::to_string(f.nodeCount) + " nodes shown";
+    const qn::TTreeControl& tree = doc.view().tree;
+    run.note = std::to_string(tree.TotalCount() - tree.HiddenCount()) + " of " +
+               std::to_string(tree.TotalCount()) + " nodes shown";
     return run;
 }
 
@@ -94,7 +95,7 @@ Run filterClear(Document& doc) {
     doc.SetFilterControls({});
     Run run;
     run.seconds = timed([&] { doc.view().ApplyFilter(); });
-    run.note = std::to_string(doc.view().filter.hiddenNodeCount) + " nodes hidden after";
+    run.note = std::to_string(doc.view().tree.HiddenCount()) + " nodes hidden after";
     return run;
 }
 
@@ -169,6 +170,9 @@ Run goToDeepInTheMiddle(Document& doc) {
     }
     Run run = goTo(doc, deepestNode(tree, middle));
     run.note += ", in item " + std::to_string(items / 2) + " of " + std::to_string(items);
+    return run;
+}
+
 /// A find that has to cross the document: the text of the last string value of at least
 /// 16 bytes, without case, in names and values, so that every name and string is compared.
 qn::TFindOptions findAcrossOptions(const qn::TTreeControl& tree) {
@@ -223,6 +227,21 @@ Run findCount(Document& doc) {
     return run;
 }
 
+/// "Replace all" of "http" by "HTTP" in values (match case): every link of the document.
+/// The document is loaded again afterwards, untimed.
+Run replaceAllLinks(Document& doc) {
+    qn::TReplaceResult result;
+    Run run;
+    run.seconds = timed([&] {
+        const qn::TNodeMatcher matcher(
+            {.text = "http", .matchCase = true, .in = qn::TFindIn::Values});
+        result = doc.view().ReplaceAll(matcher, "HTTP");
+    });
+    run.note = qn::ReplaceStatusText(result.counts);
+    doc.Reload();
+    return run;
+}
+
 struct Command {
     const char* name;
     const char* what;
@@ -243,6 +262,8 @@ const Command kCommands[] = {
      "`FindNode` from the top to the last string of 16+ bytes (its text, no case)", 0.1,
      findNextAcross},
     {"find count", "`TFindCounter` over every node, \"id\", 8192 nodes a piece", 0.2, findCount},
+    {"replace all", "`ReplaceAll` of \"http\" by \"HTTP\" in values, match case, one step", 2.0,
+     replaceAllLinks},
 };
 
 // --- commands on generated arrays ----------------------------------------------------------
@@ -250,12 +271,15 @@ const Command kCommands[] = {
 /// A view holding `[{"id":0,"v":"item"}, ...]` with `items` items, built from text.
 class ArrayDocument {
 public:
-    explicit ArrayDocument(int items) {
+    explicit ArrayDocument(int items) : ArrayDocument(items, false) {}
+    /// With `strings`, the items are strings instead: `["item 0", ...]`.
+    ArrayDocument(int items, bool strings) {
         std::string text = "[";
         for (int i = 0; i < items; ++i) {
-            text += i == 0 ? "{\"id\":" : ",{\"id\":";
+            text += i == 0 ? "" : ",";
+            text += strings ? "\"item " : "{\"id\":";
             text += std::to_string(i);
-            text += ",\"v\":\"item\"}";
+            text += strings ? "\"" : ",\"v\":\"item\"}";
         }
         text += ']';
         m_view = std::make_unique<qn::TfrmJsonEditor>(m_ports.Ports(), m_settings);
@@ -315,6 +339,36 @@ Run cloneItem() {
     return run;
 }
 
+constexpr int kReplaceArrayItems = 1000000;
+
+/// "Replace all" of "item" by "entry" in every string of a 1,000,000-string array; with
+/// `undo`, the undo of that step is timed instead.
+Run replaceAllStrings(bool undo) {
+    ArrayDocument doc(kReplaceArrayItems, true);
+    qn::TReplaceResult result;
+    const auto replaceAll = [&] {
+        const qn::TNodeMatcher matcher({.text = "item", .in = qn::TFindIn::Values});
+        result = doc.view().ReplaceAll(matcher, "entry");
+    };
+    Run run;
+    if (undo) {
+        replaceAll();
+        run.seconds = timed([&] { doc.view().miUndoClick(); });
+        run.note = doc.view().Document().CanRedo() ? "undone" : "not undone";
+    } else {
+        run.seconds = timed(replaceAll);
+        run.note = qn::ReplaceStatusText(result.counts);
+    }
+    return run;
+}
+
+Run replaceAllInStrings() {
+    return replaceAllStrings(false);
+}
+Run undoReplaceAllInStrings() {
+    return replaceAllStrings(true);
+}
+
 struct ArrayCommand {
     const char* name;
     const char* what;
@@ -328,6 +382,9 @@ const ArrayCommand kArrayCommands[] = {
     {"delete all siblings after node", "middle item of a 1,000,000-item array of objects", 0.2,
      deleteSiblingsAfter},
     {"clone node N times", "1,000 copies of an item inside a 100,000-item array", 1.0, cloneItem},
+    {"replace all", "\"item\" by \"entry\" in a 1,000,000-string array, one step", 2.0,
+     replaceAllInStrings},
+    {"undo replace all", "the step above undone", 0.5, undoReplaceAllInStrings},
 };
 
 std::vector<Run> benchArrayCommands(int samples) {
