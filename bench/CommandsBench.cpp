@@ -272,16 +272,17 @@ const Command kCommands[] = {
 class ArrayDocument {
 public:
     explicit ArrayDocument(int items) : ArrayDocument(items, false) {}
-    /// With `strings`, the items are strings instead: `["item 0", ...]`.
-    ArrayDocument(int items, bool strings) {
-        std::string text = "[";
+    /// With `strings`, the items are strings instead: `["item 0", ...]`; with `members`
+    /// the root is an object instead: `{"k0":0, ...}`.
+    ArrayDocument(int items, bool strings, bool members = false) {
+        std::string text = members ? "{" : "[";
         for (int i = 0; i < items; ++i) {
             text += i == 0 ? "" : ",";
-            text += strings ? "\"item " : "{\"id\":";
+            text += members ? "\"k" : strings ? "\"item " : "{\"id\":";
             text += std::to_string(i);
-            text += strings ? "\"" : ",\"v\":\"item\"}";
+            text += members ? "\":0" : strings ? "\"" : ",\"v\":\"item\"}";
         }
-        text += ']';
+        text += members ? '}' : ']';
         m_view = std::make_unique<qn::TfrmJsonEditor>(m_ports.Ports(), m_settings);
         m_view->SetJsonText(text);
     }
@@ -362,6 +363,21 @@ Run replaceAllStrings(bool undo) {
     return run;
 }
 
+/// "Replace all" in the names of a 1,000,000-member object: each new name is looked up
+/// among its siblings.
+Run renameAllMembers() {
+    ArrayDocument doc(kReplaceArrayItems, false, true);
+    qn::TReplaceResult result;
+    Run run;
+    run.seconds = timed([&] {
+        const qn::TNodeMatcher matcher(
+            {.text = R"(^k(\d+))", .in = qn::TFindIn::Names, .regularExpression = true});
+        result = doc.view().ReplaceAll(matcher, R"(m\1)");
+    });
+    run.note = qn::ReplaceStatusText(result.counts);
+    return run;
+}
+
 Run replaceAllInStrings() {
     return replaceAllStrings(false);
 }
@@ -385,6 +401,8 @@ const ArrayCommand kArrayCommands[] = {
     {"replace all", "\"item\" by \"entry\" in a 1,000,000-string array, one step", 2.0,
      replaceAllInStrings},
     {"undo replace all", "the step above undone", 0.5, undoReplaceAllInStrings},
+    {"replace all in names", "\"k(\\d+)\" by \"m\\1\" in a 1,000,000-member object", 2.0,
+     renameAllMembers},
 };
 
 std::vector<Run> benchArrayCommands(int samples) {
