@@ -110,7 +110,13 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     replaceRow->addWidget(m_edReplace, 1);
     replaceRow->addWidget(replace);
     replaceRow->addWidget(replaceAll);
-    replaceRow->addStretch(1);
+    m_lblReplaceStatus = new QLabel(m_replaceRow);
+    m_lblReplaceStatus->setObjectName("lblReplaceStatus");
+    // A long reason is cut rather than squeezing the box; its tooltip holds it whole.
+    m_lblReplaceStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_edReplace->setMinimumWidth(160);
+    replaceRow->addSpacing(6);
+    replaceRow->addWidget(m_lblReplaceStatus, 1);
     m_rows->addWidget(m_replaceRow);
     m_replaceRow->hide();
     m_edReplace->installEventFilter(this);
@@ -158,6 +164,15 @@ void FindBar::SetCount(const QString& text) {
 
 void FindBar::SetStatus(const QString& text) {
     m_lblStatus->setText(text);
+}
+
+void FindBar::SetReplaceStatus(const QString& text) {
+    m_lblReplaceStatus->setText(text);
+    m_lblReplaceStatus->setToolTip(text);
+}
+
+QString FindBar::ReplaceStatusText() const {
+    return m_lblReplaceStatus->text();
 }
 
 QString FindBar::CountText() const {
@@ -249,6 +264,7 @@ void FindController::Find(bool forward) {
 
 void FindController::optionsChanged() {
     m_bar.SetStatus({});
+    m_bar.SetReplaceStatus({});
     m_bar.SetCount({});
     m_matcher.reset();
     ScheduleCount();
@@ -376,10 +392,11 @@ void FindController::replace() {
     }
     const TReplaceResult result =
         m_editor.ReplaceCurrent(*matcher, ToStdString(m_bar.Replacement()));
+    m_bar.SetReplaceStatus(ToQString(result.refusal));
     if (!result.error.empty()) {
         m_bar.SetCount(ToQString(result.error));
-    } else if (!result.refusal.empty()) {
-        m_bar.SetStatus(ToQString(result.refusal));
+    } else if (!result.refusal.empty() && result.counts.values + result.counts.names == 0) {
+        m_bar.SetStatus({}); // the node stays current
     } else if (result.next.node == kNoNode) {
         m_bar.SetStatus({});
         m_bar.SetCount("No match");
@@ -405,7 +422,7 @@ void FindController::replaceAll() {
     if (!result.error.empty()) {
         m_bar.SetCount(ToQString(result.error));
     } else {
-        m_bar.SetStatus(ToQString(ReplaceStatusText(result.counts)));
+        m_bar.SetReplaceStatus(ToQString(ReplaceStatusText(result.counts)));
     }
 }
 
@@ -439,7 +456,7 @@ void FindController::replaceInText() {
 
 void FindController::replaceAllInText() {
     if (m_text.isReadOnly()) {
-        m_bar.SetStatus(QStringLiteral("The text is read-only"));
+        m_bar.SetReplaceStatus(QStringLiteral("The text is read-only"));
         return;
     }
     const TFindOptions options = m_bar.Options();
@@ -457,9 +474,9 @@ void FindController::replaceAllInText() {
     }
     m_text.endUndoAction();
     m_bar.SetCount(count == 0 ? QStringLiteral("No match") : QString());
-    m_bar.SetStatus(count == 0   ? QString()
-                    : count == 1 ? QStringLiteral("Replaced 1 match")
-                                 : QStringLiteral("Replaced %1 matches").arg(count));
+    m_bar.SetReplaceStatus(count == 0   ? QString()
+                           : count == 1 ? QStringLiteral("Replaced 1 match")
+                                        : QStringLiteral("Replaced %1 matches").arg(count));
 }
 
 } // namespace qn

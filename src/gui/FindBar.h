@@ -46,8 +46,11 @@ public:
     void SetCount(const QString& text);
     /// "Wrapped to the top" and the like; empty clears it.
     void SetStatus(const QString& text);
+    /// What a replace did or why it was refused, beside the replace buttons.
+    void SetReplaceStatus(const QString& text);
     [[nodiscard]] QString CountText() const;
     [[nodiscard]] QString StatusText() const;
+    [[nodiscard]] QString ReplaceStatusText() const;
 
 signals:
     void findRequested(bool forward);
@@ -71,6 +74,7 @@ private:
     QLabel* m_lblStatus = nullptr;
     QWidget* m_replaceRow = nullptr;
     QLineEdit* m_edReplace = nullptr;
+    QLabel* m_lblReplaceStatus = nullptr;
 };
 
 /// Runs the find bar's requests: on the Tree page over the document's nodes (the core's

@@ -228,7 +228,7 @@ TEST_F(FindBarTest, CtrlHReplacesNodeByNodeOrAllAtOnceAndCtrlZUndoesReplaceAll) 
 
     Click("btnReplaceAll");
     EXPECT_EQ(Json(), R"({"a":"dog","b":{"dog":"x"},"c":12,"d":"condog"})");
-    EXPECT_EQ(Bar().StatusText(), "Replaced 1 value and 1 name");
+    EXPECT_EQ(Bar().ReplaceStatusText(), "Replaced 1 value and 1 name");
     EXPECT_TRUE(CountShows("No match"));
     EXPECT_TRUE(window->windowTitle().contains('*'));
 
@@ -237,11 +237,11 @@ TEST_F(FindBarTest, CtrlHReplacesNodeByNodeOrAllAtOnceAndCtrlZUndoesReplaceAll) 
     Key(Qt::Key_A, Qt::ControlModifier);
     Type("2");
     Click("btnReplaceAll");
-    EXPECT_EQ(Bar().StatusText(), "Replaced 0 values and 0 names, refused 1 value");
+    EXPECT_EQ(Bar().ReplaceStatusText(), "Replaced 0 values and 0 names, refused 1 value");
     Click("btnReplace");
     Click("btnReplace");
     EXPECT_EQ(Current(), "$.c");
-    EXPECT_EQ(Bar().StatusText(), "\"1dog\" is not a number. Escape keeps the value.");
+    EXPECT_EQ(Bar().ReplaceStatusText(), "\"1dog\" is not a number. Escape keeps the value.");
     EXPECT_EQ(Json(), R"({"a":"dog","b":{"dog":"x"},"c":12,"d":"condog"})");
 
     Key(Qt::Key_Escape);
@@ -280,7 +280,7 @@ TEST_F(FindBarTest, OnTheTextPageReplaceAllIsOneUndoOfTheTextEditor) {
     EXPECT_EQ(text.selectedText(), "HIT");
 
     Click("btnReplaceAll");
-    EXPECT_EQ(Bar().StatusText(), "Replaced 1 match");
+    EXPECT_EQ(Bar().ReplaceStatusText(), "Replaced 1 match");
     QString all = original;
     all.replace("hit", "ok", Qt::CaseInsensitive);
     EXPECT_EQ(text.text(), all);
