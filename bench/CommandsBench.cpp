@@ -24,8 +24,9 @@
 #include "BenchSupport.h"
 #include "diagnostics/Log.h"
 #include "editor/FormJsonEditor.h"
-#include "editor/NodePaths.h"
 #include "editor/NodeFind.h"
+#include "editor/NodePaths.h"
+#include "editor/NodeReplace.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
 
@@ -298,6 +299,21 @@ Run undoDeleteFiltered(Document& doc) {
     return undoLargestDelete(doc, true);
 }
 
+/// "Replace all" of "http" by "HTTP" in values (match case): every link of the document.
+/// The document is loaded again afterwards, untimed.
+Run replaceAllLinks(Document& doc) {
+    qn::TReplaceResult result;
+    Run run;
+    run.seconds = timed([&] {
+        const qn::TNodeMatcher matcher(
+            {.text = "http", .matchCase = true, .in = qn::TFindIn::Values});
+        result = doc.view().ReplaceAll(matcher, "HTTP");
+    });
+    run.note = qn::ReplaceStatusText(result.counts);
+    doc.Reload();
+    return run;
+}
+
 struct Command {
     const char* name;
     const char* what;
@@ -321,6 +337,8 @@ const Command kCommands[] = {
     {"undo delete node", "`miUndoClick` after `miDeleteNodeClick` on the root's largest member",
      0.5, undoDelete},
     {"undo delete node, filtered", "the same under the filter \"id\"", 0.5, undoDeleteFiltered},
+    {"replace all", "`ReplaceAll` of \"http\" by \"HTTP\" in values, match case, one step", 2.0,
+     replaceAllLinks},
 };
 
 // --- commands on generated arrays ----------------------------------------------------------
@@ -328,14 +346,18 @@ const Command kCommands[] = {
 /// A view holding `[{"id":0,"v":"item"}, ...]` with `items` items, built from text.
 class ArrayDocument {
 public:
-    explicit ArrayDocument(int items) {
-        std::string text = "[";
+    explicit ArrayDocument(int items) : ArrayDocument(items, false) {}
+    /// With `strings`, the items are strings instead: `["item 0", ...]`; with `members`
+    /// the root is an object instead: `{"k0":0, ...}`.
+    ArrayDocument(int items, bool strings, bool members = false) {
+        std::string text = members ? "{" : "[";
         for (int i = 0; i < items; ++i) {
-            text += i == 0 ? "{\"id\":" : ",{\"id\":";
+            text += i == 0 ? "" : ",";
+            text += members ? "\"k" : strings ? "\"item " : "{\"id\":";
             text += std::to_string(i);
-            text += ",\"v\":\"item\"}";
+            text += members ? "\":0" : strings ? "\"" : ",\"v\":\"item\"}";
         }
-        text += ']';
+        text += members ? '}' : ']';
         m_view = std::make_unique<qn::TfrmJsonEditor>(m_ports.Ports(), m_settings);
         m_view->SetJsonText(text);
     }
@@ -459,6 +481,51 @@ Run undoTextPageEdit() {
     return undoAndRedo(doc, step, mb(double(size)) + " MB of text");
 }
 
+constexpr int kReplaceArrayItems = 1000000;
+
+/// "Replace all" of "item" by "entry" in every string of a 1,000,000-string array; with
+/// `undo`, the undo of that step is timed instead.
+Run replaceAllStrings(bool undo) {
+    ArrayDocument doc(kReplaceArrayItems, true);
+    qn::TReplaceResult result;
+    const auto replaceAll = [&] {
+        const qn::TNodeMatcher matcher({.text = "item", .in = qn::TFindIn::Values});
+        result = doc.view().ReplaceAll(matcher, "entry");
+    };
+    Run run;
+    if (undo) {
+        replaceAll();
+        run.seconds = timed([&] { doc.view().miUndoClick(); });
+        run.note = doc.view().Document().CanRedo() ? "undone" : "not undone";
+    } else {
+        run.seconds = timed(replaceAll);
+        run.note = qn::ReplaceStatusText(result.counts);
+    }
+    return run;
+}
+
+/// "Replace all" in the names of a 1,000,000-member object: each new name is looked up
+/// among its siblings.
+Run renameAllMembers() {
+    ArrayDocument doc(kReplaceArrayItems, false, true);
+    qn::TReplaceResult result;
+    Run run;
+    run.seconds = timed([&] {
+        const qn::TNodeMatcher matcher(
+            {.text = R"(^k(\d+))", .in = qn::TFindIn::Names, .regularExpression = true});
+        result = doc.view().ReplaceAll(matcher, R"(m\1)");
+    });
+    run.note = qn::ReplaceStatusText(result.counts);
+    return run;
+}
+
+Run replaceAllInStrings() {
+    return replaceAllStrings(false);
+}
+Run undoReplaceAllInStrings() {
+    return replaceAllStrings(true);
+}
+
 struct ArrayCommand {
     const char* name;
     const char* what;
@@ -477,6 +544,11 @@ const ArrayCommand kArrayCommands[] = {
     {"undo clone node N times", "1,000,000 copies of an item of 3 nodes taken out", 0.5, undoClone},
     {"undo Text page edit", "the tree before an edit of a 300,000-item array's text", 0.5,
      undoTextPageEdit},
+    {"replace all", "\"item\" by \"entry\" in a 1,000,000-string array, one step", 2.0,
+     replaceAllInStrings},
+    {"undo replace all", "the step above undone", 0.5, undoReplaceAllInStrings},
+    {"replace all in names", "\"k(\\d+)\" by \"m\\1\" in a 1,000,000-member object", 2.0,
+     renameAllMembers},
 };
 
 std::vector<Run> benchArrayCommands(int samples) {

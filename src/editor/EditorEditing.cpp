@@ -108,6 +108,10 @@ bool applyValueText(const TTreeData& old, TTreeData& data, std::string_view text
 
 } // namespace
 
+bool TfrmJsonEditor::ApplyValueText(const TTreeData& old, TTreeData& data, std::string_view text) {
+    return applyValueText(old, data, text);
+}
+
 bool TfrmJsonEditor::treeEditing(TNode node, int column) const {
     if (!tree.IsValid(node) || node == tree.RootNode()) {
         return false;

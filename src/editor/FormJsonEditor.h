@@ -25,6 +25,8 @@
 namespace qn {
 
 class JsonTextStream;
+class TNodeMatcher;
+struct TReplaceResult;
 
 /// Caption of a document view, also used on the messages it shows.
 inline constexpr std::string_view kJsonEditorCaption = "JSON editor";
@@ -143,6 +145,20 @@ public:
     [[nodiscard]] std::string treeRefusedText(TNode node, int column, std::string_view text) const;
     /// Sets the record's kind (and isFloat) from a type name; Unknown when none matches.
     static void SetNodeTypeFromText(TTreeData& data, std::string_view text);
+
+    /// Applies a value text to `data` (a copy of `old`) as a committed value cell does;
+    /// true when the value changed. A number node keeps its value for a text that is none.
+    static bool ApplyValueText(const TTreeData& old, TTreeData& data, std::string_view text);
+
+    // --- replace --------------------------------------------------------------------
+    /// Replace: when the focused node matches, replaces the matches in its name and value
+    /// (one step "Replace") under the rules of an in-place edit, then goes to the next
+    /// match as find does. When everything was refused the node stays current and the
+    /// result says why.
+    TReplaceResult ReplaceCurrent(const TNodeMatcher& matcher, std::string_view replacement);
+    /// Replace all: the matches in every matching node the filter shows, in document
+    /// order, as one step "Replace all"; a refused name or value is left and counted.
+    TReplaceResult ReplaceAll(const TNodeMatcher& matcher, std::string_view replacement);
 
     /// Makes `node` the one selected and focused node and asks the view to show it.
     void GoToNode(TNode node);

@@ -33,7 +33,39 @@ public:
     void Close() override {}
 };
 
+/// Whether `text` could be one number token: a "-", digits with at most one point, an
+/// exponent. Saying no here spares the reader's exception, which Replace all would
+/// otherwise pay for every string it changes ("2024-01-31", "2024.01.31").
+bool hasNumberShape(std::string_view text) noexcept {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto digitsFrom = [&](std::size_t at) {
+        while (at < text.size() && isDigit(text[at])) {
+            ++at;
+        }
+        return at;
+    };
+    const std::size_t mantissa = !text.empty() && text.front() == '-' ? 1 : 0;
+    std::size_t at = digitsFrom(mantissa);
+    if (at < text.size() && text[at] == '.') {
+        at = digitsFrom(at + 1);
+    }
+    if (at == mantissa) {
+        return false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            ++at;
+        }
+        at = digitsFrom(at);
+    }
+    return at == text.size();
+}
+
 std::optional<TTypedNumber> readNumberToken(std::string_view text) {
+    if (!hasNumberShape(text)) {
+        return std::nullopt;
+    }
     NumberOnly events;
     TTextAfterValue after;
     try {

@@ -12,6 +12,18 @@
 #include "json/JsonCensus.h"
 
 namespace qn {
+namespace {
+
+/// Room for one more item before a change is made, so that recording it cannot fail
+/// half way; grows by doubling, as push_back would (reserve(size() + 1) would copy the
+/// whole vector for each change of a step of a million).
+template <class T> void reserveOneMore(std::vector<T>& items) {
+    if (items.size() == items.capacity()) {
+        items.reserve(std::max<std::size_t>(8, items.size() * 2));
+    }
+}
+
+} // namespace
 
 JsonDocument::JsonDocument(ITreeEvents* events) : m_tree(events) {}
 
@@ -146,8 +158,8 @@ std::uint64_t JsonDocument::LastStepSerial() const noexcept {
 
 void JsonDocument::SetData(TNode node, TTreeData data) {
     Step& step = openStep();
-    step.records.reserve(step.records.size() + 1);
-    step.actions.reserve(step.actions.size() + 1);
+    reserveOneMore(step.records);
+    reserveOneMore(step.actions);
     std::swap(m_tree.Data(node), data);
     step.records.push_back(std::move(data));
     step.actions.push_back(
@@ -180,7 +192,7 @@ void JsonDocument::Inserted(TNode first, TNode last) {
 
 void JsonDocument::Remove(TNode first, TNode last) {
     Step& step = openStep();
-    step.actions.reserve(step.actions.size() + 1);
+    reserveOneMore(step.actions);
     Action action{ActionKind::Remove,
                   m_tree.Parent(first),
                   m_tree.PrevSibling(first),
@@ -205,7 +217,7 @@ void JsonDocument::detach(Action& action) {
 }
 
 void JsonDocument::attach(Action& action) {
-    m_restoredRuns.reserve(m_restoredRuns.size() + 1);
+    reserveOneMore(m_restoredRuns);
     m_tree.Attach(action.run, action.node, action.after);
     m_heldNodes -= action.run.nodes;
     m_restoredRuns.push_back(RestoredRun{action.run, action.stamp});
@@ -214,7 +226,7 @@ void JsonDocument::attach(Action& action) {
 void JsonDocument::apply(Step& step, Action& action, bool forward) {
     switch (action.kind) {
     case ActionKind::Data:
-        m_restoredRecords.reserve(m_restoredRecords.size() + 1);
+        reserveOneMore(m_restoredRecords);
         std::swap(m_tree.Data(action.node), step.records[action.record]);
         m_tree.InvalidateNode(action.node);
         m_restoredRecords.push_back(action.node);

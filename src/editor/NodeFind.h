@@ -60,6 +60,8 @@ public:
     [[nodiscard]] const std::string& Error() const noexcept { return m_error; }
     /// A text to find and no error: only then does anything match.
     [[nodiscard]] bool CanMatch() const noexcept { return m_canMatch; }
+    /// The compiled regular expression, or null for a plain text (and for a refused one).
+    [[nodiscard]] const re2::RE2* Regex() const noexcept { return m_regex.get(); }
 
     /// True when one name or value text matches.
     [[nodiscard]] bool TextMatches(std::string_view text) const;

@@ -213,7 +213,7 @@ private:
             return readUnicodeEscape(start, name);
         default:
             m_at = start;
-            return fail("an escape: \\\\, \\', \\\", \\/, \\b, \\f, \\n, \\r, \\t or \\uXXXX");
+            return fail(R"(an escape: \\, \', \", \/, \b, \f, \n, \r, \t or \uXXXX)");
         }
     }
 

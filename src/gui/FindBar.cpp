@@ -8,13 +8,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "editor/FormJsonEditor.h"
+#include "editor/NodeReplace.h"
 #include "gui/QtPorts.h"
 #include "gui/ScintillaTextView.h"
 
@@ -86,6 +89,51 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     }
     connect(m_cbFindIn, &QComboBox::currentIndexChanged, this, &FindBar::optionsChanged);
     connect(close, &QToolButton::clicked, this, &FindBar::closeRequested);
+
+    m_replaceRow = new QWidget(this);
+    m_replaceRow->setObjectName("pnlReplace");
+    auto* replaceRow = new QHBoxLayout(m_replaceRow);
+    replaceRow->setContentsMargins(0, 0, 0, 0);
+    auto* replaceLabel = new QLabel("Replace:", m_replaceRow);
+    m_edReplace = new QLineEdit(m_replaceRow);
+    m_edReplace->setObjectName("edReplace");
+    m_edReplace->setClearButtonEnabled(true);
+    replaceLabel->setBuddy(m_edReplace);
+    auto* replace = new QPushButton("Replace", m_replaceRow);
+    replace->setObjectName("btnReplace");
+    auto* replaceAll = new QPushButton("Replace all", m_replaceRow);
+    replaceAll->setObjectName("btnReplaceAll");
+    // The two boxes line up, one above the other.
+    label->setMinimumWidth(std::max(label->sizeHint().width(), replaceLabel->sizeHint().width()));
+    replaceLabel->setMinimumWidth(label->minimumWidth());
+    replaceRow->addWidget(replaceLabel);
+    replaceRow->addWidget(m_edReplace, 1);
+    replaceRow->addWidget(replace);
+    replaceRow->addWidget(replaceAll);
+    m_lblReplaceStatus = new QLabel(m_replaceRow);
+    m_lblReplaceStatus->setObjectName("lblReplaceStatus");
+    // A long reason is cut rather than squeezing the box; its tooltip holds it whole.
+    m_lblReplaceStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_edReplace->setMinimumWidth(160);
+    replaceRow->addSpacing(6);
+    replaceRow->addWidget(m_lblReplaceStatus, 1);
+    m_rows->addWidget(m_replaceRow);
+    m_replaceRow->hide();
+    m_edReplace->installEventFilter(this);
+    connect(replace, &QPushButton::clicked, this, &FindBar::replaceRequested);
+    connect(replaceAll, &QPushButton::clicked, this, &FindBar::replaceAllRequested);
+}
+
+QString FindBar::Replacement() const {
+    return m_edReplace->text();
+}
+
+void FindBar::SetReplaceShown(bool shown) {
+    m_replaceRow->setVisible(shown);
+}
+
+bool FindBar::ReplaceShown() const {
+    return !m_replaceRow->isHidden();
 }
 
 TFindOptions FindBar::Options() const {
@@ -118,6 +166,15 @@ void FindBar::SetStatus(const QString& text) {
     m_lblStatus->setText(text);
 }
 
+void FindBar::SetReplaceStatus(const QString& text) {
+    m_lblReplaceStatus->setText(text);
+    m_lblReplaceStatus->setToolTip(text);
+}
+
+QString FindBar::ReplaceStatusText() const {
+    return m_lblReplaceStatus->text();
+}
+
 QString FindBar::CountText() const {
     return m_lblCount->text();
 }
@@ -127,10 +184,14 @@ QString FindBar::StatusText() const {
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_edFind && event->type() == QEvent::KeyPress) {
+    if ((watched == m_edFind || watched == m_edReplace) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            emit findRequested(!key->modifiers().testFlag(Qt::ShiftModifier));
+            if (watched == m_edReplace) {
+                emit replaceRequested();
+            } else {
+                emit findRequested(!key->modifiers().testFlag(Qt::ShiftModifier));
+            }
             return true;
         }
     }
@@ -157,6 +218,8 @@ FindController::FindController(FindBar& bar, TfrmJsonEditor& editor, ScintillaTe
     connect(m_countTimer, &QTimer::timeout, this, &FindController::countPiece);
     connect(&m_bar, &FindBar::optionsChanged, this, &FindController::optionsChanged);
     connect(&m_bar, &FindBar::findRequested, this, &FindController::Find);
+    connect(&m_bar, &FindBar::replaceRequested, this, &FindController::replace);
+    connect(&m_bar, &FindBar::replaceAllRequested, this, &FindController::replaceAll);
     connect(&m_bar, &FindBar::closeRequested, this, [this] {
         m_countTimer->stop();
         m_bar.hide();
@@ -169,9 +232,15 @@ FindController::~FindController() {
     m_editor.tree.RemoveObserver(this);
 }
 
-void FindController::ShowBar() {
+void FindController::ShowBar(bool replace) {
     const bool wasHidden = m_bar.isHidden();
+    m_bar.SetReplaceShown(replace);
     m_bar.Open();
+    // With a text to find already there, Replace asks for the replacement.
+    if (replace && !m_bar.FindEdit()->text().isEmpty()) {
+        m_bar.ReplaceEdit()->setFocus(Qt::ShortcutFocusReason);
+        m_bar.ReplaceEdit()->selectAll();
+    }
     if (wasHidden) {
         ScheduleCount();
     }
@@ -195,21 +264,30 @@ void FindController::Find(bool forward) {
 
 void FindController::optionsChanged() {
     m_bar.SetStatus({});
+    m_bar.SetReplaceStatus({});
     m_bar.SetCount({});
     m_matcher.reset();
     ScheduleCount();
 }
 
-void FindController::findInTree(bool forward) {
+const TNodeMatcher* FindController::matcher() {
     if (!m_matcher) {
         m_matcher = std::make_unique<TNodeMatcher>(m_bar.Options());
     }
     if (!m_matcher->Error().empty()) {
         m_bar.SetCount(ToQString(m_matcher->Error()));
+        return nullptr;
+    }
+    return m_matcher.get();
+}
+
+void FindController::findInTree(bool forward) {
+    const TNodeMatcher* const matcher = this->matcher();
+    if (matcher == nullptr) {
         return;
     }
     TTreeControl& tree = m_editor.tree;
-    const TFindResult found = FindNode(tree, *m_matcher, tree.FocusedNode(), forward);
+    const TFindResult found = FindNode(tree, *matcher, tree.FocusedNode(), forward);
     if (found.node == kNoNode) {
         m_bar.SetStatus({});
         m_bar.SetCount("No match");
@@ -295,6 +373,110 @@ void FindController::treeRowsChanged() {
 
 void FindController::treeNodeChanged(TNode /*node*/) {
     ScheduleCount();
+}
+
+// --- replacing ---------------------------------------------------------------------------------
+
+void FindController::replace() {
+    if (m_bar.FindEdit()->text().isEmpty()) {
+        m_bar.FindEdit()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_onTextPage()) {
+        replaceInText();
+        return;
+    }
+    const TNodeMatcher* const matcher = this->matcher();
+    if (matcher == nullptr) {
+        return;
+    }
+    const TReplaceResult result =
+        m_editor.ReplaceCurrent(*matcher, ToStdString(m_bar.Replacement()));
+    m_bar.SetReplaceStatus(ToQString(result.refusal));
+    if (!result.error.empty()) {
+        m_bar.SetCount(ToQString(result.error));
+    } else if (!result.refusal.empty() && result.counts.values + result.counts.names == 0) {
+        m_bar.SetStatus({}); // the node stays current
+    } else if (result.next.node == kNoNode) {
+        m_bar.SetStatus({});
+        m_bar.SetCount("No match");
+    } else {
+        m_bar.SetStatus(result.next.wrapped ? QStringLiteral("Wrapped to the top") : QString());
+    }
+}
+
+void FindController::replaceAll() {
+    if (m_bar.FindEdit()->text().isEmpty()) {
+        m_bar.FindEdit()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_onTextPage()) {
+        replaceAllInText();
+        return;
+    }
+    const TNodeMatcher* const matcher = this->matcher();
+    if (matcher == nullptr) {
+        return;
+    }
+    const TReplaceResult result = m_editor.ReplaceAll(*matcher, ToStdString(m_bar.Replacement()));
+    if (!result.error.empty()) {
+        m_bar.SetCount(ToQString(result.error));
+    } else {
+        m_bar.SetReplaceStatus(ToQString(ReplaceStatusText(result.counts)));
+    }
+}
+
+void FindController::replaceInText() {
+    const TFindOptions options = m_bar.Options();
+    if (!m_text.isReadOnly() && m_text.hasSelectedText()) {
+        // Only a selection that is a match is replaced: a search from its start must find
+        // it again. That search is also the one the replacement's groups refer to.
+        int lineFrom = -1;
+        int indexFrom = -1;
+        int lineTo = -1;
+        int indexTo = -1;
+        m_text.getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+        if (m_text.findFirst(ToQString(options.text), options.regularExpression, options.matchCase,
+                             options.wholeText, false, true, lineFrom, indexFrom, false)) {
+            int foundLineFrom = -1;
+            int foundIndexFrom = -1;
+            int foundLineTo = -1;
+            int foundIndexTo = -1;
+            m_text.getSelection(&foundLineFrom, &foundIndexFrom, &foundLineTo, &foundIndexTo);
+            if (foundLineFrom == lineFrom && foundIndexFrom == indexFrom && foundLineTo == lineTo &&
+                foundIndexTo == indexTo) {
+                m_text.replace(m_bar.Replacement());
+            } else {
+                m_text.setSelection(lineFrom, indexFrom, lineTo, indexTo);
+            }
+        }
+    }
+    findInText(true);
+}
+
+void FindController::replaceAllInText() {
+    if (m_text.isReadOnly()) {
+        m_bar.SetReplaceStatus(QStringLiteral("The text is read-only"));
+        return;
+    }
+    const TFindOptions options = m_bar.Options();
+    const QString replacement = m_bar.Replacement();
+    int count = 0;
+    // One action of the text editor's undo.
+    m_text.beginUndoAction();
+    bool found = m_text.findFirst(ToQString(options.text), options.regularExpression,
+                                  options.matchCase, options.wholeText, false, true, 0, 0, false);
+    // An empty match is left alone: the search would find it again and again.
+    while (found && m_text.hasSelectedText()) {
+        m_text.replace(replacement);
+        ++count;
+        found = m_text.findNext();
+    }
+    m_text.endUndoAction();
+    m_bar.SetCount(count == 0 ? QStringLiteral("No match") : QString());
+    m_bar.SetReplaceStatus(count == 0   ? QString()
+                           : count == 1 ? QStringLiteral("Replaced 1 match")
+                                        : QStringLiteral("Replaced %1 matches").arg(count));
 }
 
 } // namespace qn

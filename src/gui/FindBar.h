@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimer;
 class QVBoxLayout;
 
@@ -20,9 +21,9 @@ namespace qn {
 class ScintillaTextView;
 class TfrmJsonEditor;
 
-/// The find bar of a document: the text to find and its options, the count and a status.
-/// It only collects what the user asks; FindController acts on it. Its rows sit in a
-/// vertical layout, so that further rows (such as a replacement text) can join it.
+/// The find bar of a document: the text to find and its options, the count and a status,
+/// and below them the replace row (the replacement, Replace and Replace all), shown only
+/// for Replace. It only collects what the user asks; FindController acts on it.
 class FindBar final : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,11 @@ public:
 
     [[nodiscard]] TFindOptions Options() const;
     [[nodiscard]] QLineEdit* FindEdit() const noexcept { return m_edFind; }
+    [[nodiscard]] QLineEdit* ReplaceEdit() const noexcept { return m_edReplace; }
+    [[nodiscard]] QString Replacement() const;
+    /// Shows or hides the replace row.
+    void SetReplaceShown(bool shown);
+    [[nodiscard]] bool ReplaceShown() const;
     [[nodiscard]] QVBoxLayout* Rows() const noexcept { return m_rows; }
     /// Shows the bar and puts the keyboard in the find box, its text selected.
     void Open();
@@ -40,11 +46,16 @@ public:
     void SetCount(const QString& text);
     /// "Wrapped to the top" and the like; empty clears it.
     void SetStatus(const QString& text);
+    /// What a replace did or why it was refused, beside the replace buttons.
+    void SetReplaceStatus(const QString& text);
     [[nodiscard]] QString CountText() const;
     [[nodiscard]] QString StatusText() const;
+    [[nodiscard]] QString ReplaceStatusText() const;
 
 signals:
     void findRequested(bool forward);
+    void replaceRequested();
+    void replaceAllRequested();
     void optionsChanged();
     void closeRequested();
 
@@ -61,6 +72,9 @@ private:
     QCheckBox* m_chbRegex = nullptr;
     QLabel* m_lblCount = nullptr;
     QLabel* m_lblStatus = nullptr;
+    QWidget* m_replaceRow = nullptr;
+    QLineEdit* m_edReplace = nullptr;
+    QLabel* m_lblReplaceStatus = nullptr;
 };
 
 /// Runs the find bar's requests: on the Tree page over the document's nodes (the core's
@@ -77,8 +91,8 @@ public:
     ~FindController() override;
     Q_DISABLE_COPY_MOVE(FindController)
 
-    /// Ctrl+F: opens the bar.
-    void ShowBar();
+    /// Ctrl+F (`replace` false) opens the bar without the replace row, Ctrl+H with it.
+    void ShowBar(bool replace = false);
     /// F3 and Shift+F3: the next or previous match; opens the bar while it has no text.
     void Find(bool forward);
     /// Recounts the matches on the Tree page (a page switch, a change of the tree).
@@ -90,6 +104,13 @@ private:
     void optionsChanged();
     void findInTree(bool forward);
     void findInText(bool forward);
+    /// The matcher of the bar's options, made anew after they changed; null after its
+    /// error has been shown.
+    const TNodeMatcher* matcher();
+    void replace();
+    void replaceAll();
+    void replaceInText();
+    void replaceAllInText();
     void countPiece();
 
     FindBar& m_bar;

@@ -158,6 +158,10 @@ void JsonEditorWidget::ShowFind() {
     m_find->ShowBar();
 }
 
+void JsonEditorWidget::ShowReplace() {
+    m_find->ShowBar(true);
+}
+
 void JsonEditorWidget::FindNext() {
     m_find->Find(true);
 }

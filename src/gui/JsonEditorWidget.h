@@ -58,8 +58,11 @@ public:
     /// which paste command carries Ctrl+V.
     void ApplySettings();
 
-    /// Find... (Ctrl+F), Find next (F3) and Find previous (Shift+F3) on the active page.
+    /// Find... (Ctrl+F, the bar without the replace row), Find next (F3) and Find previous
+    /// (Shift+F3) on the active page.
     void ShowFind();
+    /// Replace... (Ctrl+H): the find bar with its replace row.
+    void ShowReplace();
     void FindNext();
     void FindPrevious();
 

@@ -167,6 +167,8 @@ void MainWindow::buildMenus() {
     };
     findCommand("miFind", "Find...", QKeySequence(Qt::CTRL | Qt::Key_F),
                 &JsonEditorWidget::ShowFind);
+    findCommand("miReplace", "Replace...", QKeySequence(Qt::CTRL | Qt::Key_H),
+                &JsonEditorWidget::ShowReplace);
     findCommand("miFindNext", "Find next", QKeySequence(Qt::Key_F3), &JsonEditorWidget::FindNext);
     findCommand("miFindPrevious", "Find previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
                 &JsonEditorWidget::FindPrevious);

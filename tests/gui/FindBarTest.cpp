@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The find bar in the main window, driven by keys: Ctrl+F, typing, Enter, F3, Escape.
+// The find bar in the main window, driven by keys: Ctrl+F, Ctrl+H, typing, Enter, F3,
+// Escape.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -56,6 +58,15 @@ protected:
         TfrmJsonEditor& core = View().Editor();
         const TNode focused = core.tree.FocusedNode();
         return focused == kNoNode ? "none" : core.GetNodePath(focused);
+    }
+    /// The document's text, written compactly from the tree.
+    std::string Json() {
+        TfrmJsonEditor& core = View().Editor();
+        return core.GetNodeJsonText(core.tree.GetFirst());
+    }
+    void Click(const char* button) {
+        QTest::mouseClick(Bar().findChild<QPushButton*>(button), Qt::LeftButton);
+        QApplication::processEvents();
     }
     bool CountShows(const QString& text) {
         return QTest::qWaitFor([&] { return Bar().CountText() == text; }, 3000);
@@ -188,6 +199,100 @@ TEST_F(FindBarTest, OnTheTextPageTheBarSearchesTheText) {
     Key(Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(Bar().isVisible());
     EXPECT_FALSE(Bar().findChild<QComboBox*>("cbFindIn")->isHidden());
+}
+
+TEST_F(FindBarTest, CtrlHReplacesNodeByNodeOrAllAtOnceAndCtrlZUndoesReplaceAll) {
+    settings.json.generateFormatted = false;
+    Open(R"({"a":"cat","b":{"cat":"x"},"c":12,"d":"concat"})");
+    View().Editor().ClearModified(); // as if just saved
+    ASSERT_FALSE(window->windowTitle().contains('*'));
+    Key(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(Bar().isVisible());
+    EXPECT_TRUE(Bar().ReplaceShown());
+    EXPECT_EQ(QApplication::focusWidget(), Bar().FindEdit());
+    Type("cat");
+    // A second Ctrl+H, with a text to find, goes on to the replacement.
+    Key(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Bar().ReplaceEdit());
+    Type("dog");
+    EXPECT_TRUE(CountShows("3 matches"));
+
+    // Enter in the replacement: the first press goes to a match, the next replaces it.
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Current(), "$.a");
+    EXPECT_EQ(Json(), R"({"a":"cat","b":{"cat":"x"},"c":12,"d":"concat"})");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Json(), R"({"a":"dog","b":{"cat":"x"},"c":12,"d":"concat"})");
+    EXPECT_EQ(Current(), "$.b.cat");
+    EXPECT_TRUE(CountShows("1 of 2"));
+
+    Click("btnReplaceAll");
+    EXPECT_EQ(Json(), R"({"a":"dog","b":{"dog":"x"},"c":12,"d":"condog"})");
+    EXPECT_EQ(Bar().ReplaceStatusText(), "Replaced 1 value and 1 name");
+    EXPECT_TRUE(CountShows("No match"));
+    EXPECT_TRUE(window->windowTitle().contains('*'));
+
+    // A number that would stop being one is refused with the in-place edit's warning.
+    Bar().FindEdit()->setFocus();
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Type("2");
+    Click("btnReplaceAll");
+    EXPECT_EQ(Bar().ReplaceStatusText(), "Replaced 0 values and 0 names, refused 1 value");
+    Click("btnReplace");
+    Click("btnReplace");
+    EXPECT_EQ(Current(), "$.c");
+    EXPECT_EQ(Bar().ReplaceStatusText(), "\"1dog\" is not a number. Escape keeps the value.");
+    EXPECT_EQ(Json(), R"({"a":"dog","b":{"dog":"x"},"c":12,"d":"condog"})");
+
+    Key(Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), &View().Tree());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Json(), R"({"a":"dog","b":{"cat":"x"},"c":12,"d":"concat"})");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Json(), R"({"a":"cat","b":{"cat":"x"},"c":12,"d":"concat"})");
+    EXPECT_FALSE(window->windowTitle().contains('*'));
+
+    // Ctrl+F brings the bar back without the replace row.
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(Bar().isVisible());
+    EXPECT_FALSE(Bar().ReplaceShown());
+}
+
+TEST_F(FindBarTest, OnTheTextPageReplaceAllIsOneUndoOfTheTextEditor) {
+    Open(R"({"a":"hit","b":"HIT","c":"miss"})");
+    Key(Qt::Key_2, Qt::ControlModifier);
+    ScintillaTextView& text = View().Text();
+    ASSERT_EQ(QApplication::focusWidget(), &text);
+    const QString original = text.text();
+    text.setCursorPosition(0, 0);
+    Key(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(Bar().ReplaceShown());
+    Type("hit");
+    Key(Qt::Key_H, Qt::ControlModifier);
+    Type("ok");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(text.selectedText(), "hit");
+    EXPECT_EQ(text.text(), original);
+    Key(Qt::Key_Return);
+    QString once = original;
+    once.replace(once.indexOf("hit"), 3, "ok");
+    EXPECT_EQ(text.text(), once);
+    EXPECT_EQ(text.selectedText(), "HIT");
+
+    Click("btnReplaceAll");
+    EXPECT_EQ(Bar().ReplaceStatusText(), "Replaced 1 match");
+    QString all = original;
+    all.replace("hit", "ok", Qt::CaseInsensitive);
+    EXPECT_EQ(text.text(), all);
+
+    text.setFocus();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text.text(), once);
+    // The tree takes the edited text when the page is left.
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    Key(Qt::Key_1, Qt::ControlModifier);
+    settings.json.generateFormatted = false;
+    EXPECT_EQ(Json(), R"({"a":"ok","b":"ok","c":"miss"})");
 }
 
 } // namespace

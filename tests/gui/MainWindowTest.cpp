@@ -105,6 +105,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsAndShortcuts) {
         {"actFileExit", "E&xit", ""},
         {"miViewLog", "Log", ""},
         {"miFind", "Find...", "Ctrl+F"},
+        {"miReplace", "Replace...", "Ctrl+H"},
         {"miFindNext", "Find next", "F3"},
         {"miFindPrevious", "Find previous", "Shift+F3"},
         {"miSettings", "&Settings", ""},
