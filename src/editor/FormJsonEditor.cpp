@@ -587,8 +587,9 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
             if (m_document.InStep() && tree.GetFirst() != kNoNode) {
                 m_document.Inserted(tree.GetFirst(), tree.LastChild(tree.RootNode()));
             }
-            // The text view holds what the tree now holds.
-            m_document.SetTextViewStale(textViewWasStale);
+            // Nodes made over old ones leave the text view to be written from the tree again,
+            // as always; made into an empty tree, its text is the one just read.
+            m_document.SetTextViewStale(!direct || textViewWasStale);
             if (place) {
                 GoToNode(RestoreTreePlace(tree, *place));
             } else {

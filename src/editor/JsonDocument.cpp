@@ -99,6 +99,7 @@ bool JsonDocument::ReadNodes(std::string_view text, const TParseProgress& progre
 void JsonDocument::BeginStep(std::string_view name) {
     if (m_openDepth++ == 0) {
         m_open = Step{std::string(name), 0, {}, {}};
+        m_textViewStaleBefore = m_textViewStale;
     }
 }
 
@@ -121,7 +122,6 @@ void JsonDocument::EndStep() {
     step.serial = m_nextSerial++;
     m_steps.push_back(std::move(step));
     ++m_position;
-    m_textViewStale = true;
     keepWithinBudget();
     modifiedMayChange();
 }
@@ -136,6 +136,7 @@ void JsonDocument::CancelStep() {
         apply(step, *action, false);
     }
     release(step, true);
+    m_textViewStale = m_textViewStaleBefore; // the text view shows what it showed
 }
 
 void JsonDocument::ContinueStep(std::uint64_t serial, std::string_view name) {
@@ -161,6 +162,7 @@ void JsonDocument::SetData(TNode node, TTreeData data) {
     reserveOneMore(step.records);
     reserveOneMore(step.actions);
     std::swap(m_tree.Data(node), data);
+    m_textViewStale = true;
     step.records.push_back(std::move(data));
     step.actions.push_back(
         Action{ActionKind::Data, node, kNoNode, TDetachedRun{}, 0, step.records.size() - 1});
@@ -169,6 +171,7 @@ void JsonDocument::SetData(TNode node, TTreeData data) {
 
 void JsonDocument::Inserted(TNode first, TNode last) {
     Step& step = openStep();
+    m_textViewStale = true;
     const TNode parent = m_tree.Parent(first);
     const TNode after = m_tree.PrevSibling(first);
     // Copies made one after another next to each other extend one run.
@@ -200,6 +203,7 @@ void JsonDocument::Remove(TNode first, TNode last) {
                   0,
                   0};
     detach(action);
+    m_textViewStale = true;
     step.actions.push_back(action);
 }
 

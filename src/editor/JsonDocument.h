@@ -172,6 +172,8 @@ private:
     bool m_textEdited = false;
     bool m_textViewStale = false;
     bool m_treeStale = false;
+    /// TextViewStale when the open step began, for a cancel to put back.
+    bool m_textViewStaleBefore = false;
 
     std::deque<Step> m_steps;
     /// Steps done: m_steps[0 .. m_position) can be undone, the rest redone.
