@@ -213,7 +213,7 @@ void TfrmJsonEditor::deleteSiblingRun(TNode node, bool before) {
     if (progress) {
         progress->ForbidCancel();
     }
-    // Detached, not freed: the step keeps them for undo, and only one walk remains.
+    // Detached, not freed: the step keeps them for undo.
     const TNode parent = tree.Parent(node);
     DocumentStep step(m_document, before ? "Delete siblings before" : "Delete siblings after");
     if (before) {

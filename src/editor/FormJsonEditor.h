@@ -178,7 +178,7 @@ public:
     void miDeleteNodeClick();
     void miDeleteAllSiblingsBeforeNodeClick();
     void miDeleteAllSiblingsAfterNodeClick();
-    /// Deletes every child of `node` with its subtree.
+    /// Takes every child of `node` out of the tree with its subtree, in the open step.
     void DeleteNodeChildren(TNode node);
     void tmrDeleteNodeChildrenTimer();
 
