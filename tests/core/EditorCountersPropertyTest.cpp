@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EditorDump.h"
 #include "EditorFixture.h"
 
 namespace qn::test {
@@ -13,18 +14,7 @@ namespace {
 
 class EditorCountersProperty : public EditorFixture, public ::testing::WithParamInterface<int> {
 protected:
-    TNode randomNode(std::mt19937& random) const {
-        const int count = editor.tree.TotalCount();
-        if (count == 0) {
-            return kNoNode;
-        }
-        int steps = std::uniform_int_distribution<int>(0, count - 1)(random);
-        TNode n = editor.tree.GetFirst();
-        while (steps-- > 0) {
-            n = editor.tree.GetNext(n);
-        }
-        return n;
-    }
+    TNode randomNode(std::mt19937& random) const { return RandomNode(editor.tree, random); }
 
     /// Counters, bracket and pending deletion, against a full walk of the tree.
     ::testing::AssertionResult consistent() const {

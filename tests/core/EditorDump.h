@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,20 @@
 #include "platform/TTreeControl.h"
 
 namespace qn::test {
+
+/// A node picked evenly from the whole tree by a walk in document order, or kNoNode.
+inline TNode RandomNode(const TTreeControl& tree, std::mt19937& random) {
+    const int count = tree.TotalCount();
+    if (count == 0) {
+        return kNoNode;
+    }
+    int steps = std::uniform_int_distribution<int>(0, count - 1)(random);
+    TNode n = tree.GetFirst();
+    while (steps-- > 0) {
+        n = tree.GetNext(n);
+    }
+    return n;
+}
 
 /// The whole node tree on one line, in document order: `root{a:[1,2.5,"x"],b:null}`.
 /// Top-level nodes and object members are written with their names (a top-level scalar

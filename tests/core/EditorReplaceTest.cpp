@@ -10,23 +10,13 @@
 
 #include "EditorDump.h"
 #include "EditorFixture.h"
+#include "FindTestSupport.h"
 #include "editor/InPlaceEditing.h"
 #include "editor/NodeFind.h"
 #include "editor/NodeReplace.h"
 
 namespace qn::test {
 namespace {
-
-TFindOptions options(std::string text, TFindIn in = TFindIn::Both, bool matchCase = false,
-                     bool wholeText = false, bool regex = false) {
-    TFindOptions o;
-    o.text = std::move(text);
-    o.in = in;
-    o.matchCase = matchCase;
-    o.wholeText = wholeText;
-    o.regularExpression = regex;
-    return o;
-}
 
 TEST(NodeReplacer, ReplacesTheMatchesOfEachOption) {
     struct Case {
@@ -63,7 +53,7 @@ TEST(NodeReplacer, ReplacesTheMatchesOfEachOption) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.find) + " -> " + c.replacement + " in " + c.text);
         const TNodeMatcher matcher(
-            options(c.find, TFindIn::Both, c.matchCase, c.wholeText, c.regex));
+            FindOptionsOf(c.find, TFindIn::Both, c.matchCase, c.wholeText, c.regex));
         const TNodeReplacer replacer(matcher, c.replacement);
         ASSERT_EQ(replacer.Error(), "");
         std::string out = "left over";
@@ -76,13 +66,13 @@ TEST(NodeReplacer, ReplacesTheMatchesOfEachOption) {
 }
 
 TEST(NodeReplacer, RefusesABadPatternOrAReplacementNamingAMissingGroup) {
-    const TNodeMatcher badPattern(options("(a", TFindIn::Both, false, false, true));
+    const TNodeMatcher badPattern(FindOptionsOf("(a", TFindIn::Both, false, false, true));
     EXPECT_EQ(TNodeReplacer(badPattern, "x").Error(), "missing ): (a");
-    const TNodeMatcher oneGroup(options("(a)", TFindIn::Both, false, false, true));
+    const TNodeMatcher oneGroup(FindOptionsOf("(a)", TFindIn::Both, false, false, true));
     EXPECT_NE(TNodeReplacer(oneGroup, R"(\2)").Error(), "");
     EXPECT_NE(TNodeReplacer(oneGroup, R"(\x)").Error(), "");
     // A plain text's replacement is taken as it is.
-    const TNodeMatcher plain(options("a"));
+    const TNodeMatcher plain(FindOptionsOf("a"));
     std::string out;
     const TNodeReplacer literal(plain, R"(\1)");
     EXPECT_EQ(literal.Error(), "");
@@ -187,32 +177,34 @@ TEST_F(EditorReplace, ReplaceAllKeepsEachKindsRulesAndCountsWhatItRefused) {
     };
     const Case cases[] = {
         // A number stays a number; a text that is none is refused, the number kept.
-        {R"({"s":"12","n":12,"f":1.25,"q":18446744073709551615})", options("1", TFindIn::Values),
-         "x", R"(root{s:"x2",n:12,f:1.25,q:18446744073709551615})",
+        {R"({"s":"12","n":12,"f":1.25,"q":18446744073709551615})",
+         FindOptionsOf("1", TFindIn::Values), "x",
+         R"(root{s:"x2",n:12,f:1.25,q:18446744073709551615})",
          "Replaced 1 value and 0 names, refused 3 values"},
-        {R"({"n":12,"f":1.25})", options("2", TFindIn::Values), "9", "root{n:19,f:1.95}",
+        {R"({"n":12,"f":1.25})", FindOptionsOf("2", TFindIn::Values), "9", "root{n:19,f:1.95}",
          "Replaced 2 values and 0 names"},
-        {R"({"n":12})", options("12", TFindIn::Values), "1.5e1", "root{n:15}",
+        {R"({"n":12})", FindOptionsOf("12", TFindIn::Values), "1.5e1", "root{n:15}",
          "Replaced 1 value and 0 names"},
         // A Boolean stays one when the text is "true" or "false"; null has no other text.
-        {R"({"t":true,"u":true,"z":null})", options("true", TFindIn::Values), "false",
+        {R"({"t":true,"u":true,"z":null})", FindOptionsOf("true", TFindIn::Values), "false",
          "root{t:false,u:false,z:null}", "Replaced 2 values and 0 names"},
-        {R"({"t":true,"z":null})", options("u|ul", TFindIn::Values, false, false, true), "",
+        {R"({"t":true,"z":null})", FindOptionsOf("u|ul", TFindIn::Values, false, false, true), "",
          "root{t:true,z:null}", "Replaced 0 values and 0 names, refused 2 values"},
         // Names: a sibling's name is refused, in document order; array items have none.
-        {R"({"a1":1,"a2":2,"b":{"a1":3}})", options(R"(\d)", TFindIn::Names, false, false, true),
-         "", "root{a:1,a2:2,b:{a:3}}", "Replaced 0 values and 2 names, refused 1 name"},
-        {R"({"k":["k",{"k":"k"}]})", options("k", TFindIn::Names), "m", R"(root{m:["k",{m:"k"}]})",
-         "Replaced 0 values and 2 names"},
+        {R"({"a1":1,"a2":2,"b":{"a1":3}})",
+         FindOptionsOf(R"(\d)", TFindIn::Names, false, false, true), "", "root{a:1,a2:2,b:{a:3}}",
+         "Replaced 0 values and 2 names, refused 1 name"},
+        {R"({"k":["k",{"k":"k"}]})", FindOptionsOf("k", TFindIn::Names), "m",
+         R"(root{m:["k",{m:"k"}]})", "Replaced 0 values and 2 names"},
         // Both: only the text that matched changes, the other stays as it was.
-        {R"({"cat":"dog","dog":"cat","x":"y"})", options("cat"), "cow",
+        {R"({"cat":"dog","dog":"cat","x":"y"})", FindOptionsOf("cat"), "cow",
          R"(root{cow:"dog",dog:"cow",x:"y"})", "Replaced 1 value and 1 name"},
-        {R"({"Ab":"ab","ab2":"AB"})", options("ab", TFindIn::Both, true), "_",
+        {R"({"Ab":"ab","ab2":"AB"})", FindOptionsOf("ab", TFindIn::Both, true), "_",
          R"(root{Ab:"_",_2:"AB"})", "Replaced 1 value and 1 name"},
         {R"({"v":"2024-01-31"})",
-         options(R"((\d+)-(\d+)-(\d+))", TFindIn::Values, false, true, true), R"(\3.\2.\1)",
+         FindOptionsOf(R"((\d+)-(\d+)-(\d+))", TFindIn::Values, false, true, true), R"(\3.\2.\1)",
          R"(root{v:"31.01.2024"})", "Replaced 1 value and 0 names"},
-        {R"({"a":"xx","b":"x"})", options("x", TFindIn::Values, false, true), "y",
+        {R"({"a":"xx","b":"x"})", FindOptionsOf("x", TFindIn::Values, false, true), "y",
          R"(root{a:"xx",b:"y"})", "Replaced 1 value and 0 names"},
     };
     for (const Case& c : cases) {
@@ -236,7 +228,7 @@ TEST_F(EditorReplace, ReplaceAllSkipsWhatTheFilterHides) {
     ports.filterPanel.controls = controls;
     editor.controlFilterChange();
     ports.timers.made.at(1)->Fire();
-    const TReplaceResult result = replaceAll(options("1", TFindIn::Values), "2");
+    const TReplaceResult result = replaceAll(FindOptionsOf("1", TFindIn::Values), "2");
     EXPECT_EQ(Dump(editor.tree), R"(root{s:"2",n:1,o:{t:"2"}})");
     EXPECT_EQ(result.counts.values, 2U);
 }
@@ -248,7 +240,7 @@ TEST_F(EditorReplace, ReplaceAllIsOneStepThatUndoRestoresBitForBit) {
          R"("l1":"111111111111111111111111111111111111","arr":[1,"1",true],"i1":-1})");
     const std::string before = records();
     const std::string text = editor.GetNodeJsonText(editor.tree.GetFirst());
-    const TReplaceResult result = replaceAll(options("1"), "7");
+    const TReplaceResult result = replaceAll(FindOptionsOf("1"), "7");
     EXPECT_EQ(result.counts.values, 7U);
     EXPECT_EQ(result.counts.names, 6U);
     EXPECT_EQ(result.counts.refusedValues, 0U);
@@ -268,7 +260,7 @@ TEST_F(EditorReplace, ReplaceAllIsOneStepThatUndoRestoresBitForBit) {
 
 TEST_F(EditorReplace, ReplaceChangesTheCurrentMatchThenGoesToTheNext) {
     load(R"({"a":"cat","b":"dog","c":{"cat":"x"},"d":12,"e":"cat"})");
-    const TFindOptions cat = options("cat");
+    const TFindOptions cat = FindOptionsOf("cat");
     editor.GoToNode(node({0}));
     TReplaceResult result = replaceCurrent(cat, "cow");
     EXPECT_EQ(Dump(editor.tree), R"(root{a:"cow",b:"dog",c:{cat:"x"},d:12,e:"cat"})");
@@ -298,7 +290,7 @@ TEST_F(EditorReplace, ReplaceChangesTheCurrentMatchThenGoesToTheNext) {
 TEST_F(EditorReplace, ReplaceRefusesAsAnInPlaceEditDoesAndStays) {
     load(R"({"n":12,"m":2,"x1":1,"x2":2})");
     editor.GoToNode(node({0}));
-    TReplaceResult result = replaceCurrent(options("2", TFindIn::Values), "x");
+    TReplaceResult result = replaceCurrent(FindOptionsOf("2", TFindIn::Values), "x");
     EXPECT_EQ(result.refusal, editor.treeRefusedText(node({0}), kValueColumn, "1x"));
     EXPECT_EQ(result.refusal, "\"1x\" is not a number. Escape keeps the value.");
     EXPECT_EQ(current(), "$.n");
@@ -306,7 +298,7 @@ TEST_F(EditorReplace, ReplaceRefusesAsAnInPlaceEditDoesAndStays) {
     EXPECT_FALSE(editor.Document().CanUndo());
 
     editor.GoToNode(node({3}));
-    result = replaceCurrent(options("2", TFindIn::Names), "1");
+    result = replaceCurrent(FindOptionsOf("2", TFindIn::Names), "1");
     EXPECT_EQ(result.refusal, R"(Duplicate object member: "x1")");
     EXPECT_EQ(current(), "$.x2");
     EXPECT_EQ(Dump(editor.tree), "root{n:12,m:2,x1:1,x2:2}");
@@ -316,8 +308,8 @@ TEST_F(EditorReplace, ReplaceRefusesAsAnInPlaceEditDoesAndStays) {
 TEST_F(EditorReplace, AnErrorReplacesNothing) {
     load(R"({"a":"a"})");
     editor.GoToNode(node({0}));
-    for (const TFindOptions& find : {options("(a", TFindIn::Both, false, false, true),
-                                     options("(a)", TFindIn::Both, false, false, true)}) {
+    for (const TFindOptions& find : {FindOptionsOf("(a", TFindIn::Both, false, false, true),
+                                     FindOptionsOf("(a)", TFindIn::Both, false, false, true)}) {
         SCOPED_TRACE(find.text);
         EXPECT_NE(replaceAll(find, R"(\2)").error, "");
         EXPECT_NE(replaceCurrent(find, R"(\2)").error, "");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FindTestSupport.h"
+
 #include "editor/NodeFind.h"
 #include "editor/NodeTreeBuilder.h"
 #include "json/JsonReader.h"
@@ -42,17 +44,6 @@ public:
     TTreeControl tree;
 };
 
-TFindOptions options(std::string text, TFindIn in = TFindIn::Both, bool matchCase = false,
-                     bool wholeText = false, bool regex = false) {
-    TFindOptions o;
-    o.text = std::move(text);
-    o.in = in;
-    o.matchCase = matchCase;
-    o.wholeText = wholeText;
-    o.regularExpression = regex;
-    return o;
-}
-
 TEST(NodeFind, TextMatchesUnderEachOption) {
     struct Case {
         const char* find;
@@ -85,7 +76,7 @@ TEST(NodeFind, TextMatchesUnderEachOption) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.find) + " in " + c.text);
         const TNodeMatcher matcher(
-            options(c.find, TFindIn::Both, c.matchCase, c.wholeText, c.regex));
+            FindOptionsOf(c.find, TFindIn::Both, c.matchCase, c.wholeText, c.regex));
         EXPECT_TRUE(matcher.Error().empty());
         EXPECT_EQ(matcher.TextMatches(c.text), c.matches);
     }
@@ -94,21 +85,21 @@ TEST(NodeFind, TextMatchesUnderEachOption) {
 TEST(NodeFind, RejectedPatternGivesRe2sMessageAndMatchesNothing) {
     for (const char* pattern : {"(unclosed", "a{2,1}", "[z-a]", "(?<name"}) {
         SCOPED_TRACE(pattern);
-        const TNodeMatcher matcher(options(pattern, TFindIn::Both, false, false, true));
+        const TNodeMatcher matcher(FindOptionsOf(pattern, TFindIn::Both, false, false, true));
         EXPECT_FALSE(matcher.CanMatch());
         EXPECT_FALSE(matcher.Error().empty());
         EXPECT_FALSE(matcher.TextMatches(pattern));
     }
-    const TNodeMatcher unclosed(options("(ab", TFindIn::Both, false, false, true));
+    const TNodeMatcher unclosed(FindOptionsOf("(ab", TFindIn::Both, false, false, true));
     EXPECT_EQ(unclosed.Error(), "missing ): (ab");
     // The same text as a plain text is fine.
-    EXPECT_TRUE(TNodeMatcher(options("(ab")).TextMatches("x(abc"));
+    EXPECT_TRUE(TNodeMatcher(FindOptionsOf("(ab")).TextMatches("x(abc"));
 }
 
 TEST(NodeFind, PathologicalPatternOnALongTextEndsQuickly) {
     // Backtracking engines take exponential time on this pair; RE2 is linear.
     const std::string text(1'000'000, 'a');
-    const TNodeMatcher matcher(options("(a+)+$b|(a|aa)*c", TFindIn::Both, true, false, true));
+    const TNodeMatcher matcher(FindOptionsOf("(a+)+$b|(a|aa)*c", TFindIn::Both, true, false, true));
     ASSERT_TRUE(matcher.CanMatch());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(matcher.TextMatches(text));
@@ -146,7 +137,7 @@ TEST(NodeFind, NodeTextsAreWhatTheTreeShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.find);
-        const TNodeMatcher matcher(options(c.find, c.in, false, c.wholeText));
+        const TNodeMatcher matcher(FindOptionsOf(c.find, c.in, false, c.wholeText));
         std::vector<int> found;
         for (TNode n = t.tree.GetFirst(); n != kNoNode; n = t.tree.GetNext(n)) {
             if (matcher.NodeMatches(t.tree, n)) {
@@ -160,18 +151,18 @@ TEST(NodeFind, NodeTextsAreWhatTheTreeShows) {
 TEST(NodeFind, LoneSurrogateMatchesAsTheReplacementCharacterItShows) {
     FindTree t(R"({"a\ud800b":"x\udc00y"})");
     const TNode member = t.at(1);
-    EXPECT_TRUE(TNodeMatcher(options("a\xEF\xBF\xBD"
-                                     "b",
-                                     TFindIn::Names))
+    EXPECT_TRUE(TNodeMatcher(FindOptionsOf("a\xEF\xBF\xBD"
+                                           "b",
+                                           TFindIn::Names))
                     .NodeMatches(t.tree, member));
     EXPECT_TRUE(
-        TNodeMatcher(options("x\xEF\xBF\xBDy", TFindIn::Values)).NodeMatches(t.tree, member));
+        TNodeMatcher(FindOptionsOf("x\xEF\xBF\xBDy", TFindIn::Values)).NodeMatches(t.tree, member));
 }
 
 TEST(NodeFind, NextAndPreviousWalkInDocumentOrderAndWrap) {
     // Positions: 0 root, 1 a, 2 its object, 3 k (hit), 4 b (hit), 5 c, 6 d (hit), 7 e
     FindTree t(R"({"a":[{"k":"hit"}],"b":"hit","c":{"d":"a hit","e":1}})");
-    const TNodeMatcher matcher(options("hit", TFindIn::Values));
+    const TNodeMatcher matcher(FindOptionsOf("hit", TFindIn::Values));
     struct Case {
         int from;
         bool forward;
@@ -192,10 +183,10 @@ TEST(NodeFind, NextAndPreviousWalkInDocumentOrderAndWrap) {
     }
 
     // The only match is found again from itself, after a wrap.
-    const TNodeMatcher only(options("a hit", TFindIn::Values, false, true));
+    const TNodeMatcher only(FindOptionsOf("a hit", TFindIn::Values, false, true));
     EXPECT_EQ(t.position(FindNode(t.tree, only, t.at(6), true).node), 6);
     EXPECT_TRUE(FindNode(t.tree, only, t.at(6), false).wrapped);
-    const TNodeMatcher none(options("miss"));
+    const TNodeMatcher none(FindOptionsOf("miss"));
     EXPECT_EQ(FindNode(t.tree, none, t.at(3), true).node, kNoNode);
     EXPECT_EQ(FindNode(t.tree, none, kNoNode, false).node, kNoNode);
 }
@@ -227,7 +218,7 @@ TEST(NodeFind, NodesTheFilterHidesAreSkipped) {
     // Positions: 0 root, 1 a (hit), 2 b (hit, hidden), 3 c (hit)
     FindTree t(R"({"a":"hit","b":"hit","c":"hit"})");
     t.tree.SetHidden(t.at(2), true);
-    const TNodeMatcher matcher(options("hit"));
+    const TNodeMatcher matcher(FindOptionsOf("hit"));
     EXPECT_EQ(t.position(FindNode(t.tree, matcher, t.at(1), true).node), 3);
     EXPECT_EQ(t.position(FindNode(t.tree, matcher, t.at(3), false).node), 1);
     TFindCounter counter;
@@ -243,7 +234,7 @@ TEST(NodeFind, CounterCountsInPiecesAndRanksTheCurrentNode) {
     }
     json += "0]";
     FindTree t(json);
-    const TNodeMatcher matcher(options("HIT"));
+    const TNodeMatcher matcher(FindOptionsOf("HIT"));
     TFindCounter counter;
     counter.Start(t.tree, t.at(1 + 53)); // the sixth hit
     int pieces = 0;
@@ -270,7 +261,7 @@ TEST(NodeFind, CounterCountsInPiecesAndRanksTheCurrentNode) {
 
     TFindCounter none;
     none.Start(t.tree, kNoNode);
-    EXPECT_TRUE(none.Continue(t.tree, TNodeMatcher(options("nowhere")), 5000));
+    EXPECT_TRUE(none.Continue(t.tree, TNodeMatcher(FindOptionsOf("nowhere")), 5000));
     EXPECT_EQ(FindCountText(none), "No match");
     FindTree single(R"(["one hit"])");
     none.Start(single.tree, kNoNode);
@@ -286,16 +277,16 @@ TEST(NodeFind, FindInTextGivesMatchesInTheOriginalBytes) {
         std::optional<TTextMatch> match;
     };
     const Case cases[] = {
-        {options("ab"), "xxAbxab", 0, TTextMatch{2, 2}},
-        {options("ab"), "xxAbxab", 3, TTextMatch{5, 2}},
-        {options("ab", TFindIn::Both, true), "xxAbxab", 0, TTextMatch{5, 2}},
-        {options("ss"), "aßb", 0, TTextMatch{1, 2}}, // ß covers both letters
-        {options("sb"), "aßb", 0, TTextMatch{1, 3}}, // from inside ß's mapping
-        {options("été"), "L'ÉTÉ", 0, TTextMatch{2, 5}},
-        {options("b+", TFindIn::Both, false, false, true), "aBbbc", 0, TTextMatch{1, 3}},
-        {options("b+", TFindIn::Both, false, true, true), "aBbbc", 0, std::nullopt},
-        {options("abc", TFindIn::Both, false, true), "ABC", 0, TTextMatch{0, 3}},
-        {options("zz"), "abc", 0, std::nullopt},
+        {FindOptionsOf("ab"), "xxAbxab", 0, TTextMatch{2, 2}},
+        {FindOptionsOf("ab"), "xxAbxab", 3, TTextMatch{5, 2}},
+        {FindOptionsOf("ab", TFindIn::Both, true), "xxAbxab", 0, TTextMatch{5, 2}},
+        {FindOptionsOf("ss"), "aßb", 0, TTextMatch{1, 2}}, // ß covers both letters
+        {FindOptionsOf("sb"), "aßb", 0, TTextMatch{1, 3}}, // from inside ß's mapping
+        {FindOptionsOf("été"), "L'ÉTÉ", 0, TTextMatch{2, 5}},
+        {FindOptionsOf("b+", TFindIn::Both, false, false, true), "aBbbc", 0, TTextMatch{1, 3}},
+        {FindOptionsOf("b+", TFindIn::Both, false, true, true), "aBbbc", 0, std::nullopt},
+        {FindOptionsOf("abc", TFindIn::Both, false, true), "ABC", 0, TTextMatch{0, 3}},
+        {FindOptionsOf("zz"), "abc", 0, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.find.text + " in " + c.text);

@@ -735,18 +735,7 @@ TEST_F(UndoTest, RestoredNodesFollowTheFilterInForce) {
 
 class UndoProperty : public UndoTest, public ::testing::WithParamInterface<int> {
 protected:
-    TNode randomNode(std::mt19937& random) const {
-        const int count = editor.tree.TotalCount();
-        if (count == 0) {
-            return kNoNode;
-        }
-        int steps = std::uniform_int_distribution<int>(0, count - 1)(random);
-        TNode n = editor.tree.GetFirst();
-        while (steps-- > 0) {
-            n = editor.tree.GetNext(n);
-        }
-        return n;
-    }
+    TNode randomNode(std::mt19937& random) const { return RandomNode(editor.tree, random); }
     /// The document as text, or as a dump when repeated names keep it from being JSON.
     std::string snapshot() const {
         try {
