@@ -66,7 +66,11 @@ bool applyTypeText(const TTreeData& old, TTreeData& data, std::string_view text)
     if (data.jsonType == JsonType::String && old.jsonType != JsonType::String) {
         data.stringValue = NodeValueText(old);
     }
-    return data.jsonType != old.jsonType || data.isFloat != old.isFloat;
+    const bool changed = data.jsonType != old.jsonType || data.isFloat != old.isFloat;
+    if (changed) {
+        data.numberText = false; // a number this node had or gets is written anew
+    }
+    return changed;
 }
 
 /// Column 2: applies a value text to `data`; `old` is the record before. True when the
@@ -74,6 +78,7 @@ bool applyTypeText(const TTreeData& old, TTreeData& data, std::string_view text)
 /// text: an integer node given a fraction or an exponent becomes a float node, a float
 /// node stays one; a text that is no number leaves the value as it was.
 bool applyValueText(const TTreeData& old, TTreeData& data, std::string_view text) {
+    data.numberText = false; // an edited number is written in the writer's form
     if (data.jsonType == JsonType::Boolean) {
         data.intValue = text == "true" ? 1 : 0;
         data.isQWord = false;

@@ -36,6 +36,7 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
     std::vector<OpenContainer> open;
     OpenObjectNames names;
     const auto nameOf = [&tree](TNode member) noexcept { return tree.Data(member).name.view(); };
+    const bool sourceNumbers = stream.Style().sourceNumbers;
     TNode current = node;
     for (;;) {
         const TTreeData& data = tree.Data(current);
@@ -52,7 +53,9 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
             break;
         }
         case JsonType::Number:
-            if (data.isFloat) {
+            if (data.numberText && sourceNumbers) {
+                stream.NumberText(data.stringValue.view());
+            } else if (data.isFloat) {
                 stream.Float(data.floatValue);
             } else if (data.isQWord) {
                 stream.Unsigned(data.qwordValue());
@@ -103,23 +106,48 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
     }
 }
 
+TJsonTextStyle TfrmJsonEditor::writeStyle(std::optional<bool> formatted) const {
+    // "As in the file" is a file's own: a new document is written in the program's layout.
+    if (!formatted && m_settings.json.keepFileStyle && m_document.HasFile() &&
+        m_document.TextStyle()) {
+        return *m_document.TextStyle();
+    }
+    return ProgramTextStyle(formatted.value_or(m_settings.json.generateFormatted));
+}
+
+bool TfrmJsonEditor::WritesMultiLine() const {
+    return writeStyle().multiLine;
+}
+
 std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
     if (node == kNoNode) {
         return {};
     }
     std::string buffer;
-    JsonTextStream stream(m_settings.json.generateFormatted, buffer);
-    writeLoggedJsonText(node, stream, m_settings.json.generateFormatted);
+    JsonTextStream stream(writeStyle(), buffer);
+    writeLoggedJsonText(node, stream, false);
+    return buffer;
+}
+
+std::string TfrmJsonEditor::treeText() const {
+    std::string buffer;
+    if (tree.GetFirst() != kNoNode) {
+        JsonTextStream stream(writeStyle(), buffer);
+        writeLoggedJsonText(tree.GetFirst(), stream, true);
+    }
     return buffer;
 }
 
 // The log keeps the phases it always had; the value tree they name is no longer built, so
 // its two lines now mark the start and end of the writing itself.
-void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream, bool formatted) const {
+void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream, bool wholeText) const {
     Log("GetNodeJsonText start");
     Log("GetNodeJsonData done");
-    Log(formatted ? "Generating formatted JSON" : "Generating compact JSON");
+    Log(stream.Style().multiLine ? "Generating formatted JSON" : "Generating compact JSON");
     WriteNodeJsonText(node, stream);
+    if (wholeText && stream.Style().finalLineEnd) {
+        stream.LineEnd();
+    }
     stream.Finish();
     Log("Got text, freeing jsonData");
     Log("GetNodeJsonText end");
@@ -156,10 +184,9 @@ void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& 
                              how.expectedBytes == 0 ? 0 : std::max(how.expectedBytes, written));
         };
     }
-    const bool formatted = how.formatted.value_or(m_settings.json.generateFormatted);
     std::string buffer;
-    JsonTextStream stream(formatted, buffer, std::move(flush));
-    writeLoggedJsonText(root, stream, formatted);
+    JsonTextStream stream(writeStyle(how.formatted), buffer, std::move(flush));
+    writeLoggedJsonText(root, stream, true);
 }
 
 namespace {

@@ -532,6 +532,7 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
     std::int64_t faultPos = 0;
     bool parsed = false;
     TTextAfterValue after;
+    std::optional<TJsonTextStyle> newStyle; // the style of a text read over a tree
     try {
         TParseProgress progress;
         if (m_loadProgress != nullptr || dropAfterParse != nullptr) {
@@ -548,8 +549,10 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         if (direct) {
             parsed = readNodesFromText(text, progress, after);
         } else {
+            const TJsonLayoutSample layout = SampleJsonLayout(text);
             jsonData = ParseJson(text, progress, &after);
             parsed = jsonData != nullptr;
+            newStyle = FileTextStyle(layout, after.escapesSeen);
         }
     } catch (const EParserError& e) {
         message = e.what();
@@ -604,6 +607,9 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         } catch (...) {
             jsonData.reset();
             throw;
+        }
+        if (newStyle) {
+            m_document.SetTextStyle(std::move(newStyle));
         }
         m_document.SetTreeStale(false);
         m_document.SetTextEdited(false);
@@ -712,7 +718,7 @@ std::string TfrmJsonEditor::GetJsonText() const {
         return *m_heldText;
     }
     if (m_document.TextViewStale() || m_textViewTooLarge) {
-        return GetNodeJsonText(tree.GetFirst());
+        return treeText();
     }
     return textViewDocument();
 }

@@ -246,7 +246,7 @@ public:
     /// Nodes whose paths are in the old tree too keep their expansion, and the focused
     /// node's path, or its nearest existing ancestor, is selected and shown.
     void SetTreeFromText(std::string_view text);
-    /// The JSON text of `node`'s subtree in the layout `generateFormatted` names; empty
+    /// The JSON text of `node`'s subtree in the style the document is saved in; empty
     /// for kNoNode. Throws EJSON on duplicate member names.
     [[nodiscard]] std::string GetNodeJsonText(TNode node) const;
     /// Writes the text of `node`'s subtree (as GetNodeJsonText; nothing for kNoNode) to
@@ -270,6 +270,9 @@ public:
                        IProgress* progress = nullptr, const TTextWrite& how = {}) const;
     /// True when WriteJsonText writes the tree's text, not a text the document holds.
     [[nodiscard]] bool WritesTreeText() const;
+    /// True when the tree's text is written on many lines (formatted, or a file's own
+    /// multi-line style).
+    [[nodiscard]] bool WritesMultiLine() const;
     /// The sizes of the tree's text in both layouts, from one walk over the nodes without
     /// writing it: exact but for escapes in texts and the digits of floats.
     [[nodiscard]] TJsonTextSize EstimateJsonTextSize() const;
@@ -377,7 +380,14 @@ public:
     std::unique_ptr<ITimer> tmrUpdateNodeCount;
 
 private:
-    void writeLoggedJsonText(TNode node, JsonTextStream& stream, bool formatted) const;
+    /// Writes `node`'s text to `stream` between the log's lines; a `wholeText` ends with the
+    /// style's final line end.
+    void writeLoggedJsonText(TNode node, JsonTextStream& stream, bool wholeText) const;
+    /// The style the tree's text is written in: the document's own when the settings keep
+    /// it and no layout is asked for, else the program's formatted or compact one.
+    [[nodiscard]] TJsonTextStyle writeStyle(std::optional<bool> formatted = {}) const;
+    /// The whole tree's text in the style, final line end included; empty without nodes.
+    [[nodiscard]] std::string treeText() const;
     /// The file's read, then either the parse and the nodes made from the value tree, or
     /// the nodes made as the text is read.
     enum LoadPhase { kReadPhase, kParsePhase, kNodesPhase, kTextToNodesPhase };

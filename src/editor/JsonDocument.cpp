@@ -82,9 +82,15 @@ bool JsonDocument::ReadNodes(std::string_view text, const TParseProgress& progre
         // No room for the whole estimate: the arena grows as needed.
     } catch (const std::length_error&) {
     }
+    // Learnt before the read, which may give the bytes it has read back.
+    const TJsonLayoutSample layout = SampleJsonLayout(text);
     try {
         TNodeTreeBuilder builder(m_tree, "root");
-        return ReadJsonEvents(text, builder, progress, &after);
+        const bool read = ReadJsonEvents(text, builder, progress, &after);
+        if (read) {
+            m_textStyle = FileTextStyle(layout, after.escapesSeen);
+        }
+        return read;
     } catch (...) {
         // A refused text changes nothing: the nodes made so far go.
         while (m_tree.GetFirst() != kNoNode) {

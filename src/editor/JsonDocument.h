@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/TTreeControl.h"
 #include "json/JsonReader.h"
+#include "json/JsonStyle.h"
 
 namespace qn {
 
@@ -69,6 +71,12 @@ public:
     /// false when the text holds no value. Throws as ReadJsonEvents, with the nodes made so
     /// far gone again.
     bool ReadNodes(std::string_view text, const TParseProgress& progress, TTextAfterValue& after);
+    /// The style of the text the tree was last made from as a whole (the file's, or the
+    /// Text page's), for a save that keeps it; none before any such text.
+    [[nodiscard]] const std::optional<TJsonTextStyle>& TextStyle() const noexcept {
+        return m_textStyle;
+    }
+    void SetTextStyle(std::optional<TJsonTextStyle> style) { m_textStyle = std::move(style); }
 
     // --- steps ------------------------------------------------------------------------
     /// Opens a step named `name` (shown as "Undo <name>"); a step opened inside another
@@ -171,6 +179,7 @@ private:
     bool m_dirty = false;
     bool m_textEdited = false;
     bool m_textViewStale = false;
+    std::optional<TJsonTextStyle> m_textStyle;
     bool m_treeStale = false;
     /// TextViewStale when the open step began, for a cancel to put back.
     bool m_textViewStaleBefore = false;

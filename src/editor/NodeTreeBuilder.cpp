@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NodeTreeBuilder.h"
 
+#include "json/FloatText.h"
 #include "json/JsonErrors.h"
+#include "json/JsonStyle.h"
 
 namespace qn {
 
@@ -53,6 +55,25 @@ void TNodeTreeBuilder::Float(std::string_view name, double value) {
     TTreeData& data = add(name, JsonType::Number);
     data.isFloat = true;
     data.floatValue = value;
+}
+
+void TNodeTreeBuilder::NumberText(std::string_view text) {
+    // A text that fits the record's string costs nothing to keep; a longer one only
+    // where the writer would write another.
+    constexpr std::size_t kKeptFree = 15;
+    TTreeData& data = m_tree.Data(m_last);
+    if (!IsStrictJsonNumber(text)) {
+        return; // a lenient form: the save writes the number as JSON has it
+    }
+    if (text.size() > kKeptFree && data.isFloat) {
+        m_floatText.clear();
+        AppendFloatText(data.floatValue, m_floatText);
+        if (m_floatText == text) {
+            return;
+        }
+    }
+    data.stringValue = text;
+    data.numberText = true;
 }
 
 void TNodeTreeBuilder::Boolean(std::string_view name, bool value) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
     void Null(std::string_view name) override;
     void Open(std::string_view name, JsonType type) override;
     void Close() override;
+    void NumberText(std::string_view text) override;
 
     /// The top-level node made, or kNoNode.
     [[nodiscard]] TNode Root() const noexcept { return m_root; }
@@ -52,6 +54,7 @@ private:
     TNode m_last = kNoNode;
     std::vector<OpenContainer> m_open;
     OpenObjectNames m_names;
+    std::string m_floatText;
 };
 
 } // namespace qn

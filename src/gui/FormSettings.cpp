@@ -26,6 +26,8 @@ constexpr int kCategoryListWidth = 136;
 constexpr int kBottomPanelHeight = 40;
 constexpr int kNumberBoxWidth = 80;
 
+constexpr const char* kOutputFormatItems[] = {QT_TR_NOOP("formatted"), QT_TR_NOOP("compact"),
+                                              QT_TR_NOOP("as in the file")};
 constexpr const char* kPathFormatItems[] = {QT_TR_NOOP("JSONPath - dot notation"),
                                             QT_TR_NOOP("JSONPath - bracket notation"),
                                             QT_TR_NOOP("JsonCpp expression")};
@@ -42,6 +44,7 @@ constexpr const char* kLevelsItems[] = {
 constexpr const char* kNodesItems[] = {"10",  "20",  "30",   "40",   "50",  "100",
                                        "200", "500", "1000", "2000", "5000"};
 
+static_assert(std::size(kOutputFormatItems) == kOutputFormatEntries);
 static_assert(std::size(kPathFormatItems) == kPathFormatEntries);
 static_assert(std::size(kEnterHandlingItems) == kEnterHandlingEntries);
 static_assert(std::size(kCtrlVActionItems) == kCtrlVActionEntries);
@@ -135,15 +138,20 @@ QWidget* TfrmSettings::buildGeneralPage() {
 QWidget* TfrmSettings::buildJsonPage() {
     auto* page = Named(new QWidget(this), "tsJson");
     page->setWindowTitle(tr("JSON"));
-    chbJsonGenerateFormatted =
-        Named(new QCheckBox(tr("Generate formatted JSON"), page), "chbJsonGenerateFormatted");
+    lblJsonOutputFormat = Named(new QLabel(tr("Output format"), page), "lblJsonOutputFormat");
+    cbJsonOutputFormat = DropDownList(page, "cbJsonOutputFormat", kOutputFormatItems);
+    cbJsonOutputFormat->setToolTip(
+        tr("\"as in the file\" saves a document from a file in the file's own layout, "
+           "numbers and escapes; new documents are formatted"));
+    lblJsonOutputFormat->setBuddy(cbJsonOutputFormat);
     lblJsonPathFormat =
         Named(new QLabel(tr("Format used for JSON path"), page), "lblJsonPathFormat");
     cbJsonPathFormat = DropDownList(page, "cbJsonPathFormat", kPathFormatItems);
     lblJsonPathFormat->setBuddy(cbJsonPathFormat);
 
     auto* layout = new QGridLayout(page);
-    layout->addWidget(chbJsonGenerateFormatted, 0, 0, 1, 2);
+    layout->addWidget(lblJsonOutputFormat, 0, 0);
+    layout->addWidget(cbJsonOutputFormat, 0, 1, Qt::AlignLeft);
     layout->addWidget(lblJsonPathFormat, 1, 0);
     layout->addWidget(cbJsonPathFormat, 1, 1, Qt::AlignLeft);
     layout->setColumnStretch(1, 1);
@@ -287,7 +295,7 @@ void TfrmSettings::moveToScreenCentre() {
 TSettingsDialogControls TfrmSettings::Controls() const {
     TSettingsDialogControls c;
     c.chbGeneralLoadLastFilesOnStartup = chbGeneralLoadLastFilesOnStartup->isChecked();
-    c.chbJsonGenerateFormatted = chbJsonGenerateFormatted->isChecked();
+    c.cbJsonOutputFormat = cbJsonOutputFormat->currentIndex();
     c.cbJsonPathFormat = cbJsonPathFormat->currentIndex();
     c.edTreeEditDelay = ToStdString(edTreeEditDelay->text());
     c.chbMultilineStringValueEditor = chbMultilineStringValueEditor->isChecked();
@@ -305,7 +313,7 @@ TSettingsDialogControls TfrmSettings::Controls() const {
 
 void TfrmSettings::setControls(const TSettingsDialogControls& c) {
     chbGeneralLoadLastFilesOnStartup->setChecked(c.chbGeneralLoadLastFilesOnStartup);
-    chbJsonGenerateFormatted->setChecked(c.chbJsonGenerateFormatted);
+    cbJsonOutputFormat->setCurrentIndex(c.cbJsonOutputFormat);
     cbJsonPathFormat->setCurrentIndex(c.cbJsonPathFormat);
     edTreeEditDelay->setText(ToQString(c.edTreeEditDelay));
     chbMultilineStringValueEditor->setChecked(c.chbMultilineStringValueEditor);

@@ -57,7 +57,8 @@ private:
 
     QCheckBox* chbGeneralLoadLastFilesOnStartup = nullptr;
 
-    QCheckBox* chbJsonGenerateFormatted = nullptr;
+    QLabel* lblJsonOutputFormat = nullptr;
+    QComboBox* cbJsonOutputFormat = nullptr;
     QLabel* lblJsonPathFormat = nullptr;
     QComboBox* cbJsonPathFormat = nullptr;
 

@@ -11,6 +11,7 @@
 
 #include "DecimalToDouble.h"
 #include "FloatText.h"
+#include "JsonStyle.h"
 
 namespace qn {
 namespace {
@@ -194,6 +195,7 @@ struct NumberRead {
     JsonNumberKind kind;
     std::uint64_t bits; // Integer, Int64: the value's two's complement; QWord: the value
     double value;       // Float
+    std::string_view text;
 };
 
 /// One parse: tokenizer state, grammar state and the sink that receives the values (it
@@ -212,7 +214,7 @@ public:
     /// After a run that read a value: what follows it.
     [[nodiscard]] TTextAfterValue afterValue() noexcept {
         skipWhitespace();
-        return {static_cast<std::size_t>(m_cur - m_begin), m_line};
+        return {static_cast<std::size_t>(m_cur - m_begin), m_line, m_escapesSeen};
     }
 
 private:
@@ -253,7 +255,8 @@ private:
 
     Token m_token = Token::tkUnknown;
     std::string_view m_tokenText;
-    std::string m_scratch; // token text that is not a plain slice of the input
+    std::uint8_t m_escapesSeen = 0; // TEscapesSeen bits
+    std::string m_scratch;          // token text that is not a plain slice of the input
     bool m_textInScratch = false;
 
     // Details of the last number token: its value is m_numMagnitude x 10^m_numExponent,
@@ -492,9 +495,12 @@ const char* Reader<Sink>::appendEscape(const char* backslash, std::int64_t start
         failStringCut(p, startLine);
     }
     switch (*p) {
+    case '/':
+        m_escapesSeen |= kSawEscapedSlash;
+        m_scratch += *p;
+        return p + 1;
     case '"':
     case '\'':
-    case '/':
     case '\\':
         m_scratch += *p;
         return p + 1;
@@ -520,6 +526,9 @@ const char* Reader<Sink>::appendEscape(const char* backslash, std::int64_t start
     }
     std::uint32_t unit = 0;
     p = readHex4(p + 1, startLine, unit);
+    if (unit >= 0x80) {
+        m_escapesSeen |= kSawUnicodeEscape;
+    }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
         // Only a complete low surrogate escape right behind pairs up; anything else is
         // left for the next round, so its own faults are reported at its own bytes.
@@ -551,6 +560,9 @@ const char* Reader<Sink>::readHex4(const char* p, std::int64_t startLine, std::u
         const int digit = hexValue(*p);
         if (digit < 0) {
             failCharacter(p);
+        }
+        if (digit >= 10) {
+            m_escapesSeen |= *p >= 'a' ? kSawLowerHex : kSawUpperHex;
         }
         unit = unit * 16 + static_cast<std::uint32_t>(digit);
     }
@@ -816,15 +828,15 @@ template <class Sink> NumberRead Reader<Sink>::readNumber() const {
     const std::uint64_t magnitude = m_numMagnitude;
     if (m_numIsInteger && !m_numNegative) {
         if (magnitude > kMaxInt64) {
-            return NumberRead{JsonNumberKind::QWord, magnitude, 0.0};
+            return NumberRead{JsonNumberKind::QWord, magnitude, 0.0, m_tokenText};
         }
         return NumberRead{magnitude > kMaxInt32 ? JsonNumberKind::Int64 : JsonNumberKind::Integer,
-                          magnitude, 0.0};
+                          magnitude, 0.0, m_tokenText};
     }
     if (m_numIsInteger && magnitude <= kMaxInt64 + 1) {
         // Negating in unsigned arithmetic keeps -2^63 exact.
         return NumberRead{magnitude > kMaxInt32 ? JsonNumberKind::Int64 : JsonNumberKind::Integer,
-                          0 - magnitude, 0.0};
+                          0 - magnitude, 0.0, m_tokenText};
     }
     double value = 0.0;
     if (!m_numHasDigits) {
@@ -833,7 +845,7 @@ template <class Sink> NumberRead Reader<Sink>::readNumber() const {
                !TextToDouble(m_tokenText, value)) {
         failGrammar("Number is not an integer or real number: %s");
     }
-    return NumberRead{JsonNumberKind::Float, 0, value};
+    return NumberRead{JsonNumberKind::Float, 0, value, m_tokenText};
 }
 
 // --- Sinks -------------------------------------------------------------------------------
@@ -916,14 +928,21 @@ public:
         switch (number.kind) {
         case JsonNumberKind::QWord:
             m_events.QWord(name, number.bits);
-            return;
+            break;
         case JsonNumberKind::Int64:
         case JsonNumberKind::Integer:
             m_events.Integer(name, static_cast<std::int64_t>(number.bits));
-            return;
+            break;
         case JsonNumberKind::Float:
             m_events.Float(name, number.value);
+            m_events.NumberText(number.text);
             return;
+        }
+        // An integer's text is its digits but for a sign on zero and leading zeros.
+        const std::string_view text = number.text;
+        const std::size_t digits = text[0] == '-' ? 1 : 0;
+        if (text[digits] == '0' && text.size() > 1) {
+            m_events.NumberText(text);
         }
     }
     void Boolean(const Frame* /*parent*/, std::string_view name, bool value) {

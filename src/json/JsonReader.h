@@ -22,6 +22,8 @@ using TParseProgress = std::function<void(std::size_t bytesRead)>;
 struct TTextAfterValue {
     std::size_t offset = 0;
     std::int64_t line = 1;
+    /// The escapes the text's strings used (TEscapesSeen bits, JsonStyle.h).
+    std::uint8_t escapesSeen = 0;
 };
 
 /// Reads a JSON text into a new value tree owned by the caller; none when the text holds
@@ -58,6 +60,9 @@ public:
     /// An object or an array begins; its values follow up to the matching Close.
     virtual void Open(std::string_view name, JsonType type) = 0;
     virtual void Close() = 0;
+    /// Right after Float, and after an Integer whose text is not the integer's plain
+    /// digits ("-0", "007"): the number's text as it stands in the input.
+    virtual void NumberText(std::string_view /*text*/) {}
 };
 
 /// Reads `text` as ParseJson does (the same leniency, values and error messages) but

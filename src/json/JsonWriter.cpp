@@ -534,6 +534,108 @@ void AppendEscapedJsonString(std::string_view text, std::string& out) {
     writeEscaped(text, pieces);
 }
 
+namespace {
+
+/// The code point of the UTF-8 sequence at `p` and its length, or a length of 0 when no
+/// well-formed sequence starts there. The three-byte forms of surrogates count as
+/// characters: the reader keeps an escaped surrogate outside a pair that way.
+std::pair<std::uint32_t, std::size_t> decodeUtf8(const char* p, const char* end) noexcept {
+    const auto lead = static_cast<unsigned char>(*p);
+    std::size_t length = 0;
+    std::uint32_t cp = 0;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07u;
+    } else if (lead >= 0xE0) {
+        length = lead <= 0xEF ? 3 : 0;
+        cp = lead & 0x0Fu;
+    } else if (lead >= 0xC2) {
+        length = 2;
+        cp = lead & 0x1Fu;
+    }
+    if (length == 0 || static_cast<std::size_t>(end - p) < length) {
+        return {0, 0};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(p[i]);
+        if ((byte & 0xC0) != 0x80) {
+            return {0, 0};
+        }
+        cp = cp << 6 | (byte & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF) {
+        return {0, 0};
+    }
+    return {cp, length};
+}
+
+void appendUnitEscape(std::uint32_t unit, const char* digits, std::string& out) {
+    const char unicode[6] = {'\\',
+                             'u',
+                             digits[unit >> 12],
+                             digits[(unit >> 8) & 15],
+                             digits[(unit >> 4) & 15],
+                             digits[unit & 15]};
+    out.append(unicode, sizeof unicode);
+}
+
+} // namespace
+
+void AppendEscapedJsonString(std::string_view text, std::string& out, const TJsonTextStyle& style) {
+    const char* controlDigits = style.hexCase == THexCase::Lower ? kLowerHexDigits : kHexDigits;
+    const char* otherDigits = style.hexCase == THexCase::Upper ? kHexDigits : kLowerHexDigits;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* run = p;
+    while (p != end) {
+        const auto byte = static_cast<unsigned char>(*p);
+        const bool plain = byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\' &&
+                           !(byte == '/' && style.escapeSlash);
+        if (plain || (byte == 0x7F && !style.escapeNonAscii)) {
+            ++p;
+            continue;
+        }
+        if (byte >= 0x80 && !style.escapeNonAscii && surrogateAt(p, end) == 0) {
+            ++p;
+            continue;
+        }
+        out.append(run, p);
+        if (byte == '/') {
+            out.append("\\/");
+            ++p;
+        } else if (byte < 0x80 && kEscapes[byte] != 'u' && kEscapes[byte] != 0) {
+            const char pair[2] = {'\\', kEscapes[byte]};
+            out.append(pair, sizeof pair);
+            ++p;
+        } else if (byte < 0x80) {
+            appendUnitEscape(byte, byte == 0x7F ? otherDigits : controlDigits, out);
+            ++p;
+        } else if (const std::uint32_t unit = surrogateAt(p, end); unit != 0) {
+            if (unit < 0xDC00 && surrogateAt(p + 3, end) >= 0xDC00) {
+                // Escaped side by side they would read back as one character.
+                out.append(p, 6);
+                p += 6;
+            } else {
+                appendUnitEscape(unit, otherDigits, out);
+                p += 3;
+            }
+        } else if (const auto [cp, length] = decodeUtf8(p, end); length != 0) {
+            if (cp >= 0x10000) {
+                appendUnitEscape(0xD800 + ((cp - 0x10000) >> 10), otherDigits, out);
+                appendUnitEscape(0xDC00 + ((cp - 0x10000) & 0x3FF), otherDigits, out);
+            } else {
+                appendUnitEscape(cp, otherDigits, out);
+            }
+            p += length;
+        } else {
+            out.push_back(*p++); // a byte of no character: as it is
+        }
+        run = p;
+    }
+    out.append(run, p);
+}
+
 std::string EscapeJsonString(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -563,57 +665,74 @@ void WriteFormatted(const TJSONData& value, std::string& buffer, std::string& in
 
 // --- JsonTextStream ---------------------------------------------------------------------------
 
-namespace {
-
-/// Runs `write` with the layout the stream writes in, over its string.
-template <class Write>
-void inLayout(bool formatted, std::string& out, std::string& indentation, Write&& write) {
-    StringOut sink{out};
-    if (formatted) {
-        FormattedLayout<StringOut> layout(sink, indentation);
-        write(layout);
-    } else {
-        CompactLayout<StringOut> layout(sink);
-        write(layout);
-    }
-}
-
-} // namespace
-
 JsonTextStream::JsonTextStream(bool formatted, std::string& out, Flush flush, std::size_t chunk)
-    : m_formatted(formatted), m_out(out), m_flush(std::move(flush)), m_chunk(chunk) {
+    : JsonTextStream(ProgramTextStyle(formatted), out, std::move(flush), chunk) {}
+
+JsonTextStream::JsonTextStream(TJsonTextStyle style, std::string& out, Flush flush,
+                               std::size_t chunk)
+    : m_style(std::move(style)), m_ownEscapes(!m_style.escapeSlash && !m_style.escapeNonAscii &&
+                                              m_style.hexCase == THexCase::Own),
+      m_out(out), m_flush(std::move(flush)), m_chunk(chunk) {
     if (m_flush) {
         m_out.reserve(m_out.size() + m_chunk + m_chunk / 8);
     }
 }
 
+void JsonTextStream::escaped(std::string_view text) {
+    if (m_ownEscapes) {
+        StringOut sink{m_out};
+        writeEscaped(text, sink);
+    } else {
+        AppendEscapedJsonString(text, m_out, m_style);
+    }
+}
+
+void JsonTextStream::separate(bool first) {
+    if (!first) {
+        m_out.append(m_style.comma);
+    }
+    if (m_style.multiLine) {
+        m_out.append(m_style.lineEnd);
+        m_out.append(m_indentation);
+    }
+}
+
 void JsonTextStream::Open(bool object, bool empty) {
-    inLayout(m_formatted, m_out, m_indentation,
-             [&](auto& layout) { layout.open(object, object ? '{' : '[', empty); });
+    m_out.push_back(object ? '{' : '[');
+    if (brokenOpen(empty)) {
+        m_indentation.append(m_style.indent);
+    }
     checkFlush();
 }
 
 void JsonTextStream::Member(bool first, std::string_view name) {
-    inLayout(m_formatted, m_out, m_indentation, [&](auto& layout) { layout.member(first, name); });
+    separate(first);
+    m_out.push_back('"');
+    escaped(name);
+    m_out.push_back('"');
+    m_out.append(m_style.colon);
     checkFlush();
 }
 
 void JsonTextStream::Item(bool first) {
-    inLayout(m_formatted, m_out, m_indentation, [&](auto& layout) { layout.item(first); });
+    separate(first);
     checkFlush();
 }
 
 void JsonTextStream::Close(bool object, bool empty) {
-    inLayout(m_formatted, m_out, m_indentation,
-             [&](auto& layout) { layout.close(object, object ? '}' : ']', empty); });
+    if (brokenOpen(empty)) {
+        m_indentation.resize(m_indentation.size() - m_style.indent.size());
+        m_out.append(m_style.lineEnd);
+        m_out.append(m_indentation);
+    }
+    m_out.push_back(object ? '}' : ']');
     checkFlush();
 }
 
 void JsonTextStream::String(std::string_view text) {
-    StringOut sink{m_out};
-    sink.put('"');
-    sink.escaped(text);
-    sink.put('"');
+    m_out.push_back('"');
+    escaped(text);
+    m_out.push_back('"');
     checkFlush();
 }
 
@@ -641,6 +760,16 @@ void JsonTextStream::Boolean(bool value) {
 
 void JsonTextStream::Null() {
     m_out.append("null");
+    checkFlush();
+}
+
+void JsonTextStream::NumberText(std::string_view text) {
+    m_out.append(text);
+    checkFlush();
+}
+
+void JsonTextStream::LineEnd() {
+    m_out.append(m_style.lineEnd);
     checkFlush();
 }
 

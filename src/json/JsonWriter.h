@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "JsonStyle.h"
 #include "TJSONData.h"
 
 namespace qn {
@@ -18,6 +19,10 @@ namespace qn {
 [[nodiscard]] std::string EscapeJsonString(std::string_view text);
 /// As EscapeJsonString, appending to `out`.
 void AppendEscapedJsonString(std::string_view text, std::string& out);
+/// As AppendEscapedJsonString, with the escapes `style` asks for: "/" as "\/", every
+/// character above U+007E as \u escapes (surrogate pairs above U+FFFF), the hexadecimal
+/// digits in the style's case. Bytes that form no character are copied.
+void AppendEscapedJsonString(std::string_view text, std::string& out, const TJsonTextStyle& style);
 
 /// Appends the compact form of `value` (no white space) to `buffer`.
 void WriteCompact(const TJSONData& value, std::string& buffer);
@@ -31,9 +36,10 @@ void WriteFormatted(const TJSONData& value, std::string& buffer, std::string& in
 /// " : " between a name and its value (the settings file's layout).
 [[nodiscard]] std::string IndentedText(const TJSONData& value, int size);
 
-/// Writes JSON text from a walk over a tree that is not a value tree, in the layout of
-/// WriteCompact or of WriteFormatted (from an empty indentation), byte for byte: the
-/// caller announces each container, member name, item and scalar in document order.
+/// Writes JSON text from a walk over a tree that is not a value tree, in a style: the
+/// program's formatted or compact one gives the text of WriteFormatted (from an empty
+/// indentation) or WriteCompact byte for byte. The caller announces each container,
+/// member name, item and scalar in document order.
 /// The text goes to `out`; with a `flush`, `out` is handed to it and emptied each time it
 /// holds `chunk` bytes or more after any call, and once more by Finish, so a huge text
 /// never stands whole in memory: a piece is at most `chunk` bytes plus one call's text (a
@@ -43,6 +49,10 @@ public:
     using Flush = std::function<void(std::string_view)>;
     JsonTextStream(bool formatted, std::string& out, Flush flush = {},
                    std::size_t chunk = std::size_t{1} << 20);
+    JsonTextStream(TJsonTextStyle style, std::string& out, Flush flush = {},
+                   std::size_t chunk = std::size_t{1} << 20);
+
+    [[nodiscard]] const TJsonTextStyle& Style() const noexcept { return m_style; }
 
     /// A container's opening bracket; `empty` when no member or item follows.
     void Open(bool object, bool empty);
@@ -59,6 +69,10 @@ public:
     void Float(double value);
     void Boolean(bool value);
     void Null();
+    /// A number as the text it was read with (a valid JSON number).
+    void NumberText(std::string_view text);
+    /// The style's line end: after a whole text, or between JSON Lines records.
+    void LineEnd();
 
     /// Hands what is left to `flush`.
     void Finish();
@@ -70,8 +84,15 @@ private:
         }
     }
     void flushNow();
+    /// The comma, line break and indentation before a member or item.
+    void separate(bool first);
+    [[nodiscard]] bool brokenOpen(bool empty) const noexcept {
+        return m_style.multiLine && !(empty && m_style.emptyOnOneLine);
+    }
+    void escaped(std::string_view text);
 
-    bool m_formatted;
+    TJsonTextStyle m_style;
+    bool m_ownEscapes; // the style escapes as the program does: the fast path
     std::string& m_out;
     Flush m_flush;
     std::size_t m_chunk;

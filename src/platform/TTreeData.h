@@ -45,9 +45,13 @@ struct TTreeData {
     // after them.
     JsonType jsonType = JsonType::Unknown;
     /// A Number node is a float (floatValue) or an integer (intValue).
-    bool isFloat = false;
+    bool isFloat : 1 = false;
     /// An integer above 2^63 - 1: intValue holds its 64 bits, to be read as unsigned.
-    bool isQWord = false;
+    bool isQWord : 1 = false;
+    /// A Number node's stringValue is the text it was read with, for a save to write it
+    /// again. Nothing else reads a Number's stringValue; any change of the value or the
+    /// type clears this.
+    bool numberText : 1 = false;
 
     /// The integer of an isQWord node: intValue's 64 bits read as unsigned.
     [[nodiscard]] std::uint64_t qwordValue() const noexcept {

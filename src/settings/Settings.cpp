@@ -131,6 +131,7 @@ void TJsonSettings::Read(const TJSONData* value) {
         return;
     }
     generateFormatted = object->GetBoolean("generateFormatted", generateFormatted);
+    keepFileStyle = object->GetBoolean("keepFileStyle", keepFileStyle);
     const std::int32_t format = object->GetInteger("jsonPathFormat", jsonPathFormat);
     if (inRange(format, 0, 2)) {
         jsonPathFormat = format;
@@ -140,6 +141,7 @@ void TJsonSettings::Read(const TJSONData* value) {
 std::unique_ptr<TJSONObject> TJsonSettings::Write() const {
     auto object = CreateJSONObject();
     object->AddBoolean("generateFormatted", generateFormatted);
+    object->AddBoolean("keepFileStyle", keepFileStyle);
     object->AddInteger("jsonPathFormat", jsonPathFormat);
     return object;
 }

@@ -57,7 +57,10 @@ struct TGeneralSettings {
 
 /// "json"
 struct TJsonSettings {
+    /// The layout of new documents, and of every document unless keepFileStyle.
     bool generateFormatted = true;
+    /// A document from a file is saved in the file's own style ("as in the file").
+    bool keepFileStyle = true;
     /// 0 JSONPath dot notation, 1 JSONPath bracket notation, 2 JsonCpp expression.
     std::int32_t jsonPathFormat = 0;
 

@@ -76,7 +76,8 @@ void FillSettingsDialog(const TAppSettings& settings, TSettingsDialogControls& c
 
     controls.chbGeneralLoadLastFilesOnStartup = general.loadLastFilesOnStart;
 
-    controls.chbJsonGenerateFormatted = json.generateFormatted;
+    controls.cbJsonOutputFormat =
+        json.keepFileStyle ? kOutputFormatAsInFile : (json.generateFormatted ? 0 : 1);
     SelectIfPresent(controls.cbJsonPathFormat, json.jsonPathFormat, kPathFormatEntries);
 
     controls.edTreeEditDelay = std::to_string(tree.editDelay);
@@ -102,7 +103,13 @@ void StoreSettingsDialog(const TSettingsDialogControls& controls, TAppSettings& 
     TTreeSettings& tree = settings.tree;
 
     general.loadLastFilesOnStart = controls.chbGeneralLoadLastFilesOnStartup;
-    json.generateFormatted = controls.chbJsonGenerateFormatted;
+    // "As in the file" leaves the layout of new documents as it was.
+    if (controls.cbJsonOutputFormat >= 0 && controls.cbJsonOutputFormat < kOutputFormatEntries) {
+        json.keepFileStyle = controls.cbJsonOutputFormat == kOutputFormatAsInFile;
+        if (!json.keepFileStyle) {
+            json.generateFormatted = controls.cbJsonOutputFormat == 0;
+        }
+    }
     StoreSelection(controls.cbJsonPathFormat, json.jsonPathFormat);
 
     StoreInRange(controls.edTreeEditDelay, kEditDelayMin, kEditDelayMax, tree.editDelay);

@@ -17,7 +17,8 @@ namespace qn {
 struct TSettingsDialogControls {
     bool chbGeneralLoadLastFilesOnStartup = false;
 
-    bool chbJsonGenerateFormatted = false;
+    /// "Output format": 0 "formatted", 1 "compact", 2 "as in the file".
+    int cbJsonOutputFormat = -1;
     /// 0 "JSONPath - dot notation", 1 "JSONPath - bracket notation", 2 "JsonCpp expression".
     int cbJsonPathFormat = -1;
 
@@ -40,6 +41,8 @@ struct TSettingsDialogControls {
 
 /// Entries of the dialog's lists.
 inline constexpr int kPathFormatEntries = 3;
+inline constexpr int kOutputFormatEntries = 3;
+inline constexpr int kOutputFormatAsInFile = 2;
 inline constexpr int kEnterHandlingEntries = 2;
 inline constexpr int kCtrlVActionEntries = 2;
 inline constexpr int kAutoExpandLevelsEntries = 10;

@@ -551,7 +551,7 @@ std::optional<TTextWrite> TfrmMain::chooseSaveLayout(const TfrmJsonEditor& view)
     // One walk over the nodes, about a fifth of the write's time: it gives the progress its
     // end and tells a huge formatted text before any of it is written.
     const TJsonTextSize size = view.EstimateJsonTextSize();
-    const bool formatted = m_settings.json.generateFormatted;
+    const bool formatted = view.WritesMultiLine();
     how.expectedBytes = formatted ? size.formatted : size.compact;
     // Indentation grows with depth on every line: a deeply nested document's formatted
     // text can be thousands of times its compact one.

@@ -70,6 +70,10 @@ testing::AssertionResult sameBytes(const std::string& actual, const std::string&
 
 class DocumentSave : public ShellFixture {
 protected:
+    // These cases are about what a save may drop or overwrite; the layout they expect is
+    // the program's own (the file's own style has its tests in FileStyleTest).
+    DocumentSave() { settings.json.keepFileStyle = false; }
+
     TfrmJsonEditor& view(int tab = 0) { return tabs.Document(tab); }
     RecordingTextView& textView(int tab = 0) { return tabs.TabAt(tab).ports.textView; }
     /// The user switches to `page` (the page control then raises its change event).

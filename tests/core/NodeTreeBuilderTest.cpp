@@ -18,13 +18,15 @@
 namespace qn::test {
 namespace {
 
-/// Every node with every field of its record, in document order.
-std::string RecordDump(const TTreeControl& tree) {
+/// Every node with every field of its record, in document order; a number's source text
+/// only with `numberTexts` (the value tree path keeps none).
+std::string RecordDump(const TTreeControl& tree, bool numberTexts = false) {
     std::string out;
     for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
         const TTreeData& d = tree.Data(n);
+        const std::string text = d.numberText && !numberTexts ? "" : d.stringValue.str();
         out += std::to_string(tree.Level(n)) + " '" + d.name.str() + "' " +
-               std::to_string(static_cast<int>(d.jsonType)) + " s'" + d.stringValue.str() + "' i" +
+               std::to_string(static_cast<int>(d.jsonType)) + " s'" + text + "' i" +
                std::to_string(d.intValue) + " f" +
                std::to_string(std::bit_cast<std::uint64_t>(d.floatValue)) +
                (d.isFloat ? " float" : "") + (d.isQWord ? " qword" : "") + "\n";
@@ -95,6 +97,24 @@ TEST(TextToNodesFailure, ARefusedTextKeepsTheFlagsOfAnEmptyDocument) {
     EXPECT_TRUE(document.editor.GetModified());
     EXPECT_FALSE(document.editor.Document().TextViewStale())
         << "the typed text stays the document's text";
+}
+
+// A number keeps the text it was read with where a save would write another, and only a
+// text JSON allows: lenient forms are written anew.
+TEST(NodeTreeBuilder, KeepsTheSourceTextOfNumbersTheWriterWouldChange) {
+    Document document;
+    document.editor.SetTreeFromText(
+        R"([1.10, 1e5, 3.141592653589793, -0, 1E400, 007, 12, 0, 2.5, -3, 1.e2,)"
+        R"( 0.30000000000000004, 1.00000000000000000])");
+    std::string kept;
+    for (TNode n = document.editor.tree.FirstChild(document.editor.tree.GetFirst());
+         n != kNoNode; n = document.editor.tree.NextSibling(n)) {
+        const TTreeData& d = document.editor.tree.Data(n);
+        kept += (d.numberText ? d.stringValue.str() : "-") + " ";
+    }
+    // 1.e2 and 007 are lenient. Texts over 15 bytes are compared with the writer's:
+    // 0.30000000000000004 is what it writes too, 1.00000000000000000 is not ("1.0").
+    EXPECT_EQ(kept, "1.10 1e5 3.141592653589793 -0 1E400 - - - 2.5 - - - 1.00000000000000000 ");
 }
 
 } // namespace

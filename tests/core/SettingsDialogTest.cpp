@@ -29,6 +29,7 @@ TAppSettings Unusual() {
     TAppSettings settings;
     settings.general.loadLastFilesOnStart = true;
     settings.json.generateFormatted = false;
+    settings.json.keepFileStyle = false;
     settings.json.jsonPathFormat = 2;
     TTreeSettings& tree = settings.tree;
     tree.editDelay = 1234;
@@ -138,7 +139,7 @@ TEST(SettingsDialog, FillSetsEveryControl) {
     TSettingsDialogControls controls;
     FillSettingsDialog(Unusual(), controls);
     EXPECT_TRUE(controls.chbGeneralLoadLastFilesOnStartup);
-    EXPECT_FALSE(controls.chbJsonGenerateFormatted);
+    EXPECT_EQ(controls.cbJsonOutputFormat, 1); // compact
     EXPECT_EQ(controls.cbJsonPathFormat, 2);
     EXPECT_EQ(controls.edTreeEditDelay, "1234");
     EXPECT_FALSE(controls.chbMultilineStringValueEditor);

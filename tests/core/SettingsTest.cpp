@@ -47,6 +47,7 @@ const std::string kDefaultFile = "{\r\n"
                                  "  },\r\n"
                                  "  \"json\" : {\r\n"
                                  "    \"generateFormatted\" : true,\r\n"
+                                 "    \"keepFileStyle\" : true,\r\n"
                                  "    \"jsonPathFormat\" : 0\r\n"
                                  "  },\r\n"
                                  "  \"tree\" : {\r\n"
@@ -307,7 +308,7 @@ TEST_F(SettingsFileTest, EveryFieldSurvivesARoundTrip) {
     settings.general.loadLastFilesOnStart = true;
     settings.general.lastOpenFiles = {"/tmp/\"quoted\"\\x.json", "/tmp/caf\xC3\xA9.json",
                                       "/tmp/\"quoted\"\\x.json"};
-    settings.json = {false, 2};
+    settings.json = {false, false, 2};
     settings.tree = {1500, 1, false, true, false, 300, 90, 3, 5000, 1, true};
     settings.mruJson.AddRecent("/data/b.json");
     settings.mruJson.AddRecent("/data/tab\there.json");

@@ -83,7 +83,6 @@ TEST(FormSettings, ShowsItsControlsWithTheirTextsAndDesignTimeValues) {
 
     const std::pair<const char*, const char*> checkBoxes[] = {
         {"chbGeneralLoadLastFilesOnStartup", "Load last files on startup"},
-        {"chbJsonGenerateFormatted", "Generate formatted JSON"},
         {"chbMultilineStringValueEditor", "use multiline editor for string value editing"},
         {"chbMultilineStringNameEditor", "use multiline editor for node names"},
         {"chbTreeAutosizeValueColumn", "Autosize node value column"},
@@ -200,7 +199,7 @@ TEST(FormSettings, OkStoresTheControlsAndDropsRefusedValues) {
         EXPECT_EQ(Child<QComboBox>(dialog, "cbTreeAutoExpandLevelsCount")->currentText(),
                   "up to 7 levels");
         EXPECT_EQ(Child<QComboBox>(dialog, "cbJsonPathFormat")->currentIndex(), 0);
-        EXPECT_TRUE(Child<QCheckBox>(dialog, "chbJsonGenerateFormatted")->isChecked());
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbJsonOutputFormat")->currentText(), "as in the file");
 
         Type(Child<QLineEdit>(dialog, "edTreeEditDelay"), "750");
         Type(Child<QLineEdit>(dialog, "edTreeDefaultNameColumnWidth"), "abc");

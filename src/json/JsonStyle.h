@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qn {
+
+/// The hexadecimal digits of the \u escapes a writer puts out.
+enum class THexCase : std::uint8_t {
+    Own,   // the program's: control bytes upper-case ("\u001F"), surrogates lower-case
+    Lower, // "\u00e9"
+    Upper, // "\u00E9"
+};
+
+/// How a JSON text is laid out and how its strings are escaped: what a save needs to
+/// write a document back the way its file had it.
+struct TJsonTextStyle {
+    /// Members and items on lines of their own; otherwise the whole value on one line.
+    bool multiLine = true;
+    /// One level of indentation.
+    std::string indent = "\t";
+    /// What follows a member's name: ":", ": ", " : ".
+    std::string colon = ": ";
+    /// What follows a member or item that another one follows: "," or ", " (in a
+    /// multi-line text it comes before the line break).
+    std::string comma = ",";
+    std::string lineEnd = "\n";
+    /// The text ends with a line end after its value.
+    bool finalLineEnd = false;
+    /// Empty containers as "{}" and "[]"; otherwise their closing bracket on a line of its
+    /// own.
+    bool emptyOnOneLine = false;
+    bool escapeSlash = false;    // "/" as "\/"
+    bool escapeNonAscii = false; // every character above U+007E as \u escapes
+    THexCase hexCase = THexCase::Own;
+    /// Numbers nobody changed are written with the text they were read with.
+    bool sourceNumbers = false;
+
+    friend bool operator==(const TJsonTextStyle&, const TJsonTextStyle&) = default;
+};
+
+/// The program's own layouts: formatted (one TAB per level, ": ") or compact.
+[[nodiscard]] TJsonTextStyle ProgramTextStyle(bool formatted);
+
+/// What the reader saw the strings of a text escape (TTextAfterValue::escapesSeen).
+enum TEscapesSeen : std::uint8_t {
+    kSawEscapedSlash = 1,
+    kSawUnicodeEscape = 2, // a \u escape of a character above U+007F
+    kSawLowerHex = 4,
+    kSawUpperHex = 8,
+};
+
+/// A text's layout, learnt before the text is read (a read may give the bytes it has read
+/// back), and what its strings hold unescaped.
+struct TJsonLayoutSample {
+    TJsonTextStyle style;
+    bool rawSlash = false;    // a "/" not escaped
+    bool rawNonAscii = false; // a character above U+007F not escaped
+};
+
+/// The layout of the JSON text `text`, from its first mebibyte and its end. What the text
+/// does not show (no empty container, no member) is taken as most writers do it. The
+/// style writes numbers with their source texts.
+[[nodiscard]] TJsonLayoutSample SampleJsonLayout(std::string_view text);
+
+/// The style of a text whose layout is `sample`, once the reader has read it and seen its
+/// escapes (`escapesSeen`, TEscapesSeen bits): an escape the text uses everywhere the
+/// sample could tell is kept.
+[[nodiscard]] TJsonTextStyle FileTextStyle(const TJsonLayoutSample& sample,
+                                           std::uint8_t escapesSeen);
+
+/// Both steps on a text that is still whole.
+[[nodiscard]] TJsonTextStyle DetectJsonTextStyle(std::string_view text, std::uint8_t escapesSeen);
+
+/// True when `text` is a number as JSON writes one, nothing lenient: an optional "-",
+/// "0" or digits without a leading zero, then optionally a fraction and an exponent.
+[[nodiscard]] bool IsStrictJsonNumber(std::string_view text) noexcept;
+
+} // namespace qn
