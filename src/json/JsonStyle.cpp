@@ -59,11 +59,17 @@ public:
                     colon = std::string(blanksBefore(m_pos)) + ':' + std::string(blanksAfter());
                 }
                 break;
-            case ',':
-                if (!comma) {
-                    comma = ',' + std::string(blanksAfter());
+            case ',': {
+                const std::string_view blanks = blanksAfter();
+                const std::size_t next = m_pos + 1 + blanks.size();
+                const bool lineBreak =
+                    next < m_text.size() && (m_text[next] == '\n' || m_text[next] == '\r');
+                std::optional<std::string>& seen = lineBreak ? commaBeforeBreak : commaInLine;
+                if (!seen) {
+                    seen = ',' + std::string(blanks);
                 }
                 break;
+            }
             default:
                 break;
             }
@@ -72,7 +78,9 @@ public:
     }
 
     std::optional<std::string> colon;
-    std::optional<std::string> comma; // with the blanks up to the next token or line break
+    // With the blanks up to the line break or the next token.
+    std::optional<std::string> commaBeforeBreak;
+    std::optional<std::string> commaInLine;
     std::optional<std::string> indent;
     std::optional<bool> emptyOnOneLine;
     bool lineBreakInside = false; // a line break between two tokens of the value
@@ -177,10 +185,9 @@ TJsonLayoutSample SampleJsonLayout(std::string_view text) {
         style.indent.clear();
     }
     style.colon = sampler.colon.value_or(style.multiLine ? ": " : ":");
-    if (sampler.comma) {
-        // In a multi-line text the blanks after a comma are the ones before the line break.
-        style.comma = *sampler.comma;
-    }
+    // A multi-line text's commas are the ones that end lines; a short array kept on one
+    // line inside it is written broken like the rest.
+    style.comma = (style.multiLine ? sampler.commaBeforeBreak : sampler.commaInLine).value_or(",");
     // Unseen: as nearly every writer but this program's formatted one has them.
     style.emptyOnOneLine = sampler.emptyOnOneLine.value_or(true);
     sample.rawSlash = sampler.rawSlash;

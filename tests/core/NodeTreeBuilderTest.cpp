@@ -107,8 +107,8 @@ TEST(NodeTreeBuilder, KeepsTheSourceTextOfNumbersTheWriterWouldChange) {
         R"([1.10, 1e5, 3.141592653589793, -0, 1E400, 007, 12, 0, 2.5, -3, 1.e2,)"
         R"( 0.30000000000000004, 1.00000000000000000])");
     std::string kept;
-    for (TNode n = document.editor.tree.FirstChild(document.editor.tree.GetFirst());
-         n != kNoNode; n = document.editor.tree.NextSibling(n)) {
+    for (TNode n = document.editor.tree.FirstChild(document.editor.tree.GetFirst()); n != kNoNode;
+         n = document.editor.tree.NextSibling(n)) {
         const TTreeData& d = document.editor.tree.Data(n);
         kept += (d.numberText ? d.stringValue.str() : "-") + " ";
     }

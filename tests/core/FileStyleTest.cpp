@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A document from a file is written back in the file's own style: a save with no change
+// gives the file byte for byte, a save after one change differs in that change only.
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "EditorFixture.h"
+#include "json/JsonStyle.h"
+
+namespace qn::test {
+namespace {
+
+struct StyledFile {
+    const char* writer;
+    std::string text;
+};
+
+// Each holds a string "Quill" and a number 1.10 to change, and the habits of its writer.
+const StyledFile kStyles[] = {
+    {"JSON.stringify, 2 spaces",
+     "{\n  \"name\": \"Quill\",\n  \"pi\": 3.141592653589793,\n  \"tags\": [\n    \"a\",\n"
+     "    \"caf\xC3\xA9\"\n  ],\n  \"none\": {},\n  \"list\": [],\n  \"deep\": {\n    \"x\": "
+     "1.10,\n"
+     "    \"big\": 1E400,\n    \"neg\": -0\n  }\n}"},
+    {"JSON.stringify, 4 spaces, final line break",
+     "{\n    \"name\": \"Quill\",\n    \"n\": [\n        1e5,\n        1.10\n    ]\n}\n"},
+    {"Python indent=2 with \", \" separators, ASCII only",
+     "{\n  \"name\": \"Quill\", \n  \"city\": \"Z\\u00fcrich \\ud83d\\ude00\", \n  \"n\": [\n"
+     "    1.10, \n    2\n  ], \n  \"e\": []\n}"},
+    {"TAB-indented", "{\n\t\"name\": \"Quill\",\n\t\"n\": [\n\t\t1.10\n\t],\n\t\"e\": {}\n}\n"},
+    {"the program's own, empty containers broken",
+     "{\n\t\"name\": \"Quill\",\n\t\"e\": {\n\t},\n\t\"n\": 1.10\n}"},
+    {"compact, escaped slashes", R"({"name":"Quill","url":"http:\/\/x.org\/a","n":[1.10,{}]})"},
+    {"Python default, one line", R"({"name": "Quill", "n": [1.10, 2], "s": "\u00e9"})"},
+    {"upper-case escapes", R"({"name":"Quill","s":"\u00E9\u001F","n":1.10})"},
+    {"CRLF, 2 spaces, final line break",
+     "{\r\n  \"name\": \"Quill\",\r\n  \"n\": [\r\n    1.10\r\n  ]\r\n}\r\n"},
+    {"spaces around the colon", "{\n  \"name\" : \"Quill\",\n  \"n\" : 1.10\n}"},
+};
+
+class FileStyle : public EditorFixture, public ::testing::WithParamInterface<StyledFile> {
+protected:
+    void open(const std::string& text) {
+        ASSERT_EQ(editor.LoadFile(writeFile("styled.json", text)), 0);
+    }
+    /// The text a save writes from the tree.
+    std::string treeText() {
+        editor.Document().SetTextViewStale(true);
+        return editor.GetJsonText();
+    }
+    /// The first node named `name`, in document order.
+    TNode named(std::string_view name) {
+        for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
+            if (editor.tree.Data(n).name == name) {
+                return n;
+            }
+        }
+        return kNoNode;
+    }
+    /// Edits the value of the first node named `name` as the in-place editor commits it.
+    void edit(std::string_view name, std::string_view value) {
+        const TNode node = named(name);
+        ASSERT_NE(node, kNoNode);
+        editor.tree.SetText(node, kValueColumn, value);
+    }
+};
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? "(not found)" : text.replace(at, from.size(), to);
+}
+
+TEST_P(FileStyle, AnUnchangedDocumentIsWrittenByteForByte) {
+    open(GetParam().text);
+    EXPECT_EQ(treeText(), GetParam().text);
+}
+
+TEST_P(FileStyle, AChangedValueIsTheOnlyDifference) {
+    const std::string& text = GetParam().text;
+    open(text);
+    edit("name", "Nib");
+    EXPECT_EQ(treeText(), replaced(text, "\"Quill\"", "\"Nib\""));
+    // An edited number is written in the writer's form; the others keep their texts.
+    const std::string oneTen = text.find("\"n\"") != std::string::npos ? "n" : "x";
+    if (editor.tree.FirstChild(named(oneTen)) != kNoNode) {
+        return; // 1.10 is an item here
+    }
+    edit(oneTen, "2.5");
+    EXPECT_EQ(treeText(), replaced(replaced(text, "\"Quill\"", "\"Nib\""), "1.10", "2.5"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, FileStyle, ::testing::ValuesIn(kStyles),
+                         [](const ::testing::TestParamInfo<StyledFile>& param) {
+                             return "Style" + std::to_string(param.index);
+                         });
+
+TEST_F(EditorFixture, NewDocumentsAndAChosenLayoutUseTheProgramsWriter) {
+    const std::string text = "{\n  \"a\": [1.10, {}],\n  \"b\": \"\\u00e9\"\n}\n";
+    ASSERT_EQ(editor.LoadFile(writeFile("f.json", text)), 0);
+    editor.Document().SetTextViewStale(true);
+    EXPECT_EQ(editor.GetJsonText(),
+              "{\n  \"a\": [\n    1.10,\n    {}\n  ],\n  \"b\": \"\\u00e9\"\n}\n")
+        << "one layout for the whole file: the array is broken as the object";
+
+    settings.json.keepFileStyle = false;
+    EXPECT_EQ(editor.GetJsonText(), "{\n\t\"a\": [\n\t\t1.1000000000000001,\n\t\t{\n\t\t}\n\t],\n"
+                                    "\t\"b\": \"\xC3\xA9\"\n}");
+    settings.json.keepFileStyle = true;
+    editor.SetJsonText(text); // not a file: a new document's text
+    editor.SetFileName("Untitled", false);
+    editor.Document().SetTextViewStale(true);
+    EXPECT_EQ(editor.GetJsonText(), "{\n\t\"a\": [\n\t\t1.1000000000000001,\n\t\t{\n\t\t}\n\t],\n"
+                                    "\t\"b\": \"\xC3\xA9\"\n}");
+}
+
+TEST(JsonStyle, DetectsTheLayoutAndEscapesOfATable) {
+    struct Case {
+        std::string text;
+        std::uint8_t escapes;
+        TJsonTextStyle expected;
+    };
+    TJsonTextStyle twoSpaces = ProgramTextStyle(true);
+    twoSpaces.indent = "  ";
+    twoSpaces.emptyOnOneLine = true;
+    twoSpaces.sourceNumbers = true;
+    TJsonTextStyle python = twoSpaces;
+    python.comma = ", ";
+    python.escapeNonAscii = true;
+    python.hexCase = THexCase::Lower;
+    TJsonTextStyle crlf = twoSpaces;
+    crlf.lineEnd = "\r\n";
+    crlf.finalLineEnd = true;
+    TJsonTextStyle compact = ProgramTextStyle(false);
+    compact.sourceNumbers = true;
+    compact.emptyOnOneLine = true;
+    compact.escapeSlash = true;
+    TJsonTextStyle mixed = compact;
+    mixed.escapeSlash = false; // a raw "/" beside the escaped one
+    const Case cases[] = {
+        {"{\n  \"a\": 1\n}", 0, twoSpaces},
+        {"{\n  \"a\": \"\\u00e9\", \n  \"b\": []\n}", kSawUnicodeEscape | kSawLowerHex, python},
+        {"{\r\n  \"a\": [\r\n  ]\r\n}\r\n\r\n", 0,
+         [&] {
+             TJsonTextStyle s = crlf;
+             s.emptyOnOneLine = false;
+             return s;
+         }()},
+        {R"({"a":"\/"})", kSawEscapedSlash, compact},
+        {R"({"a":"\/","b":"/"})", kSawEscapedSlash, mixed},
+        {"  [1]  ", 0,
+         [&] {
+             TJsonTextStyle s = compact;
+             s.escapeSlash = false;
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DetectJsonTextStyle(c.text, c.escapes), c.expected) << c.text;
+    }
+}
+
+TEST(JsonStyle, StrictNumberTexts) {
+    for (const char* good : {"0", "-0", "1.10", "1e5", "1E+400", "-0.0e-0", "123"}) {
+        EXPECT_TRUE(IsStrictJsonNumber(good)) << good;
+    }
+    for (const char* bad : {"", "-", "01", ".5", "1.", "1.e2", "+1", "1e", "0x1", "1 "}) {
+        EXPECT_FALSE(IsStrictJsonNumber(bad)) << bad;
+    }
+}
+
+} // namespace
+} // namespace qn::test
