@@ -10,11 +10,13 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <unistd.h>
 
 #include "diagnostics/Log.h"
+#include "editor/DocumentEdits.h"
 #include "editor/EditorErrors.h"
 #include "editor/JsonDocument.h"
 #include "editor/NodePaths.h"
@@ -54,15 +56,22 @@ constexpr std::string_view kUsage =
     "                              print the node at PATH as JSON text, laid out as\n"
     "                              format does; PATH in any of the three notations,\n"
     "                              as the editor's Go to path takes it\n"
+    "  set [--output OUT] PATH VALUE FILE\n"
+    "                              replace the node at PATH by VALUE, a JSON text, and\n"
+    "                              print the document in FILE's own style (layout, line\n"
+    "                              ends, escapes, the texts of the other numbers)\n"
+    "  delete [--output OUT] PATH FILE\n"
+    "                              remove the node at PATH; printed as set prints\n"
     "\n"
     "In paths and values, backslash, LF, CR, TAB and NUL are written as \\\\, \\n, \\r,\n"
     "\\t and \\0, so that every node takes one line and every column one field.\n"
     "\n"
     "Options:\n"
     "  --compact                   (format, get) no white space in the JSON text\n"
-    "  --output OUT, -o OUT        (format) write the text to the file OUT instead of\n"
-    "                              standard output, replacing it safely as the editor\n"
-    "                              saves (OUT may be FILE itself); - is standard output\n"
+    "  --output OUT, -o OUT        (format, set, delete) write the text to the file OUT\n"
+    "                              instead of standard output, replacing it safely as\n"
+    "                              the editor saves (OUT may be FILE itself: the file\n"
+    "                              is changed in place); - is standard output\n"
     "  --path-format N             (paths, stats, filter, get) path notation N: 0 JSONPath\n"
     "                              dot (default), 1 JSONPath bracket, 2 JsonCpp\n"
     "                              expression; get writes the messages in it\n"
@@ -86,8 +95,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status:\n"
     "  0   done\n"
-    "  1   the text is not JSON, or no JSON text could be generated from it; or (get)\n"
-    "      PATH is malformed or names no node\n"
+    "  1   the text is not JSON, or no JSON text could be generated from it; or (get,\n"
+    "      set, delete) PATH is malformed or names no node; or (set) VALUE is not JSON;\n"
+    "      or (delete) PATH is the top node. Nothing is written then\n"
     "  2   the file cannot be read: missing, empty, a folder, unreadable, or too large\n"
     "      to hold in memory; or standard input cannot be read, or is empty\n"
     "  3   the output cannot be written: standard output, or the --output file\n"
@@ -231,6 +241,9 @@ std::optional<int> parseCommandLine(const CommandSyntax& syntax,
 class CliDocument {
 public:
     const TTreeControl& tree() const { return m_document.Tree(); }
+    JsonDocument& document() { return m_document; }
+    /// The line where text the reader ignored begins, if any.
+    [[nodiscard]] std::optional<std::int64_t> restLine() const { return m_restLine; }
     const std::string& fileName() const { return m_document.FileName(); }
 
     /// Reads `path` as the editor opens a file, or for "-" the text of standard input. A
@@ -268,6 +281,7 @@ public:
         if (after.offset < length) {
             // The reader's leniency, as in the editor, but never unsaid.
             err << "Text after the first JSON value, from line " << after.line << ", is ignored.\n";
+            m_restLine = after.line;
         }
         return exitCode(CliExit::Ok);
     }
@@ -290,6 +304,7 @@ private:
 
     LogSilencer m_silencer;
     JsonDocument m_document;
+    std::optional<std::int64_t> m_restLine;
 };
 
 int writeOut(std::ostream& out, std::string_view text, std::ostream& err) {
@@ -297,6 +312,36 @@ int writeOut(std::ostream& out, std::string_view text, std::ostream& err) {
     out.flush();
     if (!out) {
         err << "Failed to write the output\n";
+        return exitCode(CliExit::WriteFailed);
+    }
+    return exitCode(CliExit::Ok);
+}
+
+/// Writes the document's text in `style` to standard output or, with --output, through the
+/// safe replace of that file, as it is generated: a huge document's text never stands
+/// whole in memory.
+int writeDocument(const TTreeControl& tree, const TJsonTextStyle& style, const CommandLine& line,
+                  std::ostream& out, std::ostream& err) {
+    const auto produce = [&](const TContentSink& sink) {
+        std::string buffer;
+        JsonTextStream stream(style, buffer, sink);
+        WriteDocumentJsonText(tree, stream, line.pathFormat);
+        stream.Finish();
+    };
+    if (line.output.empty()) {
+        produce([&out](std::string_view piece) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        });
+        return writeOut(out, {}, err);
+    }
+    // As the editor saves: the file is only replaced once the whole text is written, so
+    // writing a file into itself never loses it.
+    try {
+        (void)ReplaceFileContent(line.output, produce);
+    } catch (const EJSON&) {
+        throw; // the document's fault, not the file's
+    } catch (const std::runtime_error& e) {
+        err << e.what() << '\n';
         return exitCode(CliExit::WriteFailed);
     }
     return exitCode(CliExit::Ok);
@@ -329,31 +374,78 @@ int runFormat(std::span<const std::string_view> args, std::ostream& out, std::os
         code != 0) {
         return code;
     }
-    const TTreeControl& tree = document.tree();
-    // Written as it is generated: a huge document's text never stands whole in memory.
-    const auto produce = [&](const TContentSink& sink) {
-        std::string buffer;
-        JsonTextStream stream(!line.compact, buffer, sink);
-        WriteNodeJsonText(tree, tree.GetFirst(), stream, line.pathFormat);
-        stream.Finish();
-    };
-    if (line.output.empty()) {
-        produce([&out](std::string_view piece) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        });
-        return writeOut(out, {}, err);
+    return writeDocument(document.tree(), ProgramTextStyle(!line.compact), line, out, err);
+}
+
+/// Opens the document of an editing command and finds the node its PATH names: the node,
+/// or the exit code after the message. A text that goes on after its first value is not
+/// edited: writing the document back would drop the rest.
+std::variant<TNode, int> openForEdit(const CommandSyntax& syntax,
+                                     std::span<const std::string_view> args, CommandLine& line,
+                                     CliDocument& document, std::ostream& err) {
+    if (const int code = openDocument(syntax, args, line, document, err); code != 0) {
+        return code;
     }
-    // As the editor saves: the file is only replaced once the whole text is written, so
-    // formatting a file into itself never loses it.
+    if (const auto rest = document.restLine()) {
+        err << "The text goes on after its first JSON value, from line " << *rest << ": "
+            << syntax.name << " would drop it. Nothing is written.\n";
+        return exitCode(CliExit::ParseFailed);
+    }
+    const TNodePathMatch match = FindNodeByPath(document.tree(), line.operands[0], 0);
+    if (match.node == kNoNode) {
+        err << match.error << '\n';
+        return exitCode(CliExit::ParseFailed);
+    }
+    return match.node;
+}
+
+int runSet(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+    CommandLine line;
+    const CommandSyntax syntax{.name = "set",
+                               .operandsText = "exactly one PATH, one VALUE and one FILE",
+                               .operandCount = 3,
+                               .output = true};
+    CliDocument document;
+    const auto opened = openForEdit(syntax, args, line, document, err);
+    if (const int* code = std::get_if<int>(&opened)) {
+        return *code;
+    }
+    JsonDocument& content = document.document();
     try {
-        (void)ReplaceFileContent(line.output, produce);
-    } catch (const EJSON&) {
-        throw; // the document's fault, not the file's
-    } catch (const std::runtime_error& e) {
-        err << e.what() << '\n';
-        return exitCode(CliExit::WriteFailed);
+        DocumentStep step(content, "Set value");
+        (void)ReplaceNodeWithJson(content, std::get<TNode>(opened), line.operands[1]);
+        step.Commit();
+    } catch (const EParserError& e) {
+        err << ValueParseFailureText(e.what()) << '\n';
+        return exitCode(CliExit::ParseFailed);
+    } catch (const EJSON& e) {
+        err << ValueParseFailureText(e.what()) << '\n';
+        return exitCode(CliExit::ParseFailed);
     }
-    return exitCode(CliExit::Ok);
+    return writeDocument(content.Tree(), *content.TextStyle(), line, out, err);
+}
+
+int runDelete(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+    CommandLine line;
+    const CommandSyntax syntax{.name = "delete",
+                               .operandsText = "exactly one PATH and one FILE",
+                               .operandCount = 2,
+                               .output = true};
+    CliDocument document;
+    const auto opened = openForEdit(syntax, args, line, document, err);
+    if (const int* code = std::get_if<int>(&opened)) {
+        return *code;
+    }
+    JsonDocument& content = document.document();
+    const TNode node = std::get<TNode>(opened);
+    if (content.Tree().Parent(node) == content.Tree().RootNode()) {
+        err << "Deleting root node is not allowed\n";
+        return exitCode(CliExit::ParseFailed);
+    }
+    DocumentStep step(content, "Delete node");
+    content.Remove(node, node);
+    step.Commit();
+    return writeDocument(content.Tree(), *content.TextStyle(), line, out, err);
 }
 
 /// A path or value text as one column of one line: backslash, LF, CR, TAB and NUL escaped.
@@ -513,6 +605,12 @@ int RunCli(std::span<const std::string_view> args, std::ostream& out, std::ostre
         }
         if (command == "get") {
             return runGet(rest, out, err);
+        }
+        if (command == "set") {
+            return runSet(rest, out, err);
+        }
+        if (command == "delete") {
+            return runDelete(rest, out, err);
         }
         return usageError(err, "unknown command " + std::string(command));
     } catch (const std::bad_alloc&) {

@@ -106,6 +106,16 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
     }
 }
 
+void WriteDocumentJsonText(const TTreeControl& tree, JsonTextStream& stream, int pathFormat) {
+    if (tree.GetFirst() == kNoNode) {
+        return;
+    }
+    WriteNodeJsonText(tree, tree.GetFirst(), stream, pathFormat);
+    if (stream.Style().finalLineEnd) {
+        stream.LineEnd();
+    }
+}
+
 TJsonTextStyle TfrmJsonEditor::writeStyle(std::optional<bool> formatted) const {
     // "As in the file" is a file's own: a new document is written in the program's layout.
     if (!formatted && m_settings.json.keepFileStyle && m_document.HasFile() &&
@@ -144,9 +154,10 @@ void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream, boo
     Log("GetNodeJsonText start");
     Log("GetNodeJsonData done");
     Log(stream.Style().multiLine ? "Generating formatted JSON" : "Generating compact JSON");
-    WriteNodeJsonText(node, stream);
-    if (wholeText && stream.Style().finalLineEnd) {
-        stream.LineEnd();
+    if (wholeText) {
+        WriteDocumentJsonText(tree, stream, m_settings.json.jsonPathFormat);
+    } else {
+        WriteNodeJsonText(node, stream);
     }
     stream.Finish();
     Log("Got text, freeing jsonData");

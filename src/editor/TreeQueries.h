@@ -49,6 +49,9 @@ struct TJsonEditorFilter {
 /// message names the object by its path in the notation `pathFormat` names.
 void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& stream,
                        int pathFormat);
+/// Writes the whole document's text to `stream`: its top node, then the line end the
+/// stream's style puts after a text. Throws as WriteNodeJsonText.
+void WriteDocumentJsonText(const TTreeControl& tree, JsonTextStream& stream, int pathFormat);
 
 /// The statistics report of `node`'s subtree in the document named `fileName`, its path in
 /// the notation `pathFormat` names.

@@ -403,6 +403,60 @@ done
 "$cli" --version | grep -qE '^quillnode-cli [0-9]+\.[0-9]+\.[0-9]+$' && passed=$((passed + 1)) || {
     failed=$((failed + 1)); echo "FAILED --version"; }
 
+# set and delete keep the file's style: the same document in the styles of common writers;
+# a change differs from the file in its own lines only, no change in no byte at all.
+styles=$work/styles
+mkdir -p "$styles"
+printf '{\n  "name": "Quill",\n  "e": {},\n  "n": [\n    1.10,\n    42\n  ],\n  "s": "caf\xc3\xa9"\n}' \
+    >"$styles/stringify2.json"
+printf '{\n    "name": "Quill",\n    "e": {},\n    "n": [\n        1.10,\n        42\n    ],\n    "s": "caf\xc3\xa9"\n}\n' \
+    >"$styles/stringify4.json"
+printf '{\n  "name": "Quill", \n  "e": {}, \n  "n": [\n    1.10, \n    42\n  ], \n  "s": "caf\\u00e9"\n}' \
+    >"$styles/python.json"
+printf '{\n\t"name": "Quill",\n\t"e": {\n\t},\n\t"n": [\n\t\t1.10,\n\t\t42\n\t],\n\t"s": "caf\xc3\xa9"\n}\n' \
+    >"$styles/tabs.json"
+printf '{"name":"Quill","e":{},"n":[1.10,42],"s":"caf\\u00E9"}' >"$styles/compact.json"
+printf '{\r\n  "name": "Quill",\r\n  "e": {},\r\n  "n": [\r\n    1.10,\r\n    42\r\n  ],\r\n  "s": "caf\xc3\xa9"\r\n}\r\n' \
+    >"$styles/crlf.json"
+# The lines `diff` shows for deleting "e": one changed line in the compact file, both of
+# its lines where the empty object takes two.
+declare -A deletedLines=([compact]=2 [tabs]=2)
+for f in "$styles"/*.json; do
+    style=$(basename "$f" .json)
+    "$cli" set '$.name' '"Quill"' "$f" >"$work/same" && cmp -s "$f" "$work/same"
+    check "set to the same value gives the $style file byte for byte" $?
+    "$cli" set '$.name' '"Nib"' "$f" >"$work/set" && sed 's/"Quill"/"Nib"/' "$f" | cmp -s - "$work/set"
+    check "set a string in the $style file changes its line only" $?
+    "$cli" set '$.n[1]' '3.50' "$f" >"$work/set" && sed 's/42/3.50/' "$f" | cmp -s - "$work/set"
+    check "set a number in the $style file changes its line only, in the text given" $?
+    [[ $("$cli" get --compact '$.n' "$work/set") == '[1.1000000000000001,3.5]' ]]
+    check "set in the $style file reads back" $?
+    "$cli" delete '$.e' "$f" >"$work/deleted" &&
+        [[ $(diff "$f" "$work/deleted" | grep -c '^[<>]') == "${deletedLines[$style]:-1}" ]] &&
+        [[ $("$cli" format --compact "$work/deleted") == '{"name":"Quill","n":[1.1000000000000001,42],"s":"café"}' ]]
+    check "delete in the $style file removes its lines only and reads back" $?
+done
+cp "$styles/python.json" "$work/inplace.json"
+expect "set -o FILE edits the file in place" 0 "" "" \
+    -- set -o "$work/inplace.json" '$.s' '"th\u00e9"' "$work/inplace.json"
+sed 's/caf\\u00e9/th\\u00e9/' "$styles/python.json" | cmp -s - "$work/inplace.json"
+check "set -o FILE keeps the escapes of the file" $?
+expect "set a missing member" 1 "" $'No member \'x\' in $.n[0] (it is a number)\n' \
+    -- set -o "$work/inplace.json" '$.n[0].x' 1 "$work/inplace.json"
+expect "set a value that is not JSON" 1 "" $'Could not parse the value as JSON.\nError at line 1, Pos 3: Unexpected token (Nib) encountered.\n' \
+    -- set -o "$work/inplace.json" '$.s' 'Nib' "$work/inplace.json"
+expect "set a value with a repeated name" 1 "" $'Could not parse the value as JSON.\nDuplicate object member: "a"\n' \
+    -- set '$.s' '{"a":1,"a":2}' "$work/inplace.json"
+expect "delete the top node" 1 "" $'Deleting root node is not allowed\n' -- delete '$' "$work/inplace.json"
+printf '{"a":1}\nrest' >"$work/rest.json"
+expect "no edit drops text after the first value" 1 "" \
+    $'Text after the first JSON value, from line 2, is ignored.\nThe text goes on after its first JSON value, from line 2: delete would drop it. Nothing is written.\n' \
+    -- delete -o "$work/rest.json" '$.a' "$work/rest.json"
+[[ $(cat "$work/rest.json") == $'{"a":1}\nrest' ]]
+check "a refused edit leaves the file as it was" $?
+expect "set without VALUE" 64 "" "$(usage_of 'set takes exactly one PATH, one VALUE and one FILE')"$'\n' \
+    -- set '$.a' "$work/doc.json"
+
 # Every real-world file comes back from its compact output unchanged. The files are part
 # of the repository, so their absence is a fault, not a reason to skip.
 corpus=${QN_CORPUS_DIR:-$(dirname "$0")/../data}
