@@ -292,45 +292,6 @@ TNode TfrmJsonEditor::AddNodeFromJsonData(TNode parent, std::string_view name,
     return top;
 }
 
-namespace {
-
-/// Adapts two callables to IJsonTreeConsumer.
-template <class OnEnter, class OnLeave> class TreeConsumer final : public IJsonTreeConsumer {
-public:
-    TreeConsumer(OnEnter enter, OnLeave leave)
-        : m_enter(std::move(enter)), m_leave(std::move(leave)) {}
-    void Enter(const TJSONData& value, std::string_view name) override { m_enter(value, name); }
-    void Leave() override { m_leave(); }
-
-private:
-    OnEnter m_enter;
-    OnLeave m_leave;
-};
-
-} // namespace
-
-void TfrmJsonEditor::addRootConsuming(std::unique_ptr<TJSONData> value) {
-    // As AddNodeFromJsonData(none, "root", value), but the value tree is taken apart while
-    // it is mirrored, so a large document's value tree and node tree never stand in
-    // memory side by side.
-    std::vector<TNode> parents{kNoNode};
-    bool atRoot = true;
-    std::size_t added = 0;
-    TreeConsumer consumer(
-        [&](const TJSONData& item, std::string_view name) {
-            const TNode node = nodeFromJsonValue(parents.back(), atRoot ? "root" : name, item);
-            atRoot = false;
-            if (++added % kNodesPerReport == 0 && m_loadProgress != nullptr) {
-                reportLoad(kNodesPhase, added, m_loadNodes);
-            }
-            if (item.Count() > 0) {
-                parents.push_back(node);
-            }
-        },
-        [&] { parents.pop_back(); });
-    ConsumeTree(std::move(value), consumer);
-}
-
 std::unique_ptr<TJSONData> TfrmJsonEditor::GetNodeJsonData(TNode node) const {
     struct Pending {
         TNode nextChild;
@@ -523,16 +484,16 @@ void TfrmJsonEditor::SetTreeFromText(std::string_view text) {
 bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropAfterParse,
                                        std::string* failure, bool keepPlace, bool inTextView) {
     Log("SetTreeFromText start, length = ", std::to_string(text.size()));
-    jsonData.reset();
-    // Into an empty tree the nodes are made as the text is read: no value tree in between.
+    // The nodes are made as the text is read, beside the old ones if there are any; those
+    // go once the text has parsed.
     const bool direct = tree.TotalCount() == 0;
+    const TNode oldLast = tree.LastChild(tree.RootNode());
     const bool textViewWasStale = m_document.TextViewStale();
     std::string message;
     std::int64_t faultLine = 0;
     std::int64_t faultPos = 0;
     bool parsed = false;
     TTextAfterValue after;
-    std::optional<TJsonTextStyle> newStyle; // the style of a text read over a tree
     try {
         TParseProgress progress;
         if (m_loadProgress != nullptr || dropAfterParse != nullptr) {
@@ -542,18 +503,12 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
                     ReleaseTextPrefix(*dropAfterParse, read);
                 }
                 if (m_loadProgress != nullptr) {
-                    reportLoad(direct ? kTextToNodesPhase : kParsePhase, read, text.size());
+                    reportLoad(kTextToNodesPhase, read, text.size());
                 }
             };
         }
-        if (direct) {
-            parsed = readNodesFromText(text, progress, after);
-        } else {
-            const TJsonLayoutSample layout = SampleJsonLayout(text);
-            jsonData = ParseJson(text, progress, &after);
-            parsed = jsonData != nullptr;
-            newStyle = FileTextStyle(layout, after.escapesSeen);
-        }
+        parsed = direct ? readNodesFromText(text, progress, after)
+                        : m_document.ReadNodes(text, progress, after);
     } catch (const EParserError& e) {
         message = e.what();
         faultLine = e.Line();
@@ -567,7 +522,7 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         if (dropAfterParse != nullptr) {
             std::string().swap(*dropAfterParse); // its bytes are not needed any more
         }
-        try {
+        {
             UpdateBracket bracket(tree);
             std::optional<TTreePlace> place;
             if (!direct) {
@@ -576,16 +531,17 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
                 }
                 // Inside a step (the Text page's edit, Paste as root) the old tree is kept
                 // for undo; a load starts a new history.
+                const TNode oldFirst = tree.GetFirst();
                 if (m_document.InStep()) {
-                    m_document.RemoveAll();
+                    m_document.Remove(oldFirst, oldLast);
                 } else {
-                    m_document.ClearHistory(true);
-                    tree.Clear();
+                    m_document.ClearHistory();
+                    for (TNode n = oldFirst, next = kNoNode; n != kNoNode; n = next) {
+                        next = n == oldLast ? kNoNode : tree.NextSibling(n);
+                        tree.DeleteNode(n);
+                    }
                     m_document.SetModified(); // a load clears this again
                 }
-                m_loadNodes = CountValues(*jsonData);
-                tree.Reserve(m_loadNodes);
-                addRootConsuming(std::move(jsonData));
             }
             if (m_document.InStep() && tree.GetFirst() != kNoNode) {
                 m_document.Inserted(tree.GetFirst(), tree.LastChild(tree.RootNode()));
@@ -604,16 +560,9 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
                 tree.SetSelected(tree.GetFirst(), true);
                 tree.SetFocusedNode(tree.GetFirst());
             }
-        } catch (...) {
-            jsonData.reset();
-            throw;
-        }
-        if (newStyle) {
-            m_document.SetTextStyle(std::move(newStyle));
         }
         m_document.SetTreeStale(false);
         m_document.SetTextEdited(false);
-        jsonData.reset();
         m_heldText.reset(); // the tree holds the document now
         m_textViewHasRest = false;
         m_textAfterValueLine.reset();
@@ -771,9 +720,8 @@ int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text)
 }
 
 void TfrmJsonEditor::reportLoad(LoadPhase phase, std::uint64_t done, std::uint64_t total) {
-    // Reading the file is quick beside parsing it and making the nodes.
-    static constexpr std::uint64_t kPhaseSpan[][2] = {
-        {0, 100}, {100, 550}, {550, 1000}, {100, 1000}};
+    // Reading the file is quick beside making the nodes as the text is read.
+    static constexpr std::uint64_t kPhaseSpan[][2] = {{0, 100}, {100, 1000}};
     const auto [start, end] = kPhaseSpan[static_cast<std::size_t>(phase)];
     const std::uint64_t span = end - start;
     const std::uint64_t part = total == 0 ? span : span * std::min(done, total) / total;

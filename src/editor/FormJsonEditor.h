@@ -360,8 +360,6 @@ public:
     TNode pendingChildDeletionNode = kNoNode;
 
 private:
-    /// Value tree parsed by SetTreeFromText; exists only while it runs.
-    std::unique_ptr<TJSONData> jsonData;
     /// The step of the type change that armed the deferred child deletion.
     std::uint64_t m_pendingDeletionStep = 0;
     bool m_textViewTooLarge = false;
@@ -388,9 +386,8 @@ private:
     [[nodiscard]] TJsonTextStyle writeStyle(std::optional<bool> formatted = {}) const;
     /// The whole tree's text in the style, final line end included; empty without nodes.
     [[nodiscard]] std::string treeText() const;
-    /// The file's read, then either the parse and the nodes made from the value tree, or
-    /// the nodes made as the text is read.
-    enum LoadPhase { kReadPhase, kParsePhase, kNodesPhase, kTextToNodesPhase };
+    /// The file's read, then the nodes made as the text is read.
+    enum LoadPhase { kReadPhase, kTextToNodesPhase };
     /// Reports `done` of `total` of a phase to m_loadProgress, as a share of the whole load.
     void reportLoad(LoadPhase phase, std::uint64_t done, std::uint64_t total);
     /// False when the file is larger than the memory available for it and the user
@@ -473,7 +470,6 @@ private:
     void showTextViewPlace(std::int64_t line, std::int64_t pos);
     [[nodiscard]] TNode nodeFromJsonValue(TNode parent, std::string_view name,
                                           const TJSONData& value);
-    void addRootConsuming(std::unique_ptr<TJSONData> value);
     /// Counts a node a command made towards its progress display, if it has one.
     void countNodeMade() {
         if (m_nodeProgress && ++m_nodesMade % kNodesPerReport == 0) {
@@ -492,8 +488,6 @@ private:
     std::unique_ptr<IProgress> m_nodeProgress;
     std::uint64_t m_nodesMade = 0;
     std::uint64_t m_nodesToMake = 0;
-    /// The number of values that load's nodes are made from.
-    std::size_t m_loadNodes = 0;
     /// See HoldsUnparsedText.
     std::optional<std::string> m_heldText;
     /// The line where the text the tree was made from goes on after its first value.

@@ -69,18 +69,9 @@ void JsonDocument::MarkUnmodified() {
 bool JsonDocument::ReadNodes(std::string_view text, const TParseProgress& progress,
                              TTextAfterValue& after) {
     UpdateBracket bracket(m_tree);
-    try {
-        // Room for the nodes the text's first mebibyte promises, and some, so that the
-        // arena does not move while it grows (moving it would hold two copies at once);
-        // pages never used cost nothing. No text has more values than half its bytes.
-        const JsonCensus census = ScaleJsonCensus(
-            CountJsonValues(text.substr(0, kCensusSampleBytes), kInlineTextBytes), text.size());
-        const std::uint64_t room = census.values + census.values / 8 + 16;
-        m_tree.Reserve(static_cast<std::size_t>(
-            std::min<std::uint64_t>({room, text.size() / 2 + 1, std::uint64_t{1} << 31})));
-    } catch (const std::bad_alloc&) {
-        // No room for the whole estimate: the arena grows as needed.
-    } catch (const std::length_error&) {
+    const TNode lastBefore = m_tree.LastChild(m_tree.RootNode());
+    if (lastBefore == kNoNode) {
+        reserveFor(text);
     }
     // Learnt before the read, which may give the bytes it has read back.
     const TJsonLayoutSample layout = SampleJsonLayout(text);
@@ -93,10 +84,26 @@ bool JsonDocument::ReadNodes(std::string_view text, const TParseProgress& progre
         return read;
     } catch (...) {
         // A refused text changes nothing: the nodes made so far go.
-        while (m_tree.GetFirst() != kNoNode) {
-            m_tree.DeleteNode(m_tree.GetFirst());
+        while (m_tree.LastChild(m_tree.RootNode()) != lastBefore) {
+            m_tree.DeleteNode(m_tree.LastChild(m_tree.RootNode()));
         }
         throw;
+    }
+}
+
+void JsonDocument::reserveFor(std::string_view text) {
+    try {
+        // Room for the nodes the text's first mebibyte promises, and some, so that the
+        // arena does not move while it grows (moving it would hold two copies at once);
+        // pages never used cost nothing. No text has more values than half its bytes.
+        const JsonCensus census = ScaleJsonCensus(
+            CountJsonValues(text.substr(0, kCensusSampleBytes), kInlineTextBytes), text.size());
+        const std::uint64_t room = census.values + census.values / 8 + 16;
+        m_tree.Reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>({room, text.size() / 2 + 1, std::uint64_t{1} << 31})));
+    } catch (const std::bad_alloc&) {
+        // No room for the whole estimate: the arena grows as needed.
+    } catch (const std::length_error&) {
     }
 }
 

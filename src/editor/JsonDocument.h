@@ -67,9 +67,9 @@ public:
     std::function<void()> onModifiedChange;
 
     // --- content ----------------------------------------------------------------------
-    /// Makes the nodes of `text` in the tree, which has no nodes, as the text is read:
-    /// false when the text holds no value. Throws as ReadJsonEvents, with the nodes made so
-    /// far gone again.
+    /// Makes the nodes of `text` as the text is read, after the tree's top nodes: false
+    /// when the text holds no value. Throws as ReadJsonEvents, with the nodes made so far
+    /// gone again. A text read takes the place of TextStyle().
     bool ReadNodes(std::string_view text, const TParseProgress& progress, TTextAfterValue& after);
     /// The style of the text the tree was last made from as a whole (the file's, or the
     /// Text page's), for a save that keeps it; none before any such text.
@@ -142,6 +142,9 @@ public:
     [[nodiscard]] std::size_t StepCount() const noexcept { return m_steps.size(); }
 
 private:
+    /// Reserves the arena for the nodes `text` is estimated to make.
+    void reserveFor(std::string_view text);
+
     enum class ActionKind : std::uint8_t { Data, Insert, Remove };
     struct Action {
         ActionKind kind;

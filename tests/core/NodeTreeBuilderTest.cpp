@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Opening a text into an empty document makes the nodes as the text is read; into a
-// document with nodes it goes through a value tree. Both must give the same nodes, and
-// refuse the same texts with the same message.
+// A text is made into nodes as it is read, into an empty document or beside the nodes of
+// one it replaces. Both must give the same nodes, and refuse the same texts with the same
+// message.
 #include "editor/NodeTreeBuilder.h"
 
 #include <bit>
@@ -18,15 +18,13 @@
 namespace qn::test {
 namespace {
 
-/// Every node with every field of its record, in document order; a number's source text
-/// only with `numberTexts` (the value tree path keeps none).
-std::string RecordDump(const TTreeControl& tree, bool numberTexts = false) {
+/// Every node with every field of its record, in document order.
+std::string RecordDump(const TTreeControl& tree) {
     std::string out;
     for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
         const TTreeData& d = tree.Data(n);
-        const std::string text = d.numberText && !numberTexts ? "" : d.stringValue.str();
         out += std::to_string(tree.Level(n)) + " '" + d.name.str() + "' " +
-               std::to_string(static_cast<int>(d.jsonType)) + " s'" + text + "' i" +
+               std::to_string(static_cast<int>(d.jsonType)) + " s'" + d.stringValue.str() + "' i" +
                std::to_string(d.intValue) + " f" +
                std::to_string(std::bit_cast<std::uint64_t>(d.floatValue)) +
                (d.isFloat ? " float" : "") + (d.isQWord ? " qword" : "") + "\n";
@@ -55,12 +53,12 @@ std::string Objectful(int members, bool repeatLast) {
 
 class TextToNodes : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(TextToNodes, MakesTheNodesAndMessagesOfTheValueTreePath) {
+TEST_P(TextToNodes, OverADocumentMakesTheNodesAndMessagesOfAnEmptyOne) {
     const std::string& text = GetParam();
     Document direct;
     direct.editor.SetTreeFromText(text);
     Document viaValues;
-    viaValues.editor.SetTreeFromText("0"); // a document with a node takes the value tree path
+    viaValues.editor.SetTreeFromText("0"); // a document with a node
     viaValues.editor.SetTreeFromText(text);
     EXPECT_EQ(direct.message(), viaValues.message());
     if (viaValues.message().empty()) {
