@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -50,6 +51,7 @@
 #include "platform/FileBytes.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
+#include "json/JsonWriter.h"
 
 extern char** environ;
 
@@ -156,6 +158,7 @@ public:
 
     qn::TfrmJsonEditor& view() { return *m_view; }
     qn::RecordingEditorPorts& ports() { return m_ports; }
+    qn::TAppSettings& settings() { return m_settings; }
     /// Seconds LoadFile took.
     [[nodiscard]] double load() const { return m_load; }
     /// Resident bytes the view holds: the growth since before it was made.
@@ -253,6 +256,12 @@ std::string savedCopyPath(const std::string& path) {
 void editAndSave(OpenDocument& doc, const std::string& path) {
     qn::TfrmJsonEditor& view = doc.view();
     const qn::TNode node = middleStringNode(view.tree);
+    // In the file's own style the saved text differs from the file by the edit alone.
+    const qn::TJsonTextStyle& style = *view.Document().TextStyle();
+    std::string oldText;
+    std::string newText;
+    qn::AppendEscapedJsonString(view.tree.Data(node).stringValue.view(), oldText, style);
+    qn::AppendEscapedJsonString(kEditedValue, newText, style);
     view.tree.SetText(node, qn::kValueColumn, kEditedValue);
     if (!view.GetModified() || view.tree.Data(node).stringValue.view() != kEditedValue) {
         throw std::runtime_error("the edit did not change the value");
@@ -275,6 +284,44 @@ void editAndSave(OpenDocument& doc, const std::string& path) {
     printValue("save_matches",
                saved.bytes() == written.bytes() && saved.hash() == written.hash() ? 1 : 0);
     printValue("save_has_edit", saved.found() ? 1 : 0);
+    const double fileBytes = double(std::filesystem::file_size(path));
+    printValue("saved_by_the_edit_only",
+               double(saved.bytes()) - fileBytes == double(newText.size()) - double(oldText.size())
+                   ? 1
+                   : 0);
+
+    // The same save with the program's own writer, as "formatted" or "compact" writes it.
+    doc.settings().json.keepFileStyle = false;
+    doc.settings().json.generateFormatted = style.multiLine;
+    printValue("save_program", timed([&] {
+                   qn::ReplaceFileContent(copy, [&view](const qn::TContentSink& sink) {
+                       view.WriteJsonText(sink, nullptr);
+                   });
+               }));
+    std::remove(copy.c_str());
+    doc.settings().json.keepFileStyle = true;
+}
+
+/// How many numbers keep their source text, and how many of those texts are too long to
+/// sit in the node and take pool memory.
+void countNumberTexts(OpenDocument& doc) {
+    const qn::TTreeControl& tree = doc.view().tree;
+    double numbers = 0;
+    double kept = 0;
+    double pooled = 0;
+    for (qn::TNode n = tree.GetFirst(); n != qn::kNoNode; n = tree.GetNext(n)) {
+        const qn::TTreeData& data = tree.Data(n);
+        if (data.jsonType == qn::JsonType::Number) {
+            ++numbers;
+            if (data.numberText) {
+                ++kept;
+                pooled += data.stringValue.size() > qn::kInlineTextBytes ? 1 : 0;
+            }
+        }
+    }
+    printValue("numbers", numbers);
+    printValue("number_texts", kept);
+    printValue("number_texts_pooled", pooled);
 }
 
 void expandAllFilterStatistics(OpenDocument& doc) {
@@ -347,6 +394,7 @@ void findAcross(OpenDocument& doc) {
     printValue("load", doc.load());
     printValue("tree_resident", doc.treeResident());
     printValue("rss_open", statusBytes("VmRSS"));
+    countNumberTexts(doc);
     editAndSave(doc, path);
     findAcross(doc); // before the filter hides nodes
     expandAllFilterStatistics(doc);
@@ -713,6 +761,24 @@ void printSave(const std::vector<DocumentResult>& docs) {
     std::printf("\n");
 }
 
+void printFileStyle(const std::vector<DocumentResult>& docs) {
+    std::printf("## The file's own style (the same processes)\n\n");
+    std::printf("| document | save as in the file s | save with the program's writer s | "
+                "saved text = file but the edit | numbers | kept texts | of them in the pool "
+                "|\n");
+    std::printf("|---|--:|--:|---|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        const Samples& a = d.afterOpen;
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                    secondsWithRange(a, "save").c_str(),
+                    secondsWithRange(a, "save_program").c_str(),
+                    lowest(a, "saved_by_the_edit_only") == 1 ? "yes" : "**no**",
+                    fixed(med(a, "numbers"), 0).c_str(), fixed(med(a, "number_texts"), 0).c_str(),
+                    fixed(med(a, "number_texts_pooled"), 0).c_str());
+    }
+    std::printf("\n");
+}
+
 void printCommands(const std::vector<DocumentResult>& docs) {
     std::printf("## Closing, expanding, filtering, statistics (same processes)\n\n");
     std::printf("| document | FormClose + destroy ms | of it FormClose | expand all s | rows "
@@ -871,6 +937,7 @@ int runParent(int argc, char** argv) {
     if (!g_undoOnly) {
         printOpening(docs);
         printSave(docs);
+        printFileStyle(docs);
         printCommands(docs);
         printFind(docs);
         printGoals(docs);

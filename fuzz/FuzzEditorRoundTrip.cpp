@@ -8,6 +8,8 @@
 //    fails with the same EJSON message), and whose node counter holds the number of values.
 //    It shows no message, unless the text goes on after its first value: then one notice
 //    names the line where the reader says the rest begins.
+// 3. Written in the style the text was read with (its layout, escapes and number texts, as a
+//    save of a file writes it), the tree's text reads back as the same value.
 // Each input is loaded into a view with an empty tree, then again into the same view once
 // it holds a small document of its own, so that both a first load and a replacement, and
 // a refused text over an existing tree, are covered.
@@ -138,6 +140,7 @@ Expected expectedFor(std::string_view text) {
 }
 
 Outcome editorText(qn::TfrmJsonEditor& editor, qn::TAppSettings& settings, bool formatted) {
+    settings.json.keepFileStyle = false;
     settings.json.generateFormatted = formatted;
     return outcomeOf([&] { return editor.GetNodeJsonText(editor.tree.GetFirst()); });
 }
@@ -209,6 +212,24 @@ void checkLoaded(const Expected& expected, qn::RecordingEditorPorts& ports,
     if (expected.formatted) {
         checkEqual("formatted text", expected.formatted->Describe(),
                    editorText(editor, settings, true).Describe());
+    }
+    const qn::TJsonTextStyle& style = *editor.Document().TextStyle();
+    const std::size_t indentBytes = expected.size.indentBytes * style.indent.size();
+    if (!expected.compact.failed && indentBytes <= kMaxFormattedIndentBytes) {
+        settings.json.keepFileStyle = true;
+        editor.SetFileName("fuzz.json", true);
+        editor.Document().SetTextViewStale(true);
+        const std::string styled = editor.GetJsonText();
+        editor.Document().SetTextViewStale(false);
+        std::string reread;
+        try {
+            if (const auto value = qn::ParseJson(styled)) {
+                qn::WriteCompact(*value, reread);
+            }
+        } catch (const qn::EParserError& e) {
+            reread = e.what();
+        }
+        checkEqual("the text in the file's style, read back", expected.compact.text, reread);
     }
 }
 

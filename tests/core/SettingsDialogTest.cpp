@@ -229,6 +229,30 @@ TEST(SettingsDialog, FillThenStoreLeavesTheSettingsAsTheyWere) {
     EXPECT_EQ(Dump(odd), before);
 }
 
+// "Output format": formatted and compact name the layout; "as in the file" keeps the
+// layout of new documents as it was.
+TEST(SettingsDialog, OutputFormatChoices) {
+    struct Case {
+        bool formattedBefore;
+        int choice;
+        bool keepFileStyle;
+        bool formatted;
+    };
+    const Case cases[] = {{true, 0, false, true},  {true, 1, false, false}, {false, 0, false, true},
+                          {false, 2, true, false}, {true, 2, true, true},   {true, -1, true, true}};
+    for (const Case& c : cases) {
+        TAppSettings settings;
+        settings.json.generateFormatted = c.formattedBefore;
+        TSettingsDialogControls controls;
+        FillSettingsDialog(settings, controls);
+        EXPECT_EQ(controls.cbJsonOutputFormat, 2) << "the default";
+        controls.cbJsonOutputFormat = c.choice;
+        StoreSettingsDialog(controls, settings);
+        EXPECT_EQ(settings.json.keepFileStyle, c.keepFileStyle) << c.choice;
+        EXPECT_EQ(settings.json.generateFormatted, c.formatted) << c.choice;
+    }
+}
+
 TEST(SettingsDialog, StoreLeavesTheWindowAndRecentFilesAlone) {
     TAppSettings settings;
     settings.frmMain.x = 300;
