@@ -249,30 +249,38 @@ TJsonTextSize TfrmJsonEditor::EstimateJsonTextSize() const {
     if (root == kNoNode) {
         return size;
     }
+    // The multi-line layout a save writes: the document's own, else the program's.
+    const TJsonTextStyle own = writeStyle();
+    const TJsonTextStyle& lines = own.multiLine ? own : ProgramTextStyle(true);
+    const std::uint64_t lineEnd = lines.lineEnd.size();
+    const std::uint64_t indent = lines.indent.size();
+    const std::uint64_t colonBlanks = lines.colon.size() - 1;
+    const std::uint64_t commaBlanks = lines.comma.size() - 1;
     // Whether each open container is an object, outermost first.
     std::vector<bool> objects;
-    std::uint64_t layout = 0; // the formatted layout's line breaks, indentation and blanks
+    std::uint64_t layout = 0; // the multi-line layout's line breaks, indentation and blanks
     TNode current = root;
     bool first = true;
     for (;;) {
         const TTreeData& data = tree.Data(current);
         const auto depth = static_cast<std::uint64_t>(objects.size());
         if (depth > 0) {
-            layout += 1 + depth;           // the line break and the indentation before the value
-            size.compact += first ? 0 : 1; // the comma
+            layout += lineEnd + depth * indent; // the line break and indentation before it
+            size.compact += first ? 0 : 1;      // the comma
+            layout += first ? 0 : commaBlanks;
             if (objects.back()) {
                 size.compact += data.name.view().size() + 3; // quotes and colon
-                ++layout;                                    // the blank after the colon
+                layout += colonBlanks;
             }
         }
         const bool container =
             data.jsonType == JsonType::Object || data.jsonType == JsonType::Array;
         size.compact += scalarSize(data);
         // Children of a scalar (waiting for the deferred deletion) are never written.
-        if (container) {
-            layout += 1 + depth; // the closing bracket's line, even in an empty one
-        }
         const TNode firstChild = container ? tree.FirstChild(current) : kNoNode;
+        if (container && (firstChild != kNoNode || !lines.emptyOnOneLine)) {
+            layout += lineEnd + depth * indent; // the closing bracket's line
+        }
         if (firstChild != kNoNode) {
             objects.push_back(data.jsonType == JsonType::Object);
             current = firstChild;

@@ -36,11 +36,12 @@ public:
         while (m_pos < m_text.size()) {
             const char c = m_text[m_pos];
             if (isBlank(c)) {
-                lineBreakInside = lineBreakInside || (c == '\n' && m_pos > m_firstToken);
+                // Only inside a container: JSON Lines records are values on lines of
+                // their own, each on one line.
+                lineBreakInside = lineBreakInside || (c == '\n' && depth > 0);
                 ++m_pos;
                 continue;
             }
-            m_firstToken = std::min(m_firstToken, m_pos);
             switch (c) {
             case '"':
                 skipString();
@@ -83,7 +84,7 @@ public:
     std::optional<std::string> commaInLine;
     std::optional<std::string> indent;
     std::optional<bool> emptyOnOneLine;
-    bool lineBreakInside = false; // a line break between two tokens of the value
+    bool lineBreakInside = false; // a line break between two tokens inside a container
     bool rawSlash = false;
     bool rawNonAscii = false;
 
@@ -154,7 +155,6 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
-    std::size_t m_firstToken = std::string_view::npos;
 };
 
 } // namespace

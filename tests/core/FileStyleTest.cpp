@@ -138,23 +138,21 @@ TEST(JsonStyle, DetectsTheLayoutAndEscapesOfATable) {
     compact.escapeSlash = true;
     TJsonTextStyle mixed = compact;
     mixed.escapeSlash = false; // a raw "/" beside the escaped one
+    TJsonTextStyle brokenEmpty = crlf;
+    brokenEmpty.emptyOnOneLine = false;
+    const TJsonTextStyle& plain = mixed;
+    TJsonTextStyle lines = plain; // JSON Lines: records on one line each
+    lines.colon = ": ";
+    lines.comma = ", ";
+    lines.finalLineEnd = true;
     const Case cases[] = {
         {"{\n  \"a\": 1\n}", 0, twoSpaces},
         {"{\n  \"a\": \"\\u00e9\", \n  \"b\": []\n}", kSawUnicodeEscape | kSawLowerHex, python},
-        {"{\r\n  \"a\": [\r\n  ]\r\n}\r\n\r\n", 0,
-         [&] {
-             TJsonTextStyle s = crlf;
-             s.emptyOnOneLine = false;
-             return s;
-         }()},
+        {"{\r\n  \"a\": [\r\n  ]\r\n}\r\n\r\n", 0, brokenEmpty},
         {R"({"a":"\/"})", kSawEscapedSlash, compact},
         {R"({"a":"\/","b":"/"})", kSawEscapedSlash, mixed},
-        {"  [1]  ", 0,
-         [&] {
-             TJsonTextStyle s = compact;
-             s.escapeSlash = false;
-             return s;
-         }()},
+        {"  [1]  ", 0, plain},
+        {"{\"a\": 1, \"b\": []}\n{\"c\": 2}\n", 0, lines},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DetectJsonTextStyle(c.text, c.escapes), c.expected) << c.text;
