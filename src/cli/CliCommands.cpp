@@ -33,13 +33,16 @@ constexpr std::string_view kUsage =
     "       quillnode-cli --help | --version\n"
     "\n"
     "Reads a JSON file the way the Quillnode editor opens it; a FILE of - reads standard\n"
-    "input. Options may come before or after the operands.\n"
+    "input. Options may come before or after the operands. A FILE named *.jsonl or\n"
+    "*.ndjson, or one whose values each start on a new line, is read as JSON Lines: its\n"
+    "records are the items of the top node, paths $[0], $[1] ...\n"
     "\n"
     "Commands:\n"
     "  check FILE                  parse FILE; print the reader's message if it is not JSON\n"
-    "  format [--compact] [--output OUT] FILE\n"
+    "  format [--compact | --lines] [--output OUT] FILE\n"
     "                              print the JSON text the editor saves for FILE after a\n"
-    "                              tree edit: TAB-indented, or without white space\n"
+    "                              tree edit: TAB-indented, or without white space; JSON\n"
+    "                              Lines as one compact record per line\n"
     "  paths [--path-format N] FILE\n"
     "                              print every node, in document order: its path, a TAB,\n"
     "                              its type, a TAB and its value\n"
@@ -60,6 +63,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Options:\n"
     "  --compact                   (format, get) no white space in the JSON text\n"
+    "  --lines                     (format) write JSON Lines: the items of a top-level\n"
+    "                              array (or the records of JSON Lines) one per line,\n"
+    "                              any other value as one line\n"
     "  --output OUT, -o OUT        (format) write the text to the file OUT instead of\n"
     "                              standard output, replacing it safely as the editor\n"
     "                              saves (OUT may be FILE itself); - is standard output\n"
@@ -119,6 +125,7 @@ struct CommandSyntax {
     std::string_view operandsText = "exactly one FILE";
     std::size_t operandCount = 1;
     bool compact = false;       // --compact
+    bool lines = false;         // --lines
     bool output = false;        // --output FILE, or -o FILE
     bool pathFormat = false;    // --path-format N, or its alias --format N
     bool filterOptions = false; // --case-sensitive, --whole-text, --search-for N, --types LIST
@@ -127,6 +134,7 @@ struct CommandSyntax {
 /// The command line of one command: its options and its operands (the last is FILE).
 struct CommandLine {
     bool compact = false;
+    bool lines = false;
     std::string output; // empty: standard output
     int pathFormat = 0;
     TFilterControls filter;
@@ -184,6 +192,8 @@ std::optional<int> parseCommandLine(const CommandSyntax& syntax,
             optionsEnded = true;
         } else if (syntax.compact && arg == "--compact") {
             line.compact = true;
+        } else if (syntax.lines && arg == "--lines") {
+            line.lines = true;
         } else if (syntax.output && (arg == "--output" || arg == "-o")) {
             const std::string_view file = value();
             if (file.empty()) {
@@ -231,6 +241,7 @@ std::optional<int> parseCommandLine(const CommandSyntax& syntax,
 class CliDocument {
 public:
     const TTreeControl& tree() const { return m_document.Tree(); }
+    const JsonDocument& document() const { return m_document; }
     const std::string& fileName() const { return m_document.FileName(); }
 
     /// Reads `path` as the editor opens a file, or for "-" the text of standard input. A
@@ -242,7 +253,7 @@ public:
                 err << "Failed to read standard input\n";
                 return exitCode(CliExit::ReadFailed);
             }
-        } else if (!ReadFileBytes(path, text)) {
+        } else if (!ReadFileBytes(path, text) && !IsEmptyJsonLinesFile(path)) {
             std::error_code error;
             err << ReadFailureText(path, !std::filesystem::exists(path, error) && !error) << '\n';
             return exitCode(CliExit::ReadFailed);
@@ -324,17 +335,30 @@ int runCheck(std::span<const std::string_view> args, std::ostream& err) {
 int runFormat(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
     CliDocument document;
-    if (const int code = openDocument({.name = "format", .compact = true, .output = true}, args,
-                                      line, document, err);
+    if (const int code =
+            openDocument({.name = "format", .compact = true, .lines = true, .output = true}, args,
+                         line, document, err);
         code != 0) {
         return code;
     }
+    if (line.compact && line.lines) {
+        return usageError(err, "format takes --compact or --lines, not both");
+    }
     const TTreeControl& tree = document.tree();
+    const TNode top = tree.GetFirst();
+    const bool lines = line.lines || document.document().JsonLines();
     // Written as it is generated: a huge document's text never stands whole in memory.
     const auto produce = [&](const TContentSink& sink) {
         std::string buffer;
-        JsonTextStream stream(!line.compact, buffer, sink);
-        WriteNodeJsonText(tree, tree.GetFirst(), stream, line.pathFormat);
+        JsonTextStream stream(!line.compact && !lines, buffer, sink);
+        if (!lines) {
+            WriteNodeJsonText(tree, top, stream, line.pathFormat);
+        } else if (tree.Data(top).jsonType == JsonType::Array) {
+            WriteJsonLines(tree, top, stream, buffer, line.pathFormat);
+        } else {
+            WriteNodeJsonText(tree, top, stream, line.pathFormat);
+            buffer += kJsonLinesLineEnd; // one record
+        }
         stream.Finish();
     };
     if (line.output.empty()) {

@@ -103,6 +103,15 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
     }
 }
 
+void WriteJsonLines(const TTreeControl& tree, TNode linesNode, JsonTextStream& stream,
+                    std::string& out, int pathFormat, std::string_view lineEnd) {
+    for (TNode record = tree.FirstChild(linesNode); record != kNoNode;
+         record = tree.NextSibling(record)) {
+        WriteNodeJsonText(tree, record, stream, pathFormat);
+        out += lineEnd; // the stream's next token or Finish hands it on
+    }
+}
+
 std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
     if (node == kNoNode) {
         return {};
@@ -110,6 +119,27 @@ std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
     std::string buffer;
     JsonTextStream stream(m_settings.json.generateFormatted, buffer);
     writeLoggedJsonText(node, stream, m_settings.json.generateFormatted);
+    return buffer;
+}
+
+void TfrmJsonEditor::writeTreeText(JsonTextStream& stream, std::string& out, bool formatted) const {
+    const TNode lines = m_document.LinesNode();
+    if (lines == kNoNode) {
+        writeLoggedJsonText(tree.GetFirst(), stream, formatted);
+        return;
+    }
+    Log(formatted ? "Generating formatted JSON Lines" : "Generating JSON Lines");
+    WriteJsonLines(tree, lines, stream, out, m_settings.json.jsonPathFormat);
+    stream.Finish();
+}
+
+std::string TfrmJsonEditor::documentTreeText() const {
+    if (!m_document.JsonLines()) {
+        return GetNodeJsonText(tree.GetFirst());
+    }
+    std::string buffer;
+    JsonTextStream stream(false, buffer);
+    writeTreeText(stream, buffer, false);
     return buffer;
 }
 
@@ -156,10 +186,12 @@ void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& 
                              how.expectedBytes == 0 ? 0 : std::max(how.expectedBytes, written));
         };
     }
-    const bool formatted = how.formatted.value_or(m_settings.json.generateFormatted);
+    // JSON Lines are compact whatever the layout setting: a record takes one line.
+    const bool formatted =
+        !m_document.JsonLines() && how.formatted.value_or(m_settings.json.generateFormatted);
     std::string buffer;
     JsonTextStream stream(formatted, buffer, std::move(flush));
-    writeLoggedJsonText(root, stream, formatted);
+    writeTreeText(stream, buffer, formatted);
 }
 
 namespace {

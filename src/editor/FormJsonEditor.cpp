@@ -400,7 +400,7 @@ void TfrmJsonEditor::treeGetText(TNode node, int column, std::string& cellText) 
         return;
     }
     case kTypeColumn:
-        cellText = NodeTypeText(data);
+        cellText = node == m_document.LinesNode() ? kLinesTypeText : NodeTypeText(data);
         return;
     case kValueColumn:
         cellText.clear();
@@ -548,7 +548,7 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         if (direct) {
             parsed = readNodesFromText(text, progress, after);
         } else {
-            jsonData = ParseJson(text, progress, &after);
+            jsonData = ParseJsonLines(text, m_document.LinesMode(), progress, after);
             parsed = jsonData != nullptr;
         }
     } catch (const EParserError& e) {
@@ -583,6 +583,7 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
                 m_loadNodes = CountValues(*jsonData);
                 tree.Reserve(m_loadNodes);
                 addRootConsuming(std::move(jsonData));
+                m_document.SetJsonLines(after.jsonLines);
             }
             if (m_document.InStep() && tree.GetFirst() != kNoNode) {
                 m_document.Inserted(tree.GetFirst(), tree.LastChild(tree.RootNode()));
@@ -712,7 +713,7 @@ std::string TfrmJsonEditor::GetJsonText() const {
         return *m_heldText;
     }
     if (m_document.TextViewStale() || m_textViewTooLarge) {
-        return GetNodeJsonText(tree.GetFirst());
+        return documentTreeText();
     }
     return textViewDocument();
 }
@@ -757,7 +758,11 @@ int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text)
     }
     TFileStamp stamp;
     if (!ReadFileBytes(path, text, progress, &stamp)) {
-        return -1;
+        if (!IsEmptyJsonLinesFile(path)) {
+            return -1;
+        }
+        text.clear();
+        stamp = FileStampOf(path).value_or(TFileStamp{});
     }
     m_fileStamp = stamp;
     m_document.MarkUnmodified();
@@ -879,7 +884,8 @@ void TfrmJsonEditor::btnFormatLongLinesClick() {
         }
         std::string formatted;
         JsonTextStream stream(true, formatted);
-        writeLoggedJsonText(tree.GetFirst(), stream, true);
+        // JSON Lines stay JSON Lines: each record formatted, starting a line of its own.
+        writeTreeText(stream, formatted, true);
         if (formatted.size() > kTextViewMaxLength) {
             showInformation("Format the text",
                             "Formatted, the text would be " + std::to_string(formatted.size()) +

@@ -44,6 +44,11 @@ inline constexpr std::string_view kTextViewTooLargeText =
 /// Caption of the notice that a text goes on after its first JSON value.
 inline constexpr std::string_view kTextAfterValueCaption = "Text after the JSON value";
 
+/// The type column's text of a JSON Lines document's top-level node, which holds the records.
+inline constexpr std::string_view kLinesTypeText = "lines";
+/// What the title and the tab add to the name of a JSON Lines document.
+inline constexpr std::string_view kJsonLinesCaptionTail = " (JSON Lines)";
+
 /// The tree's columns.
 inline constexpr int kNameColumn = 0;
 inline constexpr int kTypeColumn = 1;
@@ -378,6 +383,12 @@ public:
 
 private:
     void writeLoggedJsonText(TNode node, JsonTextStream& stream, bool formatted) const;
+    /// The whole tree's text into `stream`, whose buffer is `out`: the root's, or the
+    /// records of JSON Lines one after another, each ending its line.
+    void writeTreeText(JsonTextStream& stream, std::string& out, bool formatted) const;
+    /// The tree's text as the Text page shows it (GetNodeJsonText of the root, or the
+    /// JSON Lines text).
+    [[nodiscard]] std::string documentTreeText() const;
     /// The file's read, then either the parse and the nodes made from the value tree, or
     /// the nodes made as the text is read.
     enum LoadPhase { kReadPhase, kParsePhase, kNodesPhase, kTextToNodesPhase };

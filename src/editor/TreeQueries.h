@@ -50,6 +50,16 @@ struct TJsonEditorFilter {
 void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& stream,
                        int pathFormat);
 
+/// What ends every record of a JSON Lines text.
+inline constexpr std::string_view kJsonLinesLineEnd = "\n";
+
+/// Writes the records under `linesNode` (a JSON Lines document's top-level node) to
+/// `stream`, each as WriteNodeJsonText writes it and followed by `lineEnd`: a compact
+/// stream gives one record per line, and no records no text. `out` is the buffer `stream`
+/// writes into; the line ends go there between tokens. Throws as WriteNodeJsonText.
+void WriteJsonLines(const TTreeControl& tree, TNode linesNode, JsonTextStream& stream,
+                    std::string& out, int pathFormat, std::string_view lineEnd = kJsonLinesLineEnd);
+
 /// The statistics report of `node`'s subtree in the document named `fileName`, its path in
 /// the notation `pathFormat` names.
 [[nodiscard]] std::string NodeStatisticsText(const TTreeControl& tree, TNode node,
