@@ -360,6 +360,7 @@ void TfrmMain::OpenFile(const std::string& fileName) {
         m_settings.mruJson.AddRecent(fileName);
         m_lastFolder = folderPart(fileName);
         activate(tab);
+        UpdateTabCaption(tab); // the file's text may have made it JSON Lines
     });
 }
 
