@@ -567,7 +567,7 @@ struct DocumentResult {
 const char* const kModes[] = {"--simdjson", "--rapidjson", "--open", "--after-open", "--undo"};
 /// Only the undo children run (`--undo-only`).
 bool g_undoOnly = false;
-/// Only the opening and the work after it (`--lines`).
+/// Only the opening and the work after it, the documents in turns (`--lines`).
 bool g_linesOnly = false;
 
 DocumentResult benchDocument(const std::string& path, int samples) {
@@ -580,10 +580,6 @@ DocumentResult benchDocument(const std::string& path, int samples) {
             // The programs take turns, so that a change in the machine's load falls on all.
             for (std::size_t m = g_undoOnly ? std::size(kModes) - 1 : 0; m < std::size(kModes);
                  ++m) {
-                if (g_linesOnly && std::string_view(kModes[m]) != "--open" &&
-                    std::string_view(kModes[m]) != "--after-open") {
-                    continue;
-                }
                 std::fprintf(stderr, "%s: sample %d of %d, %s\n", r.name.c_str(), s + 1, samples,
                              kModes[m]);
                 for (const auto& [key, value] : runChild(kModes[m], path)) {
@@ -595,6 +591,37 @@ DocumentResult benchDocument(const std::string& path, int samples) {
         r.error = e.what();
     }
     return r;
+}
+
+/// `--lines`: the opening and the work after it of every document, the documents taking
+/// turns within each sample, so that a change in the machine's load falls on all of them.
+std::vector<DocumentResult> benchInTurns(const std::vector<std::string>& paths, int samples) {
+    std::vector<DocumentResult> docs(paths.size());
+    for (std::size_t d = 0; d < paths.size(); ++d) {
+        docs[d].name = baseName(paths[d]);
+        docs[d].size = warmPageCache(paths[d]);
+    }
+    for (int s = 0; s < samples; ++s) {
+        for (const std::string mode : {"--open", "--after-open"}) {
+            for (std::size_t d = 0; d < paths.size(); ++d) {
+                DocumentResult& r = docs[d];
+                if (!r.error.empty()) {
+                    continue;
+                }
+                std::fprintf(stderr, "%s: sample %d of %d, %s\n", r.name.c_str(), s + 1, samples,
+                             mode.c_str());
+                try {
+                    Samples& into = mode == "--open" ? r.open : r.afterOpen;
+                    for (const auto& [key, value] : runChild(mode, paths[d])) {
+                        into[key].push_back(value);
+                    }
+                } catch (const std::exception& e) {
+                    r.error = e.what();
+                }
+            }
+        }
+    }
+    return docs;
 }
 
 // --- Reporting -----------------------------------------------------------------------------
@@ -895,7 +922,10 @@ int runParent(int argc, char** argv) {
         return 2;
     }
     std::vector<DocumentResult> docs;
-    for (const std::string& path : parsed.files) {
+    if (g_linesOnly) {
+        docs = benchInTurns(parsed.files, parsed.samples);
+    }
+    for (const std::string& path : g_linesOnly ? std::vector<std::string>() : parsed.files) {
         docs.push_back(benchDocument(path, parsed.samples));
     }
     printHeader(parsed.samples);
