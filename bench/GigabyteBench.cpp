@@ -16,6 +16,9 @@
 //                                      statistics, close
 //   gigabyte_bench --undo FILE         LoadFile, then large steps undone and done again
 // With --undo-only the parent runs only the --undo children and prints their table.
+// With --lines (gigabyte_bench --lines [--samples N] ARRAY LINES) it runs only the --open
+// and --after-open children, on the same records as one JSON array and as JSON Lines, and
+// compares their opening.
 
 #include <algorithm>
 #include <chrono>
@@ -612,6 +615,8 @@ struct DocumentResult {
 const char* const kModes[] = {"--simdjson", "--rapidjson", "--open", "--after-open", "--undo"};
 /// Only the undo children run (`--undo-only`).
 bool g_undoOnly = false;
+/// Only the opening and the work after it, the documents in turns (`--lines`).
+bool g_linesOnly = false;
 
 DocumentResult benchDocument(const std::string& path, int samples) {
     DocumentResult r;
@@ -634,6 +639,37 @@ DocumentResult benchDocument(const std::string& path, int samples) {
         r.error = e.what();
     }
     return r;
+}
+
+/// `--lines`: the opening and the work after it of every document, the documents taking
+/// turns within each sample, so that a change in the machine's load falls on all of them.
+std::vector<DocumentResult> benchInTurns(const std::vector<std::string>& paths, int samples) {
+    std::vector<DocumentResult> docs(paths.size());
+    for (std::size_t d = 0; d < paths.size(); ++d) {
+        docs[d].name = baseName(paths[d]);
+        docs[d].size = warmPageCache(paths[d]);
+    }
+    for (int s = 0; s < samples; ++s) {
+        for (const std::string mode : {"--open", "--after-open"}) {
+            for (std::size_t d = 0; d < paths.size(); ++d) {
+                DocumentResult& r = docs[d];
+                if (!r.error.empty()) {
+                    continue;
+                }
+                std::fprintf(stderr, "%s: sample %d of %d, %s\n", r.name.c_str(), s + 1, samples,
+                             mode.c_str());
+                try {
+                    Samples& into = mode == "--open" ? r.open : r.afterOpen;
+                    for (const auto& [key, value] : runChild(mode, paths[d])) {
+                        into[key].push_back(value);
+                    }
+                } catch (const std::exception& e) {
+                    r.error = e.what();
+                }
+            }
+        }
+    }
+    return docs;
 }
 
 // --- Reporting -----------------------------------------------------------------------------
@@ -902,6 +938,25 @@ void printGoals(const std::vector<DocumentResult>& docs) {
     std::printf("\n");
 }
 
+/// The opening of the same records as an array and as JSON Lines (`--lines`).
+void printLinesOpening(const std::vector<DocumentResult>& docs) {
+    std::printf("## The same records as one JSON array and as JSON Lines: opening, fresh "
+                "processes (s)\n\n");
+    std::printf("| document | MB | nodes | start to exit | start to open | of it LoadFile | "
+                "peak MB | / the array's open |\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|\n");
+    const double arrayOpen = docs.empty() ? kMissing : med(docs.front().open, "wall");
+    for (const DocumentResult& d : docs) {
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", d.name.c_str(),
+                    mb(d.size, 0).c_str(), fixed(med(d.open, "nodes"), 0).c_str(),
+                    secondsWithRange(d.open, "wall").c_str(),
+                    secondsWithRange(d.open, "until_done").c_str(),
+                    secondsWithRange(d.open, "load").c_str(), mb(med(d.open, "maxrss"), 0).c_str(),
+                    fixed(med(d.open, "wall") / arrayOpen, 3).c_str());
+    }
+    std::printf("\n");
+}
+
 int runParent(int argc, char** argv) {
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -909,6 +964,8 @@ int runParent(int argc, char** argv) {
             g_referenceHugePages = true;
         } else if (std::string_view(argv[i]) == "--undo-only") {
             g_undoOnly = true;
+        } else if (std::string_view(argv[i]) == "--lines") {
+            g_linesOnly = true;
         } else {
             args.push_back(argv[i]);
         }
@@ -925,15 +982,26 @@ int runParent(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: gigabyte_bench [--samples N] [--reference-huge-pages] "
                      "[--undo-only] FILE...\n"
+                     "       gigabyte_bench --lines [--samples N] ARRAY LINES\n"
                      "       gigabyte_bench --simdjson | --rapidjson | --open | --after-open "
                      "| --find | --undo FILE\n");
         return 2;
     }
     std::vector<DocumentResult> docs;
-    for (const std::string& path : parsed.files) {
+    if (g_linesOnly) {
+        docs = benchInTurns(parsed.files, parsed.samples);
+    }
+    for (const std::string& path : g_linesOnly ? std::vector<std::string>() : parsed.files) {
         docs.push_back(benchDocument(path, parsed.samples));
     }
     printHeader(parsed.samples);
+    if (g_linesOnly) {
+        printLinesOpening(docs);
+        printSave(docs);
+        printCommands(docs);
+        printFind(docs);
+        return printFailures(docs) == 0 ? 0 : 1;
+    }
     if (!g_undoOnly) {
         printOpening(docs);
         printSave(docs);

@@ -110,6 +110,7 @@ struct Expected {
     std::unique_ptr<TJSONData> value;
     std::string message;                  // when there is no value; empty for a text without one
     std::optional<std::int64_t> restLine; // where a text with a value goes on after it
+    bool lines = false;                   // read as JSON Lines: the value is the records' array
     TreeSize size;
     Outcome compact;
     std::optional<Outcome> formatted; // none when too large to check
@@ -119,7 +120,8 @@ Expected expectedFor(std::string_view text) {
     Expected expected;
     qn::TTextAfterValue after;
     try {
-        expected.value = qn::ParseJson(text, {}, &after);
+        // The view's document has no file name: JSON Lines when the values show it.
+        expected.value = qn::ParseJsonLines(text, qn::TJsonLinesMode::Detect, {}, after);
     } catch (const qn::EParserError& e) {
         expected.message = e.what();
     } catch (const qn::EJSON& e) {
@@ -129,6 +131,7 @@ Expected expectedFor(std::string_view text) {
         if (after.offset < text.size()) {
             expected.restLine = after.line;
         }
+        expected.lines = after.jsonLines;
         const TJSONData& value = *expected.value;
         expected.size = treeSize(value);
         expected.compact = outcomeOf([&] { return compactText(value); });
@@ -196,6 +199,9 @@ void checkRestNotice(const Expected& expected, const qn::RecordingEditorPorts& p
 void checkLoaded(const Expected& expected, qn::RecordingEditorPorts& ports,
                  qn::TfrmJsonEditor& editor, qn::TAppSettings& settings, std::size_t shownBefore) {
     checkRestNotice(expected, ports, editor, shownBefore);
+    if (editor.Document().JsonLines() != expected.lines) {
+        fail("the view and the reader disagree on whether the text is JSON Lines");
+    }
     if (static_cast<std::size_t>(editor.tree.TotalCount()) != expected.size.values) {
         std::fprintf(stderr, "fuzz_editor_roundtrip: %d nodes counted for %zu values\n",
                      editor.tree.TotalCount(), expected.size.values);

@@ -35,13 +35,16 @@ constexpr std::string_view kUsage =
     "       quillnode-cli --help | --version\n"
     "\n"
     "Reads a JSON file the way the Quillnode editor opens it; a FILE of - reads standard\n"
-    "input. Options may come before or after the operands.\n"
+    "input. Options may come before or after the operands. A FILE named *.jsonl or\n"
+    "*.ndjson, or one whose values each start on a new line, is read as JSON Lines: its\n"
+    "records are the items of the top node, paths $[0], $[1] ...\n"
     "\n"
     "Commands:\n"
     "  check FILE                  parse FILE; print the reader's message if it is not JSON\n"
-    "  format [--compact] [--output OUT] FILE\n"
+    "  format [--compact | --lines] [--output OUT] FILE\n"
     "                              print the JSON text the editor saves for FILE after a\n"
-    "                              tree edit: TAB-indented, or without white space\n"
+    "                              tree edit: TAB-indented, or without white space; JSON\n"
+    "                              Lines as one compact record per line\n"
     "  paths [--path-format N] FILE\n"
     "                              print every node, in document order: its path, a TAB,\n"
     "                              its type, a TAB and its value\n"
@@ -68,6 +71,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Options:\n"
     "  --compact                   (format, get) no white space in the JSON text\n"
+    "  --lines                     (format) write JSON Lines: the items of a top-level\n"
+    "                              array (or the records of JSON Lines) one per line,\n"
+    "                              any other value as one line\n"
     "  --output OUT, -o OUT        (format, set, delete) write the text to the file OUT\n"
     "                              instead of standard output, replacing it safely as\n"
     "                              the editor saves (OUT may be FILE itself: the file\n"
@@ -129,6 +135,7 @@ struct CommandSyntax {
     std::string_view operandsText = "exactly one FILE";
     std::size_t operandCount = 1;
     bool compact = false;       // --compact
+    bool lines = false;         // --lines
     bool output = false;        // --output FILE, or -o FILE
     bool pathFormat = false;    // --path-format N, or its alias --format N
     bool filterOptions = false; // --case-sensitive, --whole-text, --search-for N, --types LIST
@@ -137,6 +144,7 @@ struct CommandSyntax {
 /// The command line of one command: its options and its operands (the last is FILE).
 struct CommandLine {
     bool compact = false;
+    bool lines = false;
     std::string output; // empty: standard output
     int pathFormat = 0;
     TFilterControls filter;
@@ -194,6 +202,8 @@ std::optional<int> parseCommandLine(const CommandSyntax& syntax,
             optionsEnded = true;
         } else if (syntax.compact && arg == "--compact") {
             line.compact = true;
+        } else if (syntax.lines && arg == "--lines") {
+            line.lines = true;
         } else if (syntax.output && (arg == "--output" || arg == "-o")) {
             const std::string_view file = value();
             if (file.empty()) {
@@ -255,7 +265,7 @@ public:
                 err << "Failed to read standard input\n";
                 return exitCode(CliExit::ReadFailed);
             }
-        } else if (!ReadFileBytes(path, text)) {
+        } else if (!ReadFileBytes(path, text) && !IsEmptyJsonLinesFile(path)) {
             std::error_code error;
             err << ReadFailureText(path, !std::filesystem::exists(path, error) && !error) << '\n';
             return exitCode(CliExit::ReadFailed);
@@ -320,12 +330,12 @@ int writeOut(std::ostream& out, std::string_view text, std::ostream& err) {
 /// Writes the document's text in `style` to standard output or, with --output, through the
 /// safe replace of that file, as it is generated: a huge document's text never stands
 /// whole in memory.
-int writeDocument(const TTreeControl& tree, const TJsonTextStyle& style, const CommandLine& line,
-                  std::ostream& out, std::ostream& err) {
+int writeDocument(const TTreeControl& tree, TNode linesNode, const TJsonTextStyle& style,
+                  const CommandLine& line, std::ostream& out, std::ostream& err) {
     const auto produce = [&](const TContentSink& sink) {
         std::string buffer;
         JsonTextStream stream(style, buffer, sink);
-        WriteDocumentJsonText(tree, stream, line.pathFormat);
+        WriteDocumentJsonText(tree, linesNode, stream, line.pathFormat);
         stream.Finish();
     };
     if (line.output.empty()) {
@@ -369,12 +379,26 @@ int runCheck(std::span<const std::string_view> args, std::ostream& err) {
 int runFormat(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     CommandLine line;
     CliDocument document;
-    if (const int code = openDocument({.name = "format", .compact = true, .output = true}, args,
-                                      line, document, err);
+    if (const int code =
+            openDocument({.name = "format", .compact = true, .lines = true, .output = true}, args,
+                         line, document, err);
         code != 0) {
         return code;
     }
-    return writeDocument(document.tree(), ProgramTextStyle(!line.compact), line, out, err);
+    if (line.compact && line.lines) {
+        return usageError(err, "format takes --compact or --lines, not both");
+    }
+    const TTreeControl& tree = document.tree();
+    const TNode top = tree.GetFirst();
+    const bool lines = line.lines || document.document().JsonLines();
+    TJsonTextStyle style = ProgramTextStyle(!line.compact && !lines);
+    if (lines) {
+        style.finalLineEnd = true; // every record ends its line
+    }
+    // The items of an array one per line; any other value is one record.
+    const TNode linesNode =
+        lines && top != kNoNode && tree.Data(top).jsonType == JsonType::Array ? top : kNoNode;
+    return writeDocument(tree, linesNode, style, line, out, err);
 }
 
 /// Opens the document of an editing command and finds the node its PATH names: the node,
@@ -422,7 +446,7 @@ int runSet(std::span<const std::string_view> args, std::ostream& out, std::ostre
         err << ValueParseFailureText(e.what()) << '\n';
         return exitCode(CliExit::ParseFailed);
     }
-    return writeDocument(content.Tree(), *content.TextStyle(), line, out, err);
+    return writeDocument(content.Tree(), content.LinesNode(), *content.TextStyle(), line, out, err);
 }
 
 int runDelete(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -445,7 +469,7 @@ int runDelete(std::span<const std::string_view> args, std::ostream& out, std::os
     DocumentStep step(content, "Delete node");
     content.Remove(node, node);
     step.Commit();
-    return writeDocument(content.Tree(), *content.TextStyle(), line, out, err);
+    return writeDocument(content.Tree(), content.LinesNode(), *content.TextStyle(), line, out, err);
 }
 
 /// A path or value text as one column of one line: backslash, LF, CR, TAB and NUL escaped.

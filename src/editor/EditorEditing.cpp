@@ -127,7 +127,7 @@ bool TfrmJsonEditor::treeEditing(TNode node, int column) const {
         return parent != tree.RootNode() && tree.Data(parent).jsonType != JsonType::Array;
     }
     case kTypeColumn:
-        return true;
+        return node != m_document.LinesNode(); // the records' node stays what it is
     case kValueColumn: {
         const JsonType type = tree.Data(node).jsonType;
         return type != JsonType::Null && !isContainer(type);
@@ -225,7 +225,7 @@ std::string TfrmJsonEditor::treeRefusedText(TNode node, int column, std::string_
 
 void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) {
     runCommand([&] {
-        if (!tree.IsAttached(node)) {
+        if (!tree.IsAttached(node) || (column != kValueColumn && node == m_document.LinesNode())) {
             return;
         }
         TTreeData& data = tree.Data(node);

@@ -106,23 +106,40 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
     }
 }
 
-void WriteDocumentJsonText(const TTreeControl& tree, JsonTextStream& stream, int pathFormat) {
-    if (tree.GetFirst() == kNoNode) {
+void WriteDocumentJsonText(const TTreeControl& tree, TNode linesNode, JsonTextStream& stream,
+                           int pathFormat) {
+    if (linesNode == kNoNode) {
+        if (tree.GetFirst() == kNoNode) {
+            return;
+        }
+        WriteNodeJsonText(tree, tree.GetFirst(), stream, pathFormat);
+        if (stream.Style().finalLineEnd) {
+            stream.LineEnd();
+        }
         return;
     }
-    WriteNodeJsonText(tree, tree.GetFirst(), stream, pathFormat);
-    if (stream.Style().finalLineEnd) {
-        stream.LineEnd();
+    for (TNode record = tree.FirstChild(linesNode); record != kNoNode;) {
+        WriteNodeJsonText(tree, record, stream, pathFormat);
+        record = tree.NextSibling(record);
+        if (record != kNoNode || stream.Style().finalLineEnd) {
+            stream.LineEnd();
+        }
     }
 }
 
 TJsonTextStyle TfrmJsonEditor::writeStyle(std::optional<bool> formatted) const {
     // "As in the file" is a file's own: a new document is written in the program's layout.
-    if (!formatted && m_settings.json.keepFileStyle && m_document.HasFile() &&
-        m_document.TextStyle()) {
-        return *m_document.TextStyle();
+    const bool own = !formatted && m_settings.json.keepFileStyle && m_document.HasFile() &&
+                     m_document.TextStyle();
+    TJsonTextStyle style =
+        own ? *m_document.TextStyle()
+            : ProgramTextStyle(formatted.value_or(m_settings.json.generateFormatted));
+    if (m_document.JsonLines() && !own) {
+        // The program writes records compact, every one ending its line.
+        style = ProgramTextStyle(false);
+        style.finalLineEnd = true;
     }
-    return ProgramTextStyle(formatted.value_or(m_settings.json.generateFormatted));
+    return style;
 }
 
 bool TfrmJsonEditor::WritesMultiLine() const {
@@ -155,7 +172,7 @@ void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream, boo
     Log("GetNodeJsonData done");
     Log(stream.Style().multiLine ? "Generating formatted JSON" : "Generating compact JSON");
     if (wholeText) {
-        WriteDocumentJsonText(tree, stream, m_settings.json.jsonPathFormat);
+        WriteDocumentJsonText(tree, m_document.LinesNode(), stream, m_settings.json.jsonPathFormat);
     } else {
         WriteNodeJsonText(node, stream);
     }

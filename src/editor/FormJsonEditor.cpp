@@ -361,7 +361,7 @@ void TfrmJsonEditor::treeGetText(TNode node, int column, std::string& cellText) 
         return;
     }
     case kTypeColumn:
-        cellText = NodeTypeText(data);
+        cellText = node == m_document.LinesNode() ? kLinesTypeText : NodeTypeText(data);
         return;
     case kValueColumn:
         cellText.clear();
@@ -712,7 +712,11 @@ int TfrmJsonEditor::ReadFileToString(const std::string& path, std::string& text)
     }
     TFileStamp stamp;
     if (!ReadFileBytes(path, text, progress, &stamp)) {
-        return -1;
+        if (!IsEmptyJsonLinesFile(path)) {
+            return -1;
+        }
+        text.clear();
+        stamp = FileStampOf(path).value_or(TFileStamp{});
     }
     m_fileStamp = stamp;
     m_document.MarkUnmodified();
@@ -833,6 +837,7 @@ void TfrmJsonEditor::btnFormatLongLinesClick() {
         }
         std::string formatted;
         JsonTextStream stream(true, formatted);
+        // JSON Lines stay JSON Lines: each record formatted, starting a line of its own.
         writeLoggedJsonText(tree.GetFirst(), stream, true);
         if (formatted.size() > kTextViewMaxLength) {
             showInformation("Format the text",

@@ -44,6 +44,11 @@ inline constexpr std::string_view kTextViewTooLargeText =
 /// Caption of the notice that a text goes on after its first JSON value.
 inline constexpr std::string_view kTextAfterValueCaption = "Text after the JSON value";
 
+/// The type column's text of a JSON Lines document's top-level node, which holds the records.
+inline constexpr std::string_view kLinesTypeText = "lines";
+/// What the title and the tab add to the name of a JSON Lines document.
+inline constexpr std::string_view kJsonLinesCaptionTail = " (JSON Lines)";
+
 /// The tree's columns.
 inline constexpr int kNameColumn = 0;
 inline constexpr int kTypeColumn = 1;

@@ -2,6 +2,7 @@
 #include "editor/JsonDocument.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -24,6 +25,25 @@ template <class T> void reserveOneMore(std::vector<T>& items) {
 }
 
 } // namespace
+
+bool IsJsonLinesFileName(std::string_view fileName) noexcept {
+    const auto endsWith = [fileName](std::string_view tail) {
+        if (fileName.size() < tail.size()) {
+            return false;
+        }
+        const std::string_view end = fileName.substr(fileName.size() - tail.size());
+        return std::equal(end.begin(), end.end(), tail.begin(), [](char a, char b) {
+            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+        });
+    };
+    return endsWith(".jsonl") || endsWith(".ndjson");
+}
+
+bool IsEmptyJsonLinesFile(const std::string& path) {
+    std::error_code error;
+    return IsJsonLinesFileName(path) && std::filesystem::is_regular_file(path, error) &&
+           std::filesystem::file_size(path, error) == 0 && !error;
+}
 
 JsonDocument::JsonDocument(ITreeEvents* events) : m_tree(events) {}
 
@@ -77,9 +97,13 @@ bool JsonDocument::ReadNodes(std::string_view text, const TParseProgress& progre
     const TJsonLayoutSample layout = SampleJsonLayout(text);
     try {
         TNodeTreeBuilder builder(m_tree, "root");
-        const bool read = ReadJsonEvents(text, builder, progress, &after);
+        const bool read = ReadJsonLinesEvents(text, builder, LinesMode(), progress, after);
         if (read) {
             m_textStyle = FileTextStyle(layout, after.escapesSeen);
+            if (after.jsonLines) {
+                m_textStyle = JsonLinesStyle(*m_textStyle); // a record may span lines
+            }
+            SetJsonLines(after.jsonLines);
         }
         return read;
     } catch (...) {
@@ -105,6 +129,23 @@ void JsonDocument::reserveFor(std::string_view text) {
         // No room for the whole estimate: the arena grows as needed.
     } catch (const std::length_error&) {
     }
+}
+
+TJsonLinesMode JsonDocument::LinesMode() const noexcept {
+    return IsJsonLinesFileName(m_fileName) ? TJsonLinesMode::Always : TJsonLinesMode::Detect;
+}
+
+void JsonDocument::SetJsonLines(bool lines) {
+    if (lines == m_jsonLines) {
+        return;
+    }
+    if (m_openDepth > 0) {
+        reserveOneMore(m_open.actions);
+        m_open.actions.push_back(
+            Action{ActionKind::Lines, kNoNode, kNoNode, TDetachedRun{}, 0, m_jsonLines ? 1U : 0U});
+        m_textViewStale = true;
+    }
+    m_jsonLines = lines;
 }
 
 // --- steps ------------------------------------------------------------------------------
@@ -254,6 +295,12 @@ void JsonDocument::apply(Step& step, Action& action, bool forward) {
     case ActionKind::Remove:
         forward ? detach(action) : attach(action);
         break;
+    case ActionKind::Lines: {
+        const bool other = action.record != 0;
+        action.record = m_jsonLines ? 1 : 0;
+        m_jsonLines = other;
+        break;
+    }
     }
 }
 
@@ -308,7 +355,11 @@ TNode JsonDocument::Undo() {
     --m_position;
     m_textViewStale = true;
     modifiedMayChange();
-    const Action& first = step.actions.front();
+    const Action* const focus = nodeAction(step, false);
+    if (focus == nullptr) {
+        return kNoNode;
+    }
+    const Action& first = *focus;
     return first.kind == ActionKind::Data
                ? first.node
                : focusAfter(m_tree, first.node, first.after, first.run.first,
@@ -340,10 +391,24 @@ TNode JsonDocument::Redo() {
     ++m_position;
     m_textViewStale = true;
     modifiedMayChange();
-    const Action& last = step.actions.back();
+    const Action* const focus = nodeAction(step, true);
+    if (focus == nullptr) {
+        return kNoNode;
+    }
+    const Action& last = *focus;
     return last.kind == ActionKind::Data ? last.node
                                          : focusAfter(m_tree, last.node, last.after, last.run.first,
                                                       last.kind == ActionKind::Insert);
+}
+
+const JsonDocument::Action* JsonDocument::nodeAction(const Step& step, bool last) noexcept {
+    const auto aboutNodes = [](const Action& action) { return action.kind != ActionKind::Lines; };
+    if (last) {
+        const auto found = std::find_if(step.actions.rbegin(), step.actions.rend(), aboutNodes);
+        return found == step.actions.rend() ? nullptr : &*found;
+    }
+    const auto found = std::find_if(step.actions.begin(), step.actions.end(), aboutNodes);
+    return found == step.actions.end() ? nullptr : &*found;
 }
 
 void JsonDocument::release(Step& step, bool undone) {

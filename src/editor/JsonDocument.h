@@ -24,6 +24,13 @@ inline constexpr std::uint64_t kInlineTextBytes = 15;
 /// The default of the history's budget: bytes of nodes that only the history holds.
 inline constexpr std::uint64_t kDefaultHistoryBudget = std::uint64_t{512} << 20;
 
+/// True when a file's name says it holds JSON Lines: it ends in ".jsonl" or ".ndjson",
+/// in any letter case.
+[[nodiscard]] bool IsJsonLinesFileName(std::string_view fileName) noexcept;
+/// True for an empty regular file whose name says JSON Lines: a document of no records,
+/// which is what saving one writes (other empty files are no document).
+[[nodiscard]] bool IsEmptyJsonLinesFile(const std::string& path);
+
 /// One open document's content and state: the node tree, the file it belongs to, the
 /// flags that tell which view is out of date and whether it was changed, and the history
 /// of its changes.
@@ -68,15 +75,30 @@ public:
 
     // --- content ----------------------------------------------------------------------
     /// Makes the nodes of `text` as the text is read, after the tree's top nodes: false
-    /// when the text holds no value. Throws as ReadJsonEvents, with the nodes made so far
-    /// gone again. A text read takes the place of TextStyle().
+    /// when the text holds no value. A text is read as JSON Lines in the mode LinesMode
+    /// names (see ReadJsonLinesEvents), and the document becomes JSON Lines or not as it
+    /// was read (SetJsonLines). Throws as ReadJsonEvents, with the nodes made so far gone
+    /// again and the document's state unchanged. A text read takes the place of
+    /// TextStyle().
     bool ReadNodes(std::string_view text, const TParseProgress& progress, TTextAfterValue& after);
     /// The style of the text the tree was last made from as a whole (the file's, or the
     /// Text page's), for a save that keeps it; none before any such text.
     [[nodiscard]] const std::optional<TJsonTextStyle>& TextStyle() const noexcept {
         return m_textStyle;
     }
-    void SetTextStyle(std::optional<TJsonTextStyle> style) { m_textStyle = std::move(style); }
+    /// How a text of this document is read: always as JSON Lines when the file name says
+    /// so, else when its values show it.
+    [[nodiscard]] TJsonLinesMode LinesMode() const noexcept;
+    /// A JSON Lines document: its one top-level node, an Array the view shows as "lines",
+    /// holds the records, and its text is one record per line.
+    [[nodiscard]] bool JsonLines() const noexcept { return m_jsonLines; }
+    /// The top-level node that holds the records, or kNoNode for a document that is not
+    /// JSON Lines.
+    [[nodiscard]] TNode LinesNode() const noexcept {
+        return m_jsonLines ? m_tree.GetFirst() : kNoNode;
+    }
+    /// Inside a step the change is part of it, undone with it.
+    void SetJsonLines(bool lines);
 
     // --- steps ------------------------------------------------------------------------
     /// Opens a step named `name` (shown as "Undo <name>"); a step opened inside another
@@ -145,7 +167,7 @@ private:
     /// Reserves the arena for the nodes `text` is estimated to make.
     void reserveFor(std::string_view text);
 
-    enum class ActionKind : std::uint8_t { Data, Insert, Remove };
+    enum class ActionKind : std::uint8_t { Data, Insert, Remove, Lines };
     struct Action {
         ActionKind kind;
         /// Data: the node; Insert and Remove: the parent and the sibling before the run.
@@ -154,7 +176,7 @@ private:
         TDetachedRun run;
         /// The view stamp of the time the run was last taken out.
         std::uint64_t stamp = 0;
-        /// Data: the other record, in `records`.
+        /// Data: the other record, in `records`; Lines: the other JSON Lines state.
         std::size_t record = 0;
     };
     struct Step {
@@ -174,6 +196,8 @@ private:
     void dropRedoSteps();
     void keepWithinBudget();
     void modifiedMayChange();
+    /// The step's first (last) action about nodes, which the step's focus comes from.
+    [[nodiscard]] static const Action* nodeAction(const Step& step, bool last) noexcept;
     [[nodiscard]] Step& openStep();
 
     TTreeControl m_tree;
@@ -184,6 +208,7 @@ private:
     bool m_textViewStale = false;
     std::optional<TJsonTextStyle> m_textStyle;
     bool m_treeStale = false;
+    bool m_jsonLines = false;
     /// TextViewStale when the open step began, for a cancel to put back.
     bool m_textViewStaleBefore = false;
 

@@ -100,4 +100,19 @@ void TNodeTreeBuilder::Close() {
     m_open.pop_back();
 }
 
+void TNodeTreeBuilder::Lines() {
+    const TNode first = m_root;
+    const TNode lines = m_tree.AddChild(kNoNode);
+    TTreeData& data = m_tree.Data(lines);
+    data.jsonType = JsonType::Array;
+    data.name = m_rootName;
+    if (first != kNoNode) {
+        // Only the first record can have been read before the text showed it is JSON Lines.
+        m_tree.Data(first).name = std::string_view();
+        m_tree.Attach(m_tree.Detach(first, first), lines, kNoNode);
+    }
+    m_root = lines;
+    m_open.push_back(OpenContainer{lines, false});
+}
+
 } // namespace qn

@@ -31,6 +31,9 @@ public:
     void Open(std::string_view name, JsonType type) override;
     void Close() override;
     void NumberText(std::string_view text) override;
+    /// JSON Lines: a top-level node named `rootName`, an Array, holds the records; a
+    /// top-level value made before becomes its first record.
+    void Lines() override;
 
     /// The top-level node made, or kNoNode.
     [[nodiscard]] TNode Root() const noexcept { return m_root; }

@@ -50,8 +50,11 @@ struct TJsonEditorFilter {
 void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& stream,
                        int pathFormat);
 /// Writes the whole document's text to `stream`: its top node, then the line end the
-/// stream's style puts after a text. Throws as WriteNodeJsonText.
-void WriteDocumentJsonText(const TTreeControl& tree, JsonTextStream& stream, int pathFormat);
+/// stream's style puts after a text; or, for a JSON Lines document (`linesNode`, the node
+/// of its records), each record with a line end after it, the last one's as the style
+/// ends a text. Throws as WriteNodeJsonText.
+void WriteDocumentJsonText(const TTreeControl& tree, TNode linesNode, JsonTextStream& stream,
+                           int pathFormat);
 
 /// The statistics report of `node`'s subtree in the document named `fileName`, its path in
 /// the notation `pathFormat` names.

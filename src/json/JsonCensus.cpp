@@ -7,23 +7,37 @@ namespace qn {
 
 // A value is the document's first, one after each comma, or the first of a container that
 // is not empty; a comma inside a string separates nothing. Names are strings before a
-// colon, so they are counted with the texts but not as values.
+// colon, so they are counted with the texts but not as values. A value that starts a
+// line after another value, with no separator between them, is one too: the records of
+// JSON Lines.
 JsonCensus CountJsonValues(std::string_view text, std::uint64_t inlineLength) noexcept {
     JsonCensus census;
     census.bytes = text.size();
     const char* at = text.data();
     const char* const end = at + text.size();
     bool seenValue = false;
-    bool afterOpen = false; // a bracket opened and nothing but white space followed yet
+    bool afterOpen = false;  // a bracket opened and nothing but white space followed yet
+    char last = ',';         // the last byte that was not white space ('"' after a string)
+    bool lineBroken = false; // a line break since `last`
     while (at < end) {
         const char c = *at++;
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        if (c == ' ' || c == '\t') {
+            continue;
+        }
+        if (c == '\n' || c == '\r') {
+            lineBroken = true;
             continue;
         }
         if (!seenValue) {
             seenValue = true;
             census.values = 1;
         }
+        if (lineBroken && last != ',' && last != '[' && last != '{' && last != ':' && c != ',' &&
+            c != ']' && c != '}' && c != ':') {
+            ++census.values;
+        }
+        lineBroken = false;
+        last = c;
         if (afterOpen) {
             afterOpen = false;
             if (c != ']' && c != '}') {

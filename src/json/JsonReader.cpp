@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "DecimalToDouble.h"
@@ -211,6 +213,10 @@ public:
 
     /// Reads the text's value into the sink; false when the text holds none.
     bool run();
+    /// Reads the text as JSON Lines when `mode` says so or its values show it (see
+    /// ReadJsonLinesEvents); false when it holds no value and is not JSON Lines.
+    bool runLines(TJsonLinesMode mode);
+    [[nodiscard]] bool readAsLines() const noexcept { return m_lines; }
     /// After a run that read a value: what follows it.
     [[nodiscard]] TTextAfterValue afterValue() noexcept {
         skipWhitespace();
@@ -236,6 +242,19 @@ private:
     Token scanIdentifier() noexcept;
 
     // Grammar
+    void reportProgress() {
+        if (m_progress != nullptr && m_cur >= m_nextReport) [[unlikely]] {
+            (*m_progress)(static_cast<std::size_t>(m_cur - m_begin));
+            m_nextReport = m_end - m_cur > kProgressStep ? m_cur + kProgressStep : m_end;
+            if (m_cur == m_end) {
+                m_progress = nullptr; // all read
+            }
+        }
+    }
+    /// The records' container becomes the bottom of the stack.
+    void openLines();
+    /// Reads the record that starts with the next token, which is on `line`.
+    void readRecord(std::int64_t line);
     void step();
     void readMemberName(Token t);
     void startValue(Token t);
@@ -247,6 +266,8 @@ private:
     /// The string that began on `startLine` stops at `at`: the end of the text or a zero byte.
     [[noreturn]] void failStringCut(const char* at, std::int64_t startLine) const;
     [[noreturn]] void failGrammar(std::string_view message) const;
+    /// A record starts on the line where the one before it ended.
+    [[noreturn]] void failRecordStart() const;
 
     const char* m_cur;
     const char* m_end;
@@ -269,6 +290,9 @@ private:
     bool m_numTruncated = false; // nonzero digits after the first 19 significant ones
 
     std::vector<Frame> m_stack;
+    /// JSON Lines: the records' container is m_stack's bottom; m_record counts the records.
+    bool m_lines = false;
+    std::int64_t m_record = 0;
     std::string_view m_pendingName; // into the input or m_nameBuffer
     std::string m_nameBuffer;
 
@@ -732,15 +756,76 @@ template <class Sink> bool Reader<Sink>::run() {
     startValue(first);
     while (!m_stack.empty()) {
         step();
-        if (m_progress != nullptr && m_cur >= m_nextReport) [[unlikely]] {
-            (*m_progress)(static_cast<std::size_t>(m_cur - m_begin));
-            m_nextReport = m_end - m_cur > kProgressStep ? m_cur + kProgressStep : m_end;
-            if (m_cur == m_end) {
-                m_progress = nullptr; // all read
-            }
-        }
+        reportProgress();
     }
     return true;
+}
+
+template <class Sink> bool Reader<Sink>::runLines(TJsonLinesMode mode) {
+    // The line the last value ended on; no value has ended on line 0.
+    std::int64_t endLine = 0;
+    if (mode == TJsonLinesMode::Always) {
+        openLines();
+    } else if (!run()) {
+        return false;
+    } else {
+        endLine = m_line;
+        m_record = 1;
+    }
+    for (;;) {
+        skipWhitespace();
+        if (atEnd(m_cur)) {
+            break;
+        }
+        if (m_line == endLine) {
+            if (!m_lines) {
+                return true; // one value and text after it, as run() reads it
+            }
+            failRecordStart();
+        }
+        if (!m_lines) {
+            openLines();
+        }
+        readRecord(m_line);
+        endLine = m_line;
+    }
+    if (m_lines) {
+        m_sink.Close(m_stack.back());
+        m_stack.pop_back();
+    }
+    return true;
+}
+
+template <class Sink> void Reader<Sink>::openLines() {
+    m_lines = true;
+    m_stack.push_back(Frame{m_sink.Lines(), false, false});
+}
+
+template <class Sink> void Reader<Sink>::readRecord(std::int64_t line) {
+    ++m_record;
+    // Handing over the record's number costs nothing until a fault: the records' loop is as
+    // quick as an array's items.
+    const auto named = [&](const auto& fault) {
+        return "Record " + std::to_string(m_record) + " (line " + std::to_string(line) +
+               "): " + fault.what();
+    };
+    try {
+        startValue(next());
+        while (m_stack.size() > 1) {
+            step();
+            reportProgress();
+        }
+        reportProgress();
+    } catch (const EScannerError& e) {
+        throw EScannerError(named(e), e.Line(), e.Pos());
+    } catch (const EJSONParser& e) {
+        throw EJSONParser(named(e), e.Line(), e.Pos());
+    } catch (const EJSON& e) {
+        if (typeid(e) != typeid(EJSON)) {
+            throw;
+        }
+        throw EJSON(named(e)); // a repeated member name
+    }
 }
 
 /// Reads up to the next value of the innermost open container, or closes it.
@@ -897,6 +982,17 @@ public:
         }
     }
 
+    /// The top-level value so far, if any, becomes the first item of the records' array.
+    Container Lines() {
+        std::unique_ptr<TJSONData> lines = CreateJSONArray();
+        TJSONData* const container = lines.get();
+        if (m_root != nullptr) {
+            static_cast<TJSONArray*>(container)->Add(std::move(m_root));
+        }
+        m_root = std::move(lines);
+        return container;
+    }
+
     std::unique_ptr<TJSONData> TakeRoot() noexcept { return std::move(m_root); }
 
 private:
@@ -954,6 +1050,10 @@ public:
         return {};
     }
     void Close(const Frame& /*frame*/) { m_events.Close(); }
+    Container Lines() {
+        m_events.Lines();
+        return {};
+    }
 
 private:
     IJsonReadEvents& m_events;
@@ -1012,7 +1112,21 @@ template <class Sink> void Reader<Sink>::failGrammar(std::string_view message) c
     throw EJSONParser(text, m_line, pos);
 }
 
+template <class Sink> void Reader<Sink>::failRecordStart() const {
+    const std::ptrdiff_t pos = m_cur - m_lineStart;
+    throw EJSONParser("Record " + std::to_string(m_record + 1) + " (line " +
+                          std::to_string(m_line) + "): Error at line " + std::to_string(m_line) +
+                          ", Pos " + std::to_string(pos) +
+                          ": the record starts on the line where the one before it ends; JSON "
+                          "Lines put each record on a line of its own.",
+                      m_line, pos);
+}
+
 } // namespace
+
+void IJsonReadEvents::Lines() {
+    throw std::logic_error("This reader of JSON events does not take JSON Lines");
+}
 
 void AppendTokenExcerpt(std::string_view token, std::string& out) {
     const char* const end = token.data() + token.size();
@@ -1051,6 +1165,32 @@ bool ReadJsonEvents(std::string_view text, IJsonReadEvents& events, const TParse
         *after = reader.afterValue();
     }
     return true;
+}
+
+bool ReadJsonLinesEvents(std::string_view text, IJsonReadEvents& events, TJsonLinesMode mode,
+                         const TParseProgress& progress, TTextAfterValue& after) {
+    EventSink sink(events);
+    Reader reader(text, sink, &progress);
+    if (!reader.runLines(mode)) {
+        return false;
+    }
+    after = reader.afterValue();
+    after.jsonLines = reader.readAsLines();
+    return true;
+}
+
+std::unique_ptr<TJSONData> ParseJsonLines(std::string_view text, TJsonLinesMode mode,
+                                          const TParseProgress& progress, TTextAfterValue& after) {
+    JsonPool::ZoneScope zone;
+    ValueSink sink;
+    Reader reader(text, sink, &progress);
+    if (reader.runLines(mode)) {
+        after = reader.afterValue();
+        after.jsonLines = reader.readAsLines();
+    }
+    std::unique_ptr<TJSONData> root = sink.TakeRoot();
+    zone.Seal(root.get());
+    return root;
 }
 
 } // namespace qn

@@ -24,6 +24,8 @@ struct TTextAfterValue {
     std::int64_t line = 1;
     /// The escapes the text's strings used (TEscapesSeen bits, JsonStyle.h).
     std::uint8_t escapesSeen = 0;
+    /// Set by the JSON Lines readers: the text was read as JSON Lines (nothing follows).
+    bool jsonLines = false;
 };
 
 /// Reads a JSON text into a new value tree owned by the caller; none when the text holds
@@ -63,6 +65,11 @@ public:
     /// Right after Float, and after an Integer whose text is not the integer's plain
     /// digits ("-0", "007"): the number's text as it stands in the input.
     virtual void NumberText(std::string_view /*text*/) {}
+    /// Only from ReadJsonLinesEvents: the text is JSON Lines. The top-level value read so
+    /// far, if any, becomes the first record of an array-like container of the records; the
+    /// records that follow are its items, and a Close ends it after the last. The default
+    /// refuses (std::logic_error): a receiver must know how to take records.
+    virtual void Lines();
 };
 
 /// Reads `text` as ParseJson does (the same leniency, values and error messages) but
@@ -72,6 +79,26 @@ public:
 /// ParseJson.
 bool ReadJsonEvents(std::string_view text, IJsonReadEvents& events,
                     const TParseProgress& progress = {}, TTextAfterValue* after = nullptr);
+
+/// How the JSON Lines readers take a text: a text is JSON Lines always (its name says
+/// so; one value or none makes a document of one record or none), or when a second value
+/// starts on a line after the one the first value ended on.
+enum class TJsonLinesMode : std::uint8_t { Detect, Always };
+
+/// As ReadJsonEvents, but a text of several values, each starting on a line after the one
+/// the previous one ended on (blank lines between them allowed), is read as JSON Lines:
+/// the events get Lines, then each record. `after.jsonLines` tells which it was; a text
+/// that is not JSON Lines leaves `after` as ReadJsonEvents does. Once a text is JSON Lines,
+/// a value that starts on the line where the previous one ended is a fault, and a fault in
+/// a record names it: "Record 3 (line 5): " before the reader's own message, with the
+/// exception's line and pos unchanged. Records cost no more to read than array items.
+bool ReadJsonLinesEvents(std::string_view text, IJsonReadEvents& events, TJsonLinesMode mode,
+                         const TParseProgress& progress, TTextAfterValue& after);
+/// As ParseJson, reading JSON Lines as ReadJsonLinesEvents does: a JSON Lines text gives
+/// an array of its records.
+[[nodiscard]] std::unique_ptr<TJSONData> ParseJsonLines(std::string_view text, TJsonLinesMode mode,
+                                                        const TParseProgress& progress,
+                                                        TTextAfterValue& after);
 
 /// Appends `token` as error messages quote it: whole up to 80 characters, otherwise its
 /// first 80 characters and "...", so that a huge token never makes a huge message. A

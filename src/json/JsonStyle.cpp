@@ -16,6 +16,12 @@ TJsonTextStyle ProgramTextStyle(bool formatted) {
     return style;
 }
 
+TJsonTextStyle JsonLinesStyle(TJsonTextStyle style) {
+    style.multiLine = false;
+    style.indent.clear();
+    return style;
+}
+
 namespace {
 
 /// How much of a text the layout is learnt from: enough for any writer's habits to show,

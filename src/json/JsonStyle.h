@@ -44,6 +44,10 @@ struct TJsonTextStyle {
 /// The program's own layouts: formatted (one TAB per level, ": ") or compact.
 [[nodiscard]] TJsonTextStyle ProgramTextStyle(bool formatted);
 
+/// `style` for the records of JSON Lines: each on a line of its own, the rest (blanks,
+/// line ends, escapes, number texts) as `style` has it.
+[[nodiscard]] TJsonTextStyle JsonLinesStyle(TJsonTextStyle style);
+
 /// What the reader saw the strings of a text escape (TTextAfterValue::escapesSeen).
 enum TEscapesSeen : std::uint8_t {
     kSawEscapedSlash = 1,

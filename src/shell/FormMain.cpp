@@ -84,12 +84,15 @@ void TfrmMain::showMessage(std::string_view text, TMsgDlgType icon) {
 
 // --- title and captions -------------------------------------------------------------------
 
-std::string TfrmMain::TitleText(std::string_view fileName, bool modified) {
+std::string TfrmMain::TitleText(std::string_view fileName, bool modified, bool jsonLines) {
     if (fileName.empty()) {
         return "[new file] - " + std::string(kProgramName);
     }
     std::string title = "[";
     title += namePart(fileName);
+    if (jsonLines) {
+        title += kJsonLinesCaptionTail;
+    }
     title += modified ? " *] - [" : "] - [";
     title += folderPart(fileName);
     title += "] - ";
@@ -97,8 +100,11 @@ std::string TfrmMain::TitleText(std::string_view fileName, bool modified) {
     return title;
 }
 
-std::string TfrmMain::TabCaptionText(std::string_view fileName, bool modified) {
+std::string TfrmMain::TabCaptionText(std::string_view fileName, bool modified, bool jsonLines) {
     std::string caption(namePart(fileName));
+    if (jsonLines) {
+        caption += kJsonLinesCaptionTail;
+    }
     if (modified) {
         caption += " *";
     }
@@ -117,7 +123,8 @@ TfrmJsonEditor* TfrmMain::ActiveDocument() {
 
 void TfrmMain::RefreshTitle() {
     if (TfrmJsonEditor* view = ActiveDocument()) {
-        SetTitle(view->GetFileName(), view->GetModified());
+        m_ports.frame->SetTitle(
+            TitleText(view->GetFileName(), view->GetModified(), view->Document().JsonLines()));
     } else {
         // Nothing is open: the caption the window had before the first document.
         m_ports.frame->SetTitle(kProgramName);
@@ -126,7 +133,8 @@ void TfrmMain::RefreshTitle() {
 
 void TfrmMain::UpdateTabCaption(int tab) {
     const TfrmJsonEditor& view = m_ports.tabs->Document(tab);
-    m_ports.tabs->SetTabCaption(tab, TabCaptionText(view.GetFileName(), view.GetModified()));
+    m_ports.tabs->SetTabCaption(
+        tab, TabCaptionText(view.GetFileName(), view.GetModified(), view.Document().JsonLines()));
 }
 
 void TfrmMain::activate(int tab) {
@@ -352,6 +360,7 @@ void TfrmMain::OpenFile(const std::string& fileName) {
         m_settings.mruJson.AddRecent(fileName);
         m_lastFolder = folderPart(fileName);
         activate(tab);
+        UpdateTabCaption(tab); // the file's text may have made it JSON Lines
     });
 }
 
@@ -802,12 +811,14 @@ bool TfrmMain::CanRedo() {
 void TfrmMain::RefreshModifiedMark() {
     guarded([&] {
         TfrmJsonEditor* view = ActiveDocument();
-        if (!view || view->GetModified() == lastSeenModified) {
+        if (!view || (view->GetModified() == lastSeenModified &&
+                      view->Document().JsonLines() == lastSeenJsonLines)) {
             return;
         }
-        SetTitle(view->GetFileName(), view->GetModified());
+        RefreshTitle();
         UpdateTabCaption(m_ports.tabs->ActiveTab());
         lastSeenModified = view->GetModified();
+        lastSeenJsonLines = view->Document().JsonLines();
     });
 }
 

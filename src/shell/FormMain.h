@@ -142,10 +142,14 @@ public:
     bool QueryCloseDocument(int tab);
     void CloseDocument(int tab);
 
-    /// "[name *] - [folder] - Quillnode" and its other forms.
-    [[nodiscard]] static std::string TitleText(std::string_view fileName, bool modified);
-    /// The file name part, " *" when modified, five blanks.
-    [[nodiscard]] static std::string TabCaptionText(std::string_view fileName, bool modified);
+    /// "[name *] - [folder] - Quillnode" and its other forms; a JSON Lines document is
+    /// "[name (JSON Lines) *] - ...".
+    [[nodiscard]] static std::string TitleText(std::string_view fileName, bool modified,
+                                               bool jsonLines = false);
+    /// The file name part, " (JSON Lines)" for a JSON Lines document, " *" when modified,
+    /// five blanks.
+    [[nodiscard]] static std::string TabCaptionText(std::string_view fileName, bool modified,
+                                                    bool jsonLines = false);
 
     // --- state ----------------------------------------------------------------------
     bool startupDone = false;
@@ -154,6 +158,9 @@ public:
     std::int32_t dragTabIndex = -1;
     /// The modified state the title and the active caption were last brought to.
     bool lastSeenModified = false;
+    /// Whether the active document was JSON Lines when the title was last refreshed (an
+    /// edited text can make it so, or not).
+    bool lastSeenJsonLines = false;
     std::unique_ptr<ITimer> tmrStartup;
 
 private:

@@ -49,10 +49,45 @@ expect "check error at the end" 1 "" $'Could not parse text as JSON.\nError at l
 expect "check no value" 1 "" $'Could not parse text as JSON.\n\n' -- check "$work/blank.json"
 expect "format duplicate" 1 "" $'Could not parse text as JSON.\nDuplicate object member: "a"\n' \
     -- format "$work/dup.json"
-printf '{"a":1}\n\n{"b":2}\n' >"$work/lines.json"
+printf '\n{"a":1} {"b":2}\n{"c":3}\n' >"$work/after.json"
 expect "text after the first value is named, not dropped unsaid" 0 '{"a":1}' \
-    $'Text after the first JSON value, from line 3, is ignored.\n' \
-    -- format --compact "$work/lines.json"
+    $'Text after the first JSON value, from line 2, is ignored.\n' \
+    -- format --compact "$work/after.json"
+
+# JSON Lines: by name (any case) or by values that each start on a later line.
+printf '{"user":"ann","n":[1,2]}\r\n\n{"user":"bob"}\n\n' >"$work/log.JSONL"
+printf '{"a":1}\n\n[2,\n3]\n' >"$work/lines.json"
+printf '{"a":1}\n{"a":2}\n\n{"a" 3}\n' >"$work/bad.ndjson"
+printf '{"a":1}\n2 3\n' >"$work/shared-line.json"
+printf '[{"a":1},"x\\n",[]]' >"$work/array.json"
+: >"$work/empty.jsonl"
+expect "JSON Lines are formatted one compact record per line" 0 \
+    $'{"user":"ann","n":[1,2]}\n{"user":"bob"}\n' "" -- format "$work/log.JSONL"
+expect "JSON Lines found by their values" 0 $'{"a":1}\n[2,3]\n' "" -- format "$work/lines.json"
+stdin=$work/lines.json expect "JSON Lines from standard input" 0 $'{"a":1}\n[2,3]\n' "" -- format -
+expect "format --lines writes an array's items a line each" 0 $'{"a":1}\n"x\\n"\n[]\n' "" \
+    -- format --lines "$work/array.json"
+expect "format --lines writes another value as one line" 0 $'{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.1400000000000001}\n' "" \
+    -- format --lines "$work/doc.json"
+expect "format --lines --compact" 64 "" $'quillnode-cli: format takes --compact or --lines, not both\nTry \'quillnode-cli --help\'.\n' \
+    -- format --lines --compact "$work/doc.json"
+expect "an empty JSON Lines file has no records" 0 "" "" -- format "$work/empty.jsonl"
+expect "paths across records" 0 "$(printf '$\tArray\t\n$[0]\tObject\t\n$[0].user\tString\tann\n$[0].n\tArray\t\n$[0].n[0]\tInteger\t1\n$[0].n[1]\tInteger\t2\n$[1]\tObject\t\n$[1].user\tString\tbob')"$'\n' "" \
+    -- paths "$work/log.JSONL"
+expect "filter across records" 0 $'Nodes: 2 of 8\n$[0].user\n$[1].user\n' "" \
+    -- filter --search-for 1 user "$work/log.JSONL"
+expect "get in a record" 0 '"bob"' "" -- get '$[1].user' "$work/log.JSONL"
+expect "get JsonCpp notation in a record" 0 '2' "" -- get --format 2 'root[0]["n"][1]' "$work/log.JSONL"
+expect "a fault names its record and line" 1 "" \
+    $'Could not parse text as JSON.\nRecord 3 (line 4): Error at line 4, Pos 6: Expected colon (:), got token "3".\n' \
+    -- check "$work/bad.ndjson"
+expect "a record on the line of the one before" 1 "" \
+    $'Could not parse text as JSON.\nRecord 3 (line 2): Error at line 2, Pos 2: the record starts on the line where the one before it ends; JSON Lines put each record on a line of its own.\n' \
+    -- check "$work/shared-line.json"
+"$cli" format --lines -o "$work/out.jsonl" "$work/array.json" &&
+    "$cli" format -o "$work/out2.jsonl" "$work/out.jsonl" &&
+    cmp -s "$work/out.jsonl" "$work/out2.jsonl" && passed=$((passed + 1)) || {
+    failed=$((failed + 1)); echo "FAILED JSON Lines written to a file read back the same"; }
 expect "check empty file" 2 "" "Failed to read $work/empty.json"$'\n' -- check "$work/empty.json"
 expect "check missing file" 2 "" "Failed to read $work/none.json"$'\nThe file does not exist.\n' -- check "$work/none.json"
 expect "check a folder" 2 "" "Failed to read $work"$'\n' -- check "$work"
@@ -448,12 +483,16 @@ expect "set a value that is not JSON" 1 "" $'Could not parse the value as JSON.\
 expect "set a value with a repeated name" 1 "" $'Could not parse the value as JSON.\nDuplicate object member: "a"\n' \
     -- set '$.s' '{"a":1,"a":2}' "$work/inplace.json"
 expect "delete the top node" 1 "" $'Deleting root node is not allowed\n' -- delete '$' "$work/inplace.json"
-printf '{"a":1}\nrest' >"$work/rest.json"
+printf '{"a":1} rest' >"$work/rest.json"
 expect "no edit drops text after the first value" 1 "" \
-    $'Text after the first JSON value, from line 2, is ignored.\nThe text goes on after its first JSON value, from line 2: delete would drop it. Nothing is written.\n' \
+    $'Text after the first JSON value, from line 1, is ignored.\nThe text goes on after its first JSON value, from line 1: delete would drop it. Nothing is written.\n' \
     -- delete -o "$work/rest.json" '$.a' "$work/rest.json"
-[[ $(cat "$work/rest.json") == $'{"a":1}\nrest' ]]
+[[ $(cat "$work/rest.json") == '{"a":1} rest' ]]
 check "a refused edit leaves the file as it was" $?
+printf '{"id": 1, "tags": ["a"]}\r\n{"id": 2, "tags": []}\r\n' >"$work/log.jsonl"
+expect "set in JSON Lines keeps its records and style" 0 $'{"id": 1, "tags": ["a"]}\r\n{"id": 2, "tags": ["b", "c"]}\r\n' "" \
+    -- set '$[1].tags' '["b", "c"]' "$work/log.jsonl"
+expect "delete a record of JSON Lines" 0 $'{"id": 2, "tags": []}\r\n' "" -- delete '$[0]' "$work/log.jsonl"
 expect "set without VALUE" 64 "" "$(usage_of 'set takes exactly one PATH, one VALUE and one FILE')"$'\n' \
     -- set '$.a' "$work/doc.json"
 

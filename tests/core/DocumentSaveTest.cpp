@@ -193,7 +193,8 @@ TEST_F(DocumentSave, AnUnparsableFileKeepsTheTreePageFromShowingSomethingElse) {
 
 // Text after the first value: told at opening, and a save that would drop it asks.
 TEST_F(DocumentSave, TextAfterTheFirstValueIsNeverDroppedWithoutAQuestion) {
-    const std::string text = "{\"a\": 1}\n{\"b\": 2}\n";
+    // Not JSON Lines: the second value starts on the line where the first one ends.
+    const std::string text = "{\"a\":\n 1} {\"b\": 2}\n";
     const std::string lines = file("lines.json", text);
     start({lines});
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -229,6 +230,37 @@ TEST_F(DocumentSave, TextAfterTheFirstValueIsNeverDroppedWithoutAQuestion) {
     switchTo(TEditorPage::tsTree);
     main->actFileSaveExecute();
     EXPECT_EQ(dialogs.shown.size(), shown) << "the rest is gone from the file: no question";
+}
+
+// A JSON Lines document says so in the title and the tab, and saves one compact record per
+// line whatever the layout setting, with no question about the layout or a rest.
+TEST_F(DocumentSave, AJsonLinesDocumentSavesItsRecordsOnePerLine) {
+    settings.json.generateFormatted = true;
+    const std::string records = file("log.jsonl", "{\"a\": [1, 2]}\n\n" + std::string(300, '[') +
+                                                      std::string(300, ']') + "\n");
+    start({records});
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(frame.title, "[log.jsonl (JSON Lines)] - [" +
+                               fs::path(records).parent_path().string() + "] - Quillnode");
+    EXPECT_EQ(tabs.tabs[0]->caption, "log.jsonl (JSON Lines)     ");
+    ASSERT_TRUE(editFirstLeaf("7"));
+    EXPECT_EQ(tabs.tabs[0]->caption, "log.jsonl (JSON Lines) *     ");
+    main->actFileSaveExecute();
+    EXPECT_TRUE(dialogs.shown.empty()) << "a deep record asks nothing: it is written compact";
+    EXPECT_EQ(read(records),
+              "{\"a\":[7,2]}\n" + std::string(300, '[') + std::string(300, ']') + "\n");
+    EXPECT_FALSE(view().GetModified());
+
+    // A document that became JSON Lines on the Text page says so at once.
+    const std::string plain = file("plain.json", "{\"a\": 1}");
+    main->OpenFile(plain);
+    EXPECT_EQ(tabs.tabs[1]->caption, "plain.json     ");
+    switchTo(TEditorPage::tsText, 1);
+    textView(1).TypeText("1\n2\n");
+    switchTo(TEditorPage::tsTree, 1);
+    EXPECT_TRUE(view(1).Document().JsonLines());
+    EXPECT_EQ(tabs.tabs[1]->caption, "plain.json (JSON Lines) *     ");
+    EXPECT_THAT(frame.title, StartsWith("[plain.json (JSON Lines) *] - ["));
 }
 
 // Every way of choosing a file name asks before it replaces another file.
@@ -465,10 +497,10 @@ TEST_F(DocumentSave, NoSaveFromAnyOpenedStateWritesLessThanTheDocument) {
         {"valid", "{\"a\": 1, \"list\": [1, 2.50, \"x\"]}", false},
         {"invalid", "{\"a\": 1,}", false},
         {"blank", " \n ", false},
-        {"text after the value", "{\"a\": 1}\n{\"b\": 2}\n", true},
+        {"text after the value", "{\"a\": 1} {\"b\": 2}\n", true},
         {"valid over the limit", big, false},
         {"invalid over the limit", bigBroken, false},
-        {"text after a value over the limit", big + "\n[2]", true},
+        {"text after a value over the limit", big + " [2]\n[3]", true},
     };
     const std::string typed = "{\"typed\": [true]}";
     for (const Opened& o : opened) {

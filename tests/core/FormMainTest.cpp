@@ -39,6 +39,9 @@ TEST(FormMainText, TitleAndTabCaption) {
         EXPECT_EQ(TfrmMain::TitleText(c.fileName, c.modified), c.title);
         EXPECT_EQ(TfrmMain::TabCaptionText(c.fileName, c.modified), c.caption);
     }
+    EXPECT_EQ(TfrmMain::TitleText("/d/a.jsonl", true, true),
+              "[a.jsonl (JSON Lines) *] - [/d] - Quillnode");
+    EXPECT_EQ(TfrmMain::TabCaptionText("/d/a.jsonl", true, true), "a.jsonl (JSON Lines) *     ");
 }
 
 class FormMain : public ShellFixture {};

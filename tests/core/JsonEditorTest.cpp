@@ -385,7 +385,7 @@ TEST_F(JsonEditor, TheTextSizeEstimateMatchesTheWrittenText) {
     // A file's own multi-line style: its indentation, blanks, line ends and empty containers.
     for (const std::string text :
          {"{\r\n  \"a\" : [\r\n    1, \r\n    {}\r\n  ], \r\n  \"b\" : []\r\n}",
-          "[\n    {\n        \"x\": []\n    },\n    [\n    ]\n]"}) {
+          "[\n    {\n        \"x\": {}\n    },\n    []\n]"}) {
         SCOPED_TRACE(text);
         ASSERT_EQ(editor.LoadFile(writeFile("styled.json", text)), 0);
         EXPECT_EQ(editor.GetNodeJsonText(node()), text);

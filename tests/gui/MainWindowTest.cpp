@@ -361,7 +361,8 @@ TEST_F(MainWindowTest, CtrlSWritesAnUnparsableFileBackAsItWas) {
 }
 
 TEST_F(MainWindowTest, CtrlSAsksBeforeItDropsTextAfterTheFirstValue) {
-    const std::string lines = File("lines.json", "{\"a\": 1}\n{\"b\": 2}\n");
+    // Not JSON Lines: the second value starts on the line where the first one ends.
+    const std::string lines = File("lines.json", "{\"a\":\n 1} {\"b\": 2}\n");
     Start({lines});
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_THAT(messages.shown[0].text, ::testing::HasSubstr("from line 2."));
@@ -372,8 +373,22 @@ TEST_F(MainWindowTest, CtrlSAsksBeforeItDropsTextAfterTheFirstValue) {
     EXPECT_THAT(messages.shown.back().text,
                 ::testing::StartsWith("The document's text goes on after its first JSON value"));
     std::ifstream in(lines, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"a\": 1}\n{\"b\": 2}\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"a\":\n 1} {\"b\": 2}\n");
     EXPECT_TRUE(editor.GetModified());
+}
+
+// A JSON Lines file says so in the title and on its tab; its records hang under the
+// "lines" node.
+TEST_F(MainWindowTest, AJsonLinesFileSaysSoInTheTitleAndTheTab) {
+    const std::string log = File("log.jsonl", "{\"a\":1}\n{\"a\":2}\n");
+    Start({log});
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(Tabs().tabText(0), "log.jsonl (JSON Lines)     ");
+    EXPECT_TRUE(window->windowTitle().startsWith("[log.jsonl (JSON Lines)] - ["));
+    JsonTreeView& tree = window->DocumentWidget(0)->Tree();
+    const QAbstractItemModel& rows = *tree.model();
+    EXPECT_EQ(rows.data(rows.index(0, kTypeColumn)).toString().trimmed(), "lines");
+    EXPECT_EQ(rows.data(rows.index(3, kNameColumn)).toString().trimmed(), "[1]");
 }
 
 // A new document's first save, and the close question's save, onto a file that exists.

@@ -39,6 +39,11 @@ TEST(JsonCensus, CountsEveryValueAndTheLongTextsOnly) {
         {R"(["\"\"\"\"\"\"\"\"\"\""])", 2, 20},
         // A sample cut inside a string counts what it has.
         {R"([1,"abcdefghijklmnopq)", 3, 17},
+        // JSON Lines: a value that starts a line after a value is a record; a formatted
+        // text's lines start after a separator or with a closing bracket.
+        {"{\"a\":1}\n\n[2]\r\n\"s\"\r3\ntrue", 7, 0},
+        {"{\n\t\"a\":\n\t\t1\n\t,\"b\": [\n\t\t2\n\t]\n}\n", 4, 0},
+        {"\"x\ny\"\n1", 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));

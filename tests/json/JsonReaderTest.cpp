@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -638,6 +639,121 @@ TEST(JsonReaderProgress, ReportsEveryMebibyteAndStopsWhenTheListenerThrows) {
     const std::size_t blocks = JsonPool::BlocksInUse();
     EXPECT_THROW((void)ParseJson(text, [](std::size_t) { throw Stop(); }), Stop);
     EXPECT_EQ(JsonPool::BlocksInUse(), blocks);
+}
+
+// --- JSON Lines ------------------------------------------------------------------------------
+
+TEST(JsonLinesReader, TakesValuesOnLinesOfTheirOwnAsRecords) {
+    constexpr auto kDetect = TJsonLinesMode::Detect;
+    constexpr auto kAlways = TJsonLinesMode::Always;
+    struct Case {
+        std::string_view text;
+        TJsonLinesMode mode;
+        std::string_view tree;
+        bool lines;
+        std::size_t offset; // where the text goes on after the value
+    };
+    const Case cases[] = {
+        // the name says JSON Lines: one record, or none
+        {"{\"a\":1}\n", kAlways, "[{a:1}]", true, 8},
+        {"", kAlways, "[]", true, 0},
+        {" \n\n", kAlways, "[]", true, 3},
+        // several values, each on a later line: blank lines, CRLF, records over lines
+        {"{\"a\":1}\n{\"b\":2}\n", kDetect, "[{a:1},{b:2}]", true, 16},
+        {"1\n\n\n2\r\n\r\n3", kDetect, "[1,2,3]", true, 10},
+        {"[1,\n2]\n{\"x\":\n\"y\"}", kDetect, "[[1,2],{x:\"y\"}]", true, 17},
+        {"\"a\nb\"\n[]", kDetect, "[\"a\nb\",[]]", true, 8},
+        // not JSON Lines: one value, or a second one on the line where the first ends
+        {"{\"a\":1}\n", kDetect, "{a:1}", false, 8},
+        {"{\"a\":1} {\"b\":2}\n", kDetect, "{a:1}", false, 8},
+        {"[1,\n2] 3\n4", kDetect, "[1,2]", false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTextAfterValue after;
+        const auto root = ParseJsonLines(c.text, c.mode, {}, after);
+        EXPECT_EQ(dump(root.get()), c.tree);
+        EXPECT_EQ(after.jsonLines, c.lines);
+        EXPECT_EQ(after.offset, c.offset);
+    }
+    TTextAfterValue after;
+    EXPECT_EQ(ParseJsonLines(" \n ", kDetect, {}, after), nullptr) << "no value, no records";
+    EXPECT_FALSE(after.jsonLines);
+}
+
+TEST(JsonLinesReader, AFaultNamesItsRecordAndLine) {
+    struct Case {
+        std::string_view text;
+        TJsonLinesMode mode;
+        std::string_view message;
+        std::int64_t line;
+    };
+    const Case cases[] = {
+        {"1\n\n{\"a\":2}\n{\"b\" 3}\n", TJsonLinesMode::Detect,
+         "Record 3 (line 4): Error at line 4, Pos 6: Expected colon (:), got token \"3\".", 4},
+        {"[1,\n2,]\n", TJsonLinesMode::Always,
+         "Record 1 (line 1): Error at line 2, Pos 3: Unexpected token (]) encountered.", 2},
+        {"1\n2\n\"x", TJsonLinesMode::Detect, "Record 3 (line 3): string exceeds end of line 3", 3},
+        {"1\n2 3\n", TJsonLinesMode::Detect,
+         "Record 3 (line 2): Error at line 2, Pos 2: the record starts on the line where the "
+         "one before it ends; JSON Lines put each record on a line of its own.",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTextAfterValue after;
+        try {
+            (void)ParseJsonLines(c.text, c.mode, {}, after);
+            ADD_FAILURE() << "no fault";
+        } catch (const EParserError& e) {
+            EXPECT_STREQ(e.what(), std::string(c.message).c_str());
+            EXPECT_EQ(e.Line(), c.line);
+        }
+    }
+    TTextAfterValue after;
+    EXPECT_THAT(
+        [&] { (void)ParseJsonLines("{}\n{\"a\":1,\"a\":2}", TJsonLinesMode::Detect, {}, after); },
+        ThrowsMessage<EJSON>(StrEq("Record 2 (line 2): Duplicate object member: \"a\"")));
+}
+
+TEST(JsonLinesReader, EventsGetTheRecordsContainerOnceTheTextShowsIt) {
+    // A receiver that takes no records refuses them; one that does hears Lines once, after
+    // the first value when the text showed it only then.
+    struct Recorder final : IJsonReadEvents {
+        std::string log;
+        void String(std::string_view, std::string_view v) override { log += std::string(v); }
+        void Integer(std::string_view, std::int64_t v) override { log += std::to_string(v); }
+        void QWord(std::string_view, std::uint64_t) override {}
+        void Float(std::string_view, double) override {}
+        void Boolean(std::string_view, bool) override {}
+        void Null(std::string_view) override {}
+        void Open(std::string_view, JsonType) override { log += '('; }
+        void Close() override { log += ')'; }
+    };
+    struct LinesRecorder final : IJsonReadEvents {
+        std::string log;
+        void String(std::string_view, std::string_view v) override { log += std::string(v); }
+        void Integer(std::string_view, std::int64_t v) override { log += std::to_string(v); }
+        void QWord(std::string_view, std::uint64_t) override {}
+        void Float(std::string_view, double) override {}
+        void Boolean(std::string_view, bool) override {}
+        void Null(std::string_view) override {}
+        void Open(std::string_view, JsonType) override { log += '('; }
+        void Close() override { log += ')'; }
+        void Lines() override { log += 'L'; }
+    };
+    TTextAfterValue after;
+    LinesRecorder lines;
+    EXPECT_TRUE(ReadJsonLinesEvents("[1]\n2\n", lines, TJsonLinesMode::Detect, {}, after));
+    EXPECT_EQ(lines.log, "(1)L2)");
+    LinesRecorder always;
+    EXPECT_TRUE(ReadJsonLinesEvents("1", always, TJsonLinesMode::Always, {}, after));
+    EXPECT_EQ(always.log, "L1)");
+    Recorder plain;
+    EXPECT_TRUE(ReadJsonLinesEvents("[1] 2", plain, TJsonLinesMode::Detect, {}, after));
+    EXPECT_EQ(plain.log, "(1)");
+    EXPECT_THROW(ReadJsonLinesEvents("1\n2", plain, TJsonLinesMode::Detect, {}, after),
+                 std::logic_error);
 }
 
 } // namespace
