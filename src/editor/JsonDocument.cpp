@@ -261,13 +261,6 @@ void JsonDocument::Remove(TNode first, TNode last) {
     step.actions.push_back(action);
 }
 
-void JsonDocument::RemoveAll() {
-    const TNode first = m_tree.GetFirst();
-    if (first != kNoNode) {
-        Remove(first, m_tree.LastChild(m_tree.RootNode()));
-    }
-}
-
 void JsonDocument::detach(Action& action) {
     action.run = m_tree.Detach(action.run.first, action.run.last);
     action.stamp = m_viewStamp;

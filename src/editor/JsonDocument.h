@@ -122,8 +122,6 @@ public:
     void Inserted(TNode first, TNode last);
     /// Takes the siblings `first` .. `last` out of the tree with their subtrees.
     void Remove(TNode first, TNode last);
-    /// Takes every top-level node out of the tree (a new root is then Inserted).
-    void RemoveAll();
 
     // --- undo and redo ----------------------------------------------------------------
     [[nodiscard]] bool CanUndo() const noexcept { return m_position > 0; }

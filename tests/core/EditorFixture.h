@@ -53,6 +53,15 @@ protected:
         return text;
     }
 
+    /// Plays a user's edit on the Text page and the switch back to the Tree page.
+    void editOnTextPage(std::string_view typed) {
+        ports.pages.page = TEditorPage::tsText;
+        editor.pageControlChange();
+        ports.textView.TypeText(typed);
+        ports.pages.page = TEditorPage::tsTree;
+        editor.pageControlChange();
+    }
+
     /// A file holding `bytes`, in a folder of this test.
     std::string writeFile(std::string_view name, std::string_view bytes) {
         if (m_folder.empty()) {

@@ -43,13 +43,6 @@ protected:
         editor.tree.SetSelected(n, true);
         editor.tree.SetFocusedNode(n);
     }
-    void editOnTextPage(std::string_view typed) {
-        ports.pages.page = TEditorPage::tsText;
-        editor.pageControlChange();
-        ports.textView.TypeText(typed);
-        ports.pages.page = TEditorPage::tsTree;
-        editor.pageControlChange();
-    }
     bool lines() const { return editor.Document().JsonLines(); }
 
     std::vector<TShownMessage> opened;

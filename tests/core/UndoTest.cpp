@@ -102,14 +102,6 @@ protected:
         editor.controlFilterChange();
         ports.timers.made[1]->Fire();
     }
-    /// Plays a user's edit on the Text page and the switch back to the Tree page.
-    void editOnTextPage(std::string_view typed) {
-        ports.pages.page = TEditorPage::tsText;
-        editor.pageControlChange();
-        ports.textView.TypeText(typed);
-        ports.pages.page = TEditorPage::tsTree;
-        editor.pageControlChange();
-    }
     ManualTimer& deletionTimer() { return *ports.timers.made[0]; }
 };
 
@@ -565,7 +557,7 @@ TEST_F(UndoHistory, TheBudgetDropsTheOldestStepsAndFreesTheirNodesOnce) {
         EXPECT_EQ(static_cast<int>(ledger.live.size()), tree.TotalCount());
         // What the history still holds goes with the document.
         document.BeginStep("Delete all");
-        document.RemoveAll();
+        document.Remove(tree.GetFirst(), tree.LastChild(tree.RootNode()));
         document.EndStep();
         EXPECT_EQ(tree.TotalCount(), 0);
     }

@@ -719,7 +719,7 @@ TEST(JsonLinesReader, AFaultNamesItsRecordAndLine) {
 TEST(JsonLinesReader, EventsGetTheRecordsContainerOnceTheTextShowsIt) {
     // A receiver that takes no records refuses them; one that does hears Lines once, after
     // the first value when the text showed it only then.
-    struct Recorder final : IJsonReadEvents {
+    struct Recorder : IJsonReadEvents {
         std::string log;
         void String(std::string_view, std::string_view v) override { log += std::string(v); }
         void Integer(std::string_view, std::int64_t v) override { log += std::to_string(v); }
@@ -730,16 +730,7 @@ TEST(JsonLinesReader, EventsGetTheRecordsContainerOnceTheTextShowsIt) {
         void Open(std::string_view, JsonType) override { log += '('; }
         void Close() override { log += ')'; }
     };
-    struct LinesRecorder final : IJsonReadEvents {
-        std::string log;
-        void String(std::string_view, std::string_view v) override { log += std::string(v); }
-        void Integer(std::string_view, std::int64_t v) override { log += std::to_string(v); }
-        void QWord(std::string_view, std::uint64_t) override {}
-        void Float(std::string_view, double) override {}
-        void Boolean(std::string_view, bool) override {}
-        void Null(std::string_view) override {}
-        void Open(std::string_view, JsonType) override { log += '('; }
-        void Close() override { log += ')'; }
+    struct LinesRecorder final : Recorder {
         void Lines() override { log += 'L'; }
     };
     TTextAfterValue after;
