@@ -274,24 +274,17 @@ private:
     const char* m_lineStart;
     std::int64_t m_line = 1;
 
-    Token m_token = Token::tkUnknown;
     std::string_view m_tokenText;
-    std::uint8_t m_escapesSeen = 0; // TEscapesSeen bits
-    std::string m_scratch;          // token text that is not a plain slice of the input
-    bool m_textInScratch = false;
+    std::string m_scratch; // token text that is not a plain slice of the input
 
     // Details of the last number token: its value is m_numMagnitude x 10^m_numExponent,
     // or lies just above that when m_numTruncated.
     std::uint64_t m_numMagnitude = 0;
     std::int64_t m_numExponent = 0;
-    bool m_numNegative = false;
-    bool m_numIsInteger = false; // digits only, and they fit 64 bits
-    bool m_numHasDigits = false; // false for ".e5" and the like
-    bool m_numTruncated = false; // nonzero digits after the first 19 significant ones
 
     std::vector<Frame> m_stack;
-    /// JSON Lines: the records' container is m_stack's bottom; m_record counts the records.
-    bool m_lines = false;
+    /// JSON Lines: the records' container is m_stack's bottom (m_lines); m_record counts
+    /// the records.
     std::int64_t m_record = 0;
     std::string_view m_pendingName; // into the input or m_nameBuffer
     std::string m_nameBuffer;
@@ -303,6 +296,16 @@ private:
     const char* m_nextReport;
 
     Sink& m_sink;
+
+    // The small fields together, so that they share one word.
+    Token m_token = Token::tkUnknown;
+    std::uint8_t m_escapesSeen = 0; // TEscapesSeen bits
+    bool m_textInScratch = false;
+    bool m_numNegative = false;
+    bool m_numIsInteger = false; // digits only, and they fit 64 bits
+    bool m_numHasDigits = false; // false for ".e5" and the like
+    bool m_numTruncated = false; // nonzero digits after the first 19 significant ones
+    bool m_lines = false;
 };
 
 // --- Tokenizer ---------------------------------------------------------------------------
