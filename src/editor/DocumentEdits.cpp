@@ -29,9 +29,13 @@ TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view v
         throw;
     }
     const TNode added = builder.Root();
+    const bool records = node == document.LinesNode();
     tree.MoveTo(added, node);
     document.Inserted(added, added);
     document.Remove(node, node);
+    if (records && tree.Data(added).jsonType != JsonType::Array) {
+        document.SetJsonLines(false); // one value in place of the records
+    }
     return added;
 }
 

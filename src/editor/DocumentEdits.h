@@ -9,9 +9,10 @@ namespace qn {
 
 /// Replaces `node`, with its subtree, by the value of the JSON text `valueText`, read as a
 /// document is read (numbers keep their texts); the new node takes `node`'s name and
-/// place and is returned. Inside a step. A text that holds no value or something after it
-/// throws EJSON, one the reader refuses EParserError or EJSON; the document is then
-/// unchanged.
+/// place and is returned; a JSON Lines document whose records' node is replaced by
+/// anything but an array becomes a plain one. Inside a step. A text that holds no value or
+/// something after it throws EJSON, one the reader refuses EParserError or EJSON; the document is
+/// then unchanged.
 TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view valueText);
 
 /// The message of a value text ReplaceNodeWithJson refused, after the reader's `message`.

@@ -493,6 +493,8 @@ printf '{"id": 1, "tags": ["a"]}\r\n{"id": 2, "tags": []}\r\n' >"$work/log.jsonl
 expect "set in JSON Lines keeps its records and style" 0 $'{"id": 1, "tags": ["a"]}\r\n{"id": 2, "tags": ["b", "c"]}\r\n' "" \
     -- set '$[1].tags' '["b", "c"]' "$work/log.jsonl"
 expect "delete a record of JSON Lines" 0 $'{"id": 2, "tags": []}\r\n' "" -- delete '$[0]' "$work/log.jsonl"
+expect "set the records of JSON Lines to an array" 0 $'1\r\n"x"\r\n' "" -- set '$' '[1, "x"]' "$work/log.jsonl"
+expect "set the records of JSON Lines to one value" 0 $'{"v": 5}\r\n' "" -- set '$' '{"v": 5}' "$work/log.jsonl"
 expect "set without VALUE" 64 "" "$(usage_of 'set takes exactly one PATH, one VALUE and one FILE')"$'\n' \
     -- set '$.a' "$work/doc.json"
 
