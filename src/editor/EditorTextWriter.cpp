@@ -152,7 +152,7 @@ std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
     }
     std::string buffer;
     JsonTextStream stream(writeStyle(), buffer);
-    writeLoggedJsonText(node, stream, false);
+    writeLoggedJsonText(node, stream);
     return buffer;
 }
 
@@ -160,18 +160,18 @@ std::string TfrmJsonEditor::treeText() const {
     std::string buffer;
     if (tree.GetFirst() != kNoNode) {
         JsonTextStream stream(writeStyle(), buffer);
-        writeLoggedJsonText(tree.GetFirst(), stream, true);
+        writeLoggedJsonText(kNoNode, stream);
     }
     return buffer;
 }
 
 // The log keeps the phases it always had; the value tree they name is no longer built, so
 // its two lines now mark the start and end of the writing itself.
-void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream, bool wholeText) const {
+void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream) const {
     Log("GetNodeJsonText start");
     Log("GetNodeJsonData done");
     Log(stream.Style().multiLine ? "Generating formatted JSON" : "Generating compact JSON");
-    if (wholeText) {
+    if (node == kNoNode) {
         WriteDocumentJsonText(tree, m_document.LinesNode(), stream, m_settings.json.jsonPathFormat);
     } else {
         WriteNodeJsonText(node, stream);
@@ -214,7 +214,7 @@ void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& 
     }
     std::string buffer;
     JsonTextStream stream(writeStyle(how.formatted), buffer, std::move(flush));
-    writeLoggedJsonText(root, stream, true);
+    writeLoggedJsonText(kNoNode, stream);
 }
 
 namespace {

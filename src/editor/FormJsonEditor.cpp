@@ -838,7 +838,7 @@ void TfrmJsonEditor::btnFormatLongLinesClick() {
         std::string formatted;
         JsonTextStream stream(true, formatted);
         // JSON Lines stay JSON Lines: each record formatted, starting a line of its own.
-        writeLoggedJsonText(tree.GetFirst(), stream, true);
+        writeLoggedJsonText(kNoNode, stream);
         if (formatted.size() > kTextViewMaxLength) {
             showInformation("Format the text",
                             "Formatted, the text would be " + std::to_string(formatted.size()) +

@@ -383,9 +383,9 @@ public:
     std::unique_ptr<ITimer> tmrUpdateNodeCount;
 
 private:
-    /// Writes `node`'s text to `stream` between the log's lines; a `wholeText` ends with the
-    /// style's final line end.
-    void writeLoggedJsonText(TNode node, JsonTextStream& stream, bool wholeText) const;
+    /// Writes `node`'s text to `stream` between the log's lines; kNoNode writes the whole
+    /// document (WriteDocumentJsonText: JSON Lines records, the style's final line end).
+    void writeLoggedJsonText(TNode node, JsonTextStream& stream) const;
     /// The style the tree's text is written in: the document's own when the settings keep
     /// it and no layout is asked for, else the program's formatted or compact one.
     [[nodiscard]] TJsonTextStyle writeStyle(std::optional<bool> formatted = {}) const;
