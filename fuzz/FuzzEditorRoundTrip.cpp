@@ -229,7 +229,11 @@ void checkLoaded(const Expected& expected, qn::RecordingEditorPorts& ports,
         editor.Document().SetTextViewStale(false);
         std::string reread;
         try {
-            if (const auto value = qn::ParseJson(styled)) {
+            // JSON Lines are written as JSON Lines: read as the records' array again.
+            const auto mode = editor.Document().JsonLines() ? qn::TJsonLinesMode::Always
+                                                            : qn::TJsonLinesMode::Detect;
+            qn::TTextAfterValue rest;
+            if (const auto value = qn::ParseJsonLines(styled, mode, {}, rest)) {
                 qn::WriteCompact(*value, reread);
             }
         } catch (const qn::EParserError& e) {

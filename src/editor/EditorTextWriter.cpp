@@ -127,23 +127,30 @@ void WriteDocumentJsonText(const TTreeControl& tree, TNode linesNode, JsonTextSt
     }
 }
 
-TJsonTextStyle TfrmJsonEditor::writeStyle(std::optional<bool> formatted) const {
+bool TfrmJsonEditor::keepsFileStyle(std::optional<bool> formatted) const {
     // "As in the file" is a file's own: a new document is written in the program's layout.
-    const bool own = !formatted && m_settings.json.keepFileStyle && m_document.HasFile() &&
-                     m_document.TextStyle();
-    TJsonTextStyle style =
-        own ? *m_document.TextStyle()
-            : ProgramTextStyle(formatted.value_or(m_settings.json.generateFormatted));
-    if (m_document.JsonLines() && !own) {
+    return !formatted && m_settings.json.keepFileStyle && m_document.HasFile() &&
+           m_document.TextStyle();
+}
+
+TJsonTextStyle TfrmJsonEditor::writeStyle(std::optional<bool> formatted) const {
+    return keepsFileStyle(formatted)
+               ? *m_document.TextStyle()
+               : ProgramTextStyle(formatted.value_or(m_settings.json.generateFormatted));
+}
+
+TJsonTextStyle TfrmJsonEditor::documentStyle(std::optional<bool> formatted) const {
+    if (m_document.JsonLines() && !keepsFileStyle(formatted)) {
         // The program writes records compact, every one ending its line.
-        style = ProgramTextStyle(false);
+        TJsonTextStyle style = ProgramTextStyle(false);
         style.finalLineEnd = true;
+        return style;
     }
-    return style;
+    return writeStyle(formatted);
 }
 
 bool TfrmJsonEditor::WritesMultiLine() const {
-    return writeStyle().multiLine;
+    return documentStyle().multiLine;
 }
 
 std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
@@ -159,7 +166,7 @@ std::string TfrmJsonEditor::GetNodeJsonText(TNode node) const {
 std::string TfrmJsonEditor::treeText() const {
     std::string buffer;
     if (tree.GetFirst() != kNoNode) {
-        JsonTextStream stream(writeStyle(), buffer);
+        JsonTextStream stream(documentStyle(), buffer);
         writeLoggedJsonText(kNoNode, stream);
     }
     return buffer;
@@ -213,7 +220,7 @@ void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& 
         };
     }
     std::string buffer;
-    JsonTextStream stream(writeStyle(how.formatted), buffer, std::move(flush));
+    JsonTextStream stream(documentStyle(how.formatted), buffer, std::move(flush));
     writeLoggedJsonText(kNoNode, stream);
 }
 
@@ -267,7 +274,7 @@ TJsonTextSize TfrmJsonEditor::EstimateJsonTextSize() const {
         return size;
     }
     // The multi-line layout a save writes: the document's own, else the program's.
-    const TJsonTextStyle own = writeStyle();
+    const TJsonTextStyle own = documentStyle();
     const TJsonTextStyle& lines = own.multiLine ? own : ProgramTextStyle(true);
     const std::uint64_t lineEnd = lines.lineEnd.size();
     const std::uint64_t indent = lines.indent.size();

@@ -386,9 +386,14 @@ private:
     /// Writes `node`'s text to `stream` between the log's lines; kNoNode writes the whole
     /// document (WriteDocumentJsonText: JSON Lines records, the style's final line end).
     void writeLoggedJsonText(TNode node, JsonTextStream& stream) const;
-    /// The style the tree's text is written in: the document's own when the settings keep
-    /// it and no layout is asked for, else the program's formatted or compact one.
+    /// The settings keep the document's own style and no layout is asked for.
+    [[nodiscard]] bool keepsFileStyle(std::optional<bool> formatted) const;
+    /// The style a node's text is written in: the document's own when keepsFileStyle, else
+    /// the program's formatted or compact one.
     [[nodiscard]] TJsonTextStyle writeStyle(std::optional<bool> formatted = {}) const;
+    /// writeStyle for the whole document: the records of JSON Lines in the program's
+    /// layout are compact, one a line.
+    [[nodiscard]] TJsonTextStyle documentStyle(std::optional<bool> formatted = {}) const;
     /// The whole tree's text in the style, final line end included; empty without nodes.
     [[nodiscard]] std::string treeText() const;
     /// The file's read, then the nodes made as the text is read.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace qn {
 
@@ -44,7 +45,10 @@ public:
             if (isBlank(c)) {
                 // Only inside a container: JSON Lines records are values on lines of
                 // their own, each on one line.
-                lineBreakInside = lineBreakInside || (c == '\n' && depth > 0);
+                if (c == '\n' && !m_open.empty()) {
+                    lineBreakInside = true;
+                    m_open.back().broken = true;
+                }
                 ++m_pos;
                 continue;
             }
@@ -54,12 +58,16 @@ public:
                 continue;
             case '{':
             case '[':
-                opened(depth);
+                m_open.push_back({opened(depth), false});
                 ++depth;
                 break;
             case '}':
             case ']':
                 depth = depth > 0 ? depth - 1 : 0;
+                if (!m_open.empty()) {
+                    closed(m_open.back());
+                    m_open.pop_back();
+                }
                 break;
             case ':':
                 if (!colon) {
@@ -94,7 +102,39 @@ public:
     bool rawSlash = false;
     bool rawNonAscii = false;
 
+    /// The containers still open at the end of the sample: a line break in one counts.
+    void Finish() {
+        while (!m_open.empty()) {
+            if (m_open.back().broken) {
+                closed(m_open.back());
+            }
+            m_open.pop_back();
+        }
+    }
+    /// The depths (the top value at 1) of the deepest container with its members or
+    /// items on lines of their own and of the shallowest one on a single line.
+    std::size_t deepestBroken = 0;
+    std::size_t shallowestInline = std::string_view::npos;
+
 private:
+    struct Open {
+        bool empty;
+        bool broken; // a line break between its own tokens
+    };
+
+    /// Notes how the container on top of the stack was written.
+    void closed(const Open& open) {
+        if (open.empty) {
+            return; // how empty ones are written is emptyOnOneLine
+        }
+        const std::size_t depth = m_open.size();
+        if (open.broken) {
+            deepestBroken = std::max(deepestBroken, depth);
+        } else {
+            shallowestInline = std::min(shallowestInline, depth);
+        }
+    }
+
     /// The blanks right before `at` on its line.
     [[nodiscard]] std::string_view blanksBefore(std::size_t at) const {
         std::size_t start = at;
@@ -113,7 +153,8 @@ private:
         return m_text.substr(m_pos + 1, end - m_pos - 1);
     }
 
-    void opened(std::size_t depth) {
+    /// Learns from the container opening at m_pos; true when it is empty.
+    bool opened(std::size_t depth) {
         std::size_t next = m_pos + 1;
         bool lineBreak = false;
         while (next < m_text.size() && isBlank(m_text[next])) {
@@ -121,7 +162,7 @@ private:
             ++next;
         }
         if (next >= m_text.size()) {
-            return;
+            return false;
         }
         const char following = m_text[next];
         const bool empty = following == (m_text[m_pos] == '{' ? '}' : ']');
@@ -129,7 +170,7 @@ private:
             if (!emptyOnOneLine) {
                 emptyOnOneLine = !lineBreak;
             }
-            return;
+            return true;
         }
         // The root's first member or item: its line's indentation is one level.
         if (depth == 0 && lineBreak && !indent) {
@@ -139,6 +180,7 @@ private:
             }
             indent = std::string(m_text.substr(lineStart, next - lineStart));
         }
+        return false;
     }
 
     void skipString() {
@@ -161,6 +203,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    std::vector<Open> m_open;
 };
 
 } // namespace
@@ -184,6 +227,7 @@ TJsonLayoutSample SampleJsonLayout(std::string_view text) {
 
     StyleSampler sampler(value.substr(0, std::min(value.size(), kSampleBytes)));
     sampler.Run();
+    sampler.Finish();
     style.multiLine = sampler.lineBreakInside;
     if (style.multiLine) {
         style.indent = sampler.indent.value_or("\t");
@@ -194,6 +238,13 @@ TJsonLayoutSample SampleJsonLayout(std::string_view text) {
     // A multi-line text's commas are the ones that end lines; a short array kept on one
     // line inside it is written broken like the rest.
     style.comma = (style.multiLine ? sampler.commaBeforeBreak : sampler.commaInLine).value_or(",");
+    // Containers below some depth kept on one line each (an array of records one a line),
+    // when no deeper one is broken; a file that mixes both ways is written broken.
+    if (style.multiLine && sampler.shallowestInline != std::string_view::npos &&
+        sampler.shallowestInline > sampler.deepestBroken) {
+        style.inlineDepth = static_cast<std::uint32_t>(sampler.shallowestInline);
+        style.inlineComma = sampler.commaInLine.value_or(",");
+    }
     // Unseen: as nearly every writer but this program's formatted one has them.
     style.emptyOnOneLine = sampler.emptyOnOneLine.value_or(true);
     sample.rawSlash = sampler.rawSlash;

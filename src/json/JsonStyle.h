@@ -21,6 +21,11 @@ struct TJsonTextStyle {
     bool multiLine = true;
     /// One level of indentation.
     std::string indent = "\t";
+    /// In a multi-line text, containers this deep or deeper (the top value is at depth 1)
+    /// are written on one line, as the records of an array kept one a line; 0: none.
+    std::uint32_t inlineDepth = 0;
+    /// What follows a member or item inside such a container: "," or ", ".
+    std::string inlineComma = ",";
     /// What follows a member's name: ":", ": ", " : ".
     std::string colon = ": ";
     /// What follows a member or item that another one follows: "," or ", " (in a

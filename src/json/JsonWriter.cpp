@@ -688,10 +688,11 @@ void JsonTextStream::escaped(std::string_view text) {
 }
 
 void JsonTextStream::separate(bool first) {
+    const bool oneLine = onOneLine(m_depth);
     if (!first) {
-        m_out.append(m_style.comma);
+        m_out.append(oneLine && m_style.multiLine ? m_style.inlineComma : m_style.comma);
     }
-    if (m_style.multiLine) {
+    if (!oneLine) {
         m_out.append(m_style.lineEnd);
         m_out.append(m_indentation);
     }
@@ -699,6 +700,7 @@ void JsonTextStream::separate(bool first) {
 
 void JsonTextStream::Open(bool object, bool empty) {
     m_out.push_back(object ? '{' : '[');
+    ++m_depth;
     if (brokenOpen(empty)) {
         m_indentation.append(m_style.indent);
     }
@@ -725,6 +727,7 @@ void JsonTextStream::Close(bool object, bool empty) {
         m_out.append(m_style.lineEnd);
         m_out.append(m_indentation);
     }
+    --m_depth;
     m_out.push_back(object ? '}' : ']');
     checkFlush();
 }

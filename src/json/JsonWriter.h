@@ -86,8 +86,13 @@ private:
     void flushNow();
     /// The comma, line break and indentation before a member or item.
     void separate(bool first);
+    /// The containers at this depth (the top value at 1) are written on one line.
+    [[nodiscard]] bool onOneLine(std::size_t depth) const noexcept {
+        return !m_style.multiLine || (m_style.inlineDepth != 0 && depth >= m_style.inlineDepth);
+    }
+    /// The container at m_depth has its members or items on lines of their own.
     [[nodiscard]] bool brokenOpen(bool empty) const noexcept {
-        return m_style.multiLine && !(empty && m_style.emptyOnOneLine);
+        return !onOneLine(m_depth) && !(empty && m_style.emptyOnOneLine);
     }
     void escaped(std::string_view text);
 
@@ -97,6 +102,7 @@ private:
     Flush m_flush;
     std::size_t m_chunk;
     std::string m_indentation;
+    std::size_t m_depth = 0; // containers open
 };
 
 } // namespace qn

@@ -38,6 +38,8 @@ const StyledFile kStyles[] = {
     {"CRLF, 2 spaces, final line break",
      "{\r\n  \"name\": \"Quill\",\r\n  \"n\": [\r\n    1.10\r\n  ]\r\n}\r\n"},
     {"spaces around the colon", "{\n  \"name\" : \"Quill\",\n  \"n\" : 1.10\n}"},
+    {"records one a line in an array",
+     "[\n  {\"name\": \"Quill\", \"n\": 1.10},\n  {\"a\": [1, {\"b\": []}], \"e\": {}}\n]\n"},
 };
 
 class FileStyle : public EditorFixture, public ::testing::WithParamInterface<StyledFile> {
@@ -100,9 +102,7 @@ TEST_F(EditorFixture, NewDocumentsAndAChosenLayoutUseTheProgramsWriter) {
     const std::string text = "{\n  \"a\": [1.10, {}],\n  \"b\": \"\\u00e9\"\n}\n";
     ASSERT_EQ(editor.LoadFile(writeFile("f.json", text)), 0);
     editor.Document().SetTextViewStale(true);
-    EXPECT_EQ(editor.GetJsonText(),
-              "{\n  \"a\": [\n    1.10,\n    {}\n  ],\n  \"b\": \"\\u00e9\"\n}\n")
-        << "one layout for the whole file: the array is broken as the object";
+    EXPECT_EQ(editor.GetJsonText(), text) << "the file's own, its inner array on one line";
 
     settings.json.keepFileStyle = false;
     EXPECT_EQ(editor.GetJsonText(), "{\n\t\"a\": [\n\t\t1.1000000000000001,\n\t\t{\n\t\t}\n\t],\n"
@@ -141,6 +141,9 @@ TEST(JsonStyle, DetectsTheLayoutAndEscapesOfATable) {
     TJsonTextStyle brokenEmpty = crlf;
     brokenEmpty.emptyOnOneLine = false;
     const TJsonTextStyle& plain = mixed;
+    TJsonTextStyle records = twoSpaces; // an array's records one a line
+    records.inlineDepth = 2;
+    records.inlineComma = ", ";
     TJsonTextStyle lines = plain; // JSON Lines: records on one line each
     lines.colon = ": ";
     lines.comma = ", ";
@@ -153,6 +156,9 @@ TEST(JsonStyle, DetectsTheLayoutAndEscapesOfATable) {
         {R"({"a":"\/","b":"/"})", kSawEscapedSlash, mixed},
         {"  [1]  ", 0, plain},
         {"{\"a\": 1, \"b\": []}\n{\"c\": 2}\n", 0, lines},
+        {"[\n  {\"a\": [1, 2]},\n  {\"b\": 3}\n]", 0, records},
+        // One record broken over lines among ones that are not: broken everywhere.
+        {"[\n  {\"a\": [1, 2]},\n  {\"b\": {\n    \"c\": 3\n  }}\n]", 0, twoSpaces},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DetectJsonTextStyle(c.text, c.escapes), c.expected) << c.text;

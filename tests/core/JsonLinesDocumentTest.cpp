@@ -156,6 +156,9 @@ TEST_F(JsonLinesDocument, SavesOneCompactRecordPerLineAndReadsItBack) {
     settings.json.keepFileStyle = false;
     const std::string written = saved();
     EXPECT_EQ(written, "{\"a\":[1,2.5]}\n\"s\\n\"\nfalse\n") << "the program's: compact, LF";
+    EXPECT_EQ(editor.GetNodeJsonText(editor.tree.GetFirst()),
+              "[\n\t{\n\t\t\"a\": [\n\t\t\t1,\n\t\t\t2.5\n\t\t]\n\t},\n\t\"s\\n\",\n\tfalse\n]")
+        << "a copied node is laid out as the setting says";
     settings.json.keepFileStyle = true;
     open("again.jsonl", written);
     EXPECT_EQ(Dump(editor.tree), "root[{a:[1,2.5]},\"s\n\",false]");
