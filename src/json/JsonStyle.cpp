@@ -39,7 +39,6 @@ public:
     explicit StyleSampler(std::string_view text) : m_text(text) {}
 
     void Run() {
-        std::size_t depth = 0;
         while (m_pos < m_text.size()) {
             const char c = m_text[m_pos];
             if (isBlank(c)) {
@@ -58,12 +57,10 @@ public:
                 continue;
             case '{':
             case '[':
-                m_open.push_back({opened(depth), false});
-                ++depth;
+                m_open.push_back({opened(m_open.size()), false});
                 break;
             case '}':
             case ']':
-                depth = depth > 0 ? depth - 1 : 0;
                 if (!m_open.empty()) {
                     closed(m_open.back());
                     m_open.pop_back();
@@ -235,8 +232,7 @@ TJsonLayoutSample SampleJsonLayout(std::string_view text) {
         style.indent.clear();
     }
     style.colon = sampler.colon.value_or(style.multiLine ? ": " : ":");
-    // A multi-line text's commas are the ones that end lines; a short array kept on one
-    // line inside it is written broken like the rest.
+    // A multi-line text's commas are the ones that end lines.
     style.comma = (style.multiLine ? sampler.commaBeforeBreak : sampler.commaInLine).value_or(",");
     // Containers below some depth kept on one line each (an array of records one a line),
     // when no deeper one is broken; a file that mixes both ways is written broken.
