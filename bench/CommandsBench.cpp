@@ -181,7 +181,7 @@ Run goToDeepInTheMiddle(Document& doc) {
 qn::TFindOptions findAcrossOptions(const qn::TTreeControl& tree) {
     for (qn::TNode n = qn::LastInDocument(tree); n != qn::kNoNode;
          n = qn::PreviousInDocument(tree, n)) {
-        const qn::TTreeData& data = tree.Data(n);
+        const qn::TNodeView data = tree.Data(n);
         if (data.jsonType == qn::JsonType::String && data.stringValue.size() >= 16) {
             return {.text = data.stringValue.str()};
         }

@@ -313,7 +313,7 @@ void countNumberTexts(OpenDocument& doc) {
     double kept = 0;
     double pooled = 0;
     for (qn::TNode n = tree.GetFirst(); n != qn::kNoNode; n = tree.GetNext(n)) {
-        const qn::TTreeData& data = tree.Data(n);
+        const qn::TNodeView data = tree.Data(n);
         if (data.jsonType == qn::JsonType::Number) {
             ++numbers;
             if (data.numberText) {
@@ -362,7 +362,7 @@ void findAcross(OpenDocument& doc) {
     qn::TFindOptions options;
     for (qn::TNode n = qn::LastInDocument(tree); n != qn::kNoNode && options.text.empty();
          n = qn::PreviousInDocument(tree, n)) {
-        const qn::TTreeData& data = tree.Data(n);
+        const qn::TNodeView data = tree.Data(n);
         if (data.jsonType == qn::JsonType::String && data.stringValue.size() >= 16) {
             options.text = data.stringValue.str();
         }

@@ -509,7 +509,7 @@ int runPaths(std::span<const std::string_view> args, std::ostream& out, std::ost
     std::string text;
     std::string value;
     for (TNode node = tree.GetFirst(); node != kNoNode; node = tree.GetNext(node)) {
-        const TTreeData& data = tree.Data(node);
+        const TNodeView data = tree.Data(node);
         appendEscaped(NodePathText(tree, node, line.pathFormat), text);
         text += '\t';
         text += NodeTypeText(data);

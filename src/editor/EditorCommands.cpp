@@ -103,7 +103,7 @@ bool TfrmJsonEditor::EnsureParentIsContainer(TNode node) {
     if (!choice) {
         return false;
     }
-    TTreeData data = tree.Data(node);
+    TTreeData data = tree.Record(node);
     data.jsonType = *choice == TParentKindChoice::object ? JsonType::Object : JsonType::Array;
     m_document.SetData(node, std::move(data));
     return true;
@@ -142,9 +142,10 @@ void TfrmJsonEditor::AddNodeChild() {
 }
 
 void TfrmJsonEditor::addedEmptyNode(TNode added, TNode parent) {
-    TTreeData& data = tree.Data(added);
+    TTreeData data;
     data.jsonType = JsonType::String;
     data.name = newChildName(tree, parent);
+    tree.SetData(added, data);
     hideIfFiltered(added);
     m_document.Inserted(added, added);
     // The user adds a node to fill it in: it becomes current with its first cell open.

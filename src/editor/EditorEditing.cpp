@@ -40,7 +40,7 @@ std::int64_t roundHalfEvenToInt64(double value) noexcept {
     return static_cast<std::int64_t>(rounded);
 }
 
-double intValueAsDouble(const TTreeData& data) noexcept {
+double intValueAsDouble(const TNodeView& data) noexcept {
     return data.isQWord ? static_cast<double>(data.qwordValue())
                         : static_cast<double>(data.intValue);
 }
@@ -52,7 +52,7 @@ bool floatsDiffer(double a, double b) noexcept {
 
 /// Column 1: applies a type name to `data`; `old` is the record before. True when the
 /// kind changed.
-bool applyTypeText(const TTreeData& old, TTreeData& data, std::string_view text) {
+bool applyTypeText(const TNodeView& old, TTreeData& data, std::string_view text) {
     TfrmJsonEditor::SetNodeTypeFromText(data, text);
     if (old.jsonType == JsonType::Number && data.jsonType == JsonType::Number &&
         old.isFloat != data.isFloat) {
@@ -77,7 +77,7 @@ bool applyTypeText(const TTreeData& old, TTreeData& data, std::string_view text)
 /// node's value changed. A number node takes the number as the reader would read the
 /// text: an integer node given a fraction or an exponent becomes a float node, a float
 /// node stays one; a text that is no number leaves the value as it was.
-bool applyValueText(const TTreeData& old, TTreeData& data, std::string_view text) {
+bool applyValueText(const TNodeView& old, TTreeData& data, std::string_view text) {
     data.numberText = false; // an edited number is written in the writer's form
     if (data.jsonType == JsonType::Boolean) {
         data.intValue = text == "true" ? 1 : 0;
@@ -113,7 +113,7 @@ bool applyValueText(const TTreeData& old, TTreeData& data, std::string_view text
 
 } // namespace
 
-bool TfrmJsonEditor::ApplyValueText(const TTreeData& old, TTreeData& data, std::string_view text) {
+bool TfrmJsonEditor::ApplyValueText(const TNodeView& old, TTreeData& data, std::string_view text) {
     return applyValueText(old, data, text);
 }
 
@@ -142,7 +142,7 @@ TTreeEditorSetup TfrmJsonEditor::treeCreateEditor(TNode node, int column) const 
     if (!tree.IsValid(node) || node == tree.RootNode()) {
         return setup;
     }
-    const TTreeData& data = tree.Data(node);
+    const TNodeView data = tree.Data(node);
     const auto textBox = [&setup](bool multiline, std::string text) {
         setup.kind = multiline ? TTreeEditorKind::NodeValueString
                                : TTreeEditorKind::NodeValueStringSingleLine;
@@ -213,7 +213,7 @@ std::string TfrmJsonEditor::treeRefusedText(TNode node, int column, std::string_
     if (column != kValueColumn || !tree.IsValid(node)) {
         return {};
     }
-    const TTreeData& data = tree.Data(node);
+    const TNodeView data = tree.Data(node);
     if (data.jsonType != JsonType::Number || NodeValueText(data) == text || ReadTypedNumber(text)) {
         return {};
     }
@@ -228,7 +228,7 @@ void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) 
         if (!tree.IsAttached(node) || (column != kValueColumn && node == m_document.LinesNode())) {
             return;
         }
-        TTreeData& data = tree.Data(node);
+        const TNodeView data = tree.Data(node);
         // The editors start from the display text, which holds 15 digits of a number at
         // most and shows a lone surrogate as U+FFFD: committing it untouched must not
         // change the stored value.
@@ -245,7 +245,7 @@ void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) 
             }
         }
         // Built aside and moved in at the end, so that a failure leaves the record whole.
-        TTreeData next = data;
+        TTreeData next(data);
         bool changed = false;
         switch (column) {
         case kNameColumn:

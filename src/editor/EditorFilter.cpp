@@ -66,7 +66,7 @@ bool textMatches(const TJsonEditorFilter& filter, std::string_view text) {
                                 : FullUpperContains(text, filter.filterTextFullUpper);
 }
 
-bool valueMatches(const TJsonEditorFilter& filter, const TTreeData& data) {
+bool valueMatches(const TJsonEditorFilter& filter, const TNodeView& data) {
     const bool noText = filter.filterText.empty();
     switch (data.jsonType) {
     case JsonType::Number: {
@@ -189,7 +189,7 @@ bool TfrmJsonEditor::FilterRejects(TNode node) const {
 }
 
 bool FilterRejectsNode(const TTreeControl& tree, const TJsonEditorFilter& filter, TNode node) {
-    const TTreeData& data = tree.Data(node);
+    const TNodeView data = tree.Data(node);
     const bool byValue = filter.searchFor == 0 || filter.searchFor == 2;
     const bool byName = filter.searchFor == 0 || filter.searchFor == 1;
     if (byValue && valueMatches(filter, data)) {

@@ -99,7 +99,7 @@ std::optional<TTreeData> replacedRecord(const TfrmJsonEditor& editor, TNode node
                                         SiblingNames& names, ReplaceBuffers& buffers,
                                         TReplaceCounts& counts, std::string& refusal) {
     const TTreeControl& tree = editor.tree;
-    const TTreeData& data = tree.Data(node);
+    const TNodeView data = tree.Data(node);
     bool renames = false;
     if (in != TFindIn::Values) {
         const TNode parent = tree.Parent(node);
@@ -158,7 +158,7 @@ std::optional<TTreeData> replacedRecord(const TfrmJsonEditor& editor, TNode node
     if (!renames && !revalues) {
         return std::nullopt;
     }
-    TTreeData next = data;
+    TTreeData next(data);
     if (renames) {
         next.name = buffers.name;
         ++counts.names;

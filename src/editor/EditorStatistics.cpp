@@ -44,7 +44,7 @@ NodeStatistics countSubtree(const TTreeControl& tree, TNode top) {
     // number of entries is the depth.
     std::vector<std::pair<TNode, TNode>> open;
     auto visit = [&](TNode n) {
-        const TTreeData& data = tree.Data(n);
+        const TNodeView data = tree.Data(n);
         switch (data.jsonType) {
         case JsonType::Number:
             ++(data.isFloat ? s.floats : s.ints);

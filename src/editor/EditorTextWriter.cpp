@@ -39,7 +39,7 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
     const bool sourceNumbers = stream.Style().sourceNumbers;
     TNode current = node;
     for (;;) {
-        const TTreeData& data = tree.Data(current);
+        const TNodeView data = tree.Data(current);
         switch (data.jsonType) {
         case JsonType::Object:
         case JsonType::Array: {
@@ -237,7 +237,7 @@ std::uint64_t digitCount(std::uint64_t value) noexcept {
 }
 
 /// The compact text of one scalar, give or take escapes and a float's digits.
-std::uint64_t scalarSize(const TTreeData& data) noexcept {
+std::uint64_t scalarSize(const TNodeView& data) noexcept {
     // A float's text has up to 17 significant digits, often far fewer.
     constexpr std::uint64_t kTypicalFloat = 12;
     switch (data.jsonType) {
@@ -286,7 +286,7 @@ TJsonTextSize TfrmJsonEditor::EstimateJsonTextSize() const {
     TNode current = root;
     bool first = true;
     for (;;) {
-        const TTreeData& data = tree.Data(current);
+        const TNodeView data = tree.Data(current);
         const auto depth = static_cast<std::uint64_t>(objects.size());
         if (depth > 0) {
             layout += lineEnd + depth * indent; // the line break and indentation before it

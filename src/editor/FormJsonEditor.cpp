@@ -54,7 +54,7 @@ void appendIndexSegment(int index, std::string& path) {
 }
 
 /// A value without children for a node's record; containers come back empty.
-std::unique_ptr<TJSONData> valueOfRecord(const TTreeData& data) {
+std::unique_ptr<TJSONData> valueOfRecord(const TNodeView& data) {
     switch (data.jsonType) {
     case JsonType::Number:
         if (data.isFloat) {
@@ -224,13 +224,9 @@ void TfrmJsonEditor::SetFileName(std::string name, bool isFile) {
 
 TNode TfrmJsonEditor::nodeFromJsonValue(TNode parent, std::string_view name,
                                         const TJSONData& value) {
-    const TNode node = tree.AddChild(parent);
-    TTreeData& data = tree.Data(node);
+    TTreeData data;
     data.jsonType = value.ValueType();
-    if (data.jsonType == JsonType::Unknown) {
-        return node;
-    }
-    if (!name.empty()) { // a new record's name is empty already
+    if (data.jsonType != JsonType::Unknown) {
         data.name = name;
     }
     switch (data.jsonType) {
@@ -256,6 +252,13 @@ TNode TfrmJsonEditor::nodeFromJsonValue(TNode parent, std::string_view name,
         break;
     default:
         break;
+    }
+    const TNode node = tree.AddChild(parent);
+    try {
+        tree.SetData(node, data);
+    } catch (...) {
+        tree.DeleteNode(node);
+        throw;
     }
     return node;
 }
@@ -313,7 +316,7 @@ std::unique_ptr<TJSONData> TfrmJsonEditor::GetNodeJsonData(TNode node) const {
         }
         pending.nextChild = tree.NextSibling(child);
         TJSONData* const container = pending.container;
-        const TTreeData& data = tree.Data(child);
+        const TNodeView data = tree.Data(child);
         std::unique_ptr<TJSONData> value = valueOfRecord(data);
         TJSONData* const added = value.get();
         if (TJSONObject* object = container->AsObject()) {
@@ -342,7 +345,7 @@ void TfrmJsonEditor::treeFreeNode(TNode node) {
 // --- display text ----------------------------------------------------------------------------
 
 void TfrmJsonEditor::treeGetText(TNode node, int column, std::string& cellText) const {
-    const TTreeData& data = tree.Data(node);
+    const TNodeView data = tree.Data(node);
     switch (column) {
     case kNameColumn: {
         if (filter.active) {

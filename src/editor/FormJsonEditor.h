@@ -153,7 +153,7 @@ public:
 
     /// Applies a value text to `data` (a copy of `old`) as a committed value cell does;
     /// true when the value changed. A number node keeps its value for a text that is none.
-    static bool ApplyValueText(const TTreeData& old, TTreeData& data, std::string_view text);
+    static bool ApplyValueText(const TNodeView& old, TTreeData& data, std::string_view text);
 
     // --- replace --------------------------------------------------------------------
     /// Replace: when the focused node matches, replaces the matches in its name and value

@@ -215,7 +215,9 @@ void JsonDocument::SetData(TNode node, TTreeData data) {
     Step& step = openStep();
     reserveOneMore(step.records);
     reserveOneMore(step.actions);
-    std::swap(m_tree.Data(node), data);
+    TTreeData old = m_tree.Record(node);
+    m_tree.SetData(node, data);
+    data = std::move(old);
     m_textViewStale = true;
     step.records.push_back(std::move(data));
     step.actions.push_back(
@@ -276,12 +278,15 @@ void JsonDocument::attach(Action& action) {
 
 void JsonDocument::apply(Step& step, Action& action, bool forward) {
     switch (action.kind) {
-    case ActionKind::Data:
+    case ActionKind::Data: {
         reserveOneMore(m_restoredRecords);
-        std::swap(m_tree.Data(action.node), step.records[action.record]);
+        TTreeData current = m_tree.Record(action.node);
+        m_tree.SetData(action.node, step.records[action.record]);
+        step.records[action.record] = std::move(current);
         m_tree.InvalidateNode(action.node);
         m_restoredRecords.push_back(action.node);
         break;
+    }
     case ActionKind::Insert:
         forward ? attach(action) : detach(action);
         break;

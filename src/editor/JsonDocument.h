@@ -18,8 +18,8 @@ namespace qn {
 
 /// The leading bytes of a document counted to estimate its nodes and texts.
 inline constexpr std::size_t kCensusSampleBytes = std::size_t{1} << 20;
-/// The longest text a node keeps inline; longer ones take their bytes from the pool.
-inline constexpr std::uint64_t kInlineTextBytes = 15;
+/// The longest text a node keeps inline; longer ones take a block of the tree's text store.
+inline constexpr std::uint64_t kInlineTextBytes = 7;
 
 /// The default of the history's budget: bytes of nodes that only the history holds.
 inline constexpr std::uint64_t kDefaultHistoryBudget = std::uint64_t{512} << 20;

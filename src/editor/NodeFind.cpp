@@ -94,7 +94,7 @@ bool TNodeMatcher::NodeMatches(const TTreeControl& tree, TNode node) const {
     if (!m_canMatch) {
         return false;
     }
-    const TTreeData& data = tree.Data(node);
+    const TNodeView data = tree.Data(node);
     if (m_options.in != TFindIn::Values && shownTextMatches(data.name.view())) {
         // An array item's name is not part of the document (a leftover of a time the
         // parent was an object), and no cell shows it. Asked only on a match: the parent
@@ -107,7 +107,7 @@ bool TNodeMatcher::NodeMatches(const TTreeControl& tree, TNode node) const {
     return m_options.in != TFindIn::Names && valueMatches(data);
 }
 
-bool TNodeMatcher::valueMatches(const TTreeData& data) const {
+bool TNodeMatcher::valueMatches(const TNodeView& data) const {
     switch (data.jsonType) {
     case JsonType::String:
         return shownTextMatches(data.stringValue.view());

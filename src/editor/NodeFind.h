@@ -76,7 +76,7 @@ public:
 private:
     /// TextMatches of a name or string as its cell shows it.
     [[nodiscard]] bool shownTextMatches(std::string_view text) const;
-    [[nodiscard]] bool valueMatches(const TTreeData& data) const;
+    [[nodiscard]] bool valueMatches(const TNodeView& data) const;
 
     TFindOptions m_options;
     std::string m_fullUpper; // the text to find under the full upper-case mapping

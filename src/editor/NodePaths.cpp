@@ -271,7 +271,7 @@ private:
     ParsedPath m_result;
 };
 
-std::string_view kindText(const TTreeData& data) {
+std::string_view kindText(const TNodeView& data) {
     switch (data.jsonType) {
     case JsonType::Object:
         return "an object";
@@ -325,7 +325,7 @@ TNode memberNamed(const TTreeControl& tree, TNode parent, std::string_view name)
 std::string missingItem(const TTreeControl& tree, TNode parent, const PathStep& step,
                         std::uint64_t count, int format) {
     std::string text = "No item [" + step.indexText + "] in " + NodePathText(tree, parent, format);
-    const TTreeData& data = tree.Data(parent);
+    const TNodeView data = tree.Data(parent);
     if (data.jsonType == JsonType::Object || (count == 0 && data.jsonType != JsonType::Array)) {
         text.append(" (it is ").append(kindText(data)).append(")");
     } else if (count == 0) {
@@ -339,7 +339,7 @@ std::string missingItem(const TTreeControl& tree, TNode parent, const PathStep& 
 std::string missingMember(const TTreeControl& tree, TNode parent, const PathStep& step,
                           int format) {
     std::string text = "No member '" + step.name + "' in " + NodePathText(tree, parent, format);
-    const TTreeData& data = tree.Data(parent);
+    const TNodeView data = tree.Data(parent);
     if (data.jsonType != JsonType::Object) {
         text.append(" (it is ").append(kindText(data)).append(")");
     }

@@ -227,7 +227,7 @@ void FillCellText(std::string& text) {
     }
 }
 
-std::string_view NodeTypeText(const TTreeData& data) noexcept {
+std::string_view NodeTypeText(const TNodeView& data) noexcept {
     switch (data.jsonType) {
     case JsonType::Number:
         return data.isFloat ? "Float" : "Integer";
@@ -247,7 +247,7 @@ std::string_view NodeTypeText(const TTreeData& data) noexcept {
     return "Unknown";
 }
 
-void AppendNodeValueText(const TTreeData& data, std::string& out) {
+void AppendNodeValueText(const TNodeView& data, std::string& out) {
     switch (data.jsonType) {
     case JsonType::Number:
         if (data.isFloat) {
@@ -274,7 +274,7 @@ void AppendNodeValueText(const TTreeData& data, std::string& out) {
     }
 }
 
-std::string NodeValueText(const TTreeData& data) {
+std::string NodeValueText(const TNodeView& data) {
     std::string text;
     AppendNodeValueText(data, text);
     return text;

@@ -16,14 +16,14 @@ void FillCellText(std::string& text);
 
 /// The type name of a record: "Object", "Array", "String", "Integer", "Float", "Bool",
 /// "Null" or "Unknown". A static text.
-[[nodiscard]] std::string_view NodeTypeText(const TTreeData& data) noexcept;
+[[nodiscard]] std::string_view NodeTypeText(const TNodeView& data) noexcept;
 
 /// The value text of a record as the value column, the editors and the filter see it:
 /// empty for containers and Unknown, decimal integers (unsigned for QWord records), the
 /// float general format, the string as AppendDisplayText shows it, "true"/"false", "null".
-[[nodiscard]] std::string NodeValueText(const TTreeData& data);
+[[nodiscard]] std::string NodeValueText(const TNodeView& data);
 /// As NodeValueText, appending to `out`.
-void AppendNodeValueText(const TTreeData& data, std::string& out);
+void AppendNodeValueText(const TNodeView& data, std::string& out);
 
 /// Appends `text` with each surrogate in its three-byte form (a string's escaped
 /// surrogate outside a pair, kept so that saving writes it back) shown as one U+FFFD;

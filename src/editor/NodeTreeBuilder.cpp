@@ -10,7 +10,7 @@ namespace qn {
 // The name check enters nodes: kNoNode, which no member has, is its indexes' empty slot.
 static_assert(MemberNameIndex<>::kNone == kNoNode);
 
-TTreeData& TNodeTreeBuilder::add(std::string_view name, JsonType type) {
+TNode TNodeTreeBuilder::add(std::string_view name, JsonType type) {
     TNode parent = kNoNode;
     bool member = false;
     if (!m_open.empty()) {
@@ -22,49 +22,43 @@ TTreeData& TNodeTreeBuilder::add(std::string_view name, JsonType type) {
     } else {
         name = m_rootName;
     }
+    const TTreeControl::TNameId nameId = m_tree.InternName(name);
     const TNode node = m_tree.AddChild(parent);
-    TTreeData* data = &m_tree.Data(node);
-    data->jsonType = type;
-    if (!name.empty()) { // a new record's name is empty already
-        data->name = name;
-    }
+    m_tree.SetNewNode(node, nameId, type);
     if (member) {
         m_names.Note(name, node);
     } else if (parent == kNoNode) {
         m_root = node;
     }
     m_last = node;
-    return *data;
+    return node;
 }
 
 void TNodeTreeBuilder::String(std::string_view name, std::string_view value) {
-    add(name, JsonType::String).stringValue = value;
+    m_tree.SetNewString(add(name, JsonType::String), value);
 }
 
 void TNodeTreeBuilder::Integer(std::string_view name, std::int64_t value) {
-    add(name, JsonType::Number).intValue = value;
+    m_tree.SetNewInteger(add(name, JsonType::Number), value, false);
 }
 
 void TNodeTreeBuilder::QWord(std::string_view name, std::uint64_t value) {
-    TTreeData& data = add(name, JsonType::Number);
-    data.intValue = static_cast<std::int64_t>(value); // its 64 bits, read as unsigned
-    data.isQWord = true;
+    // its 64 bits, read as unsigned
+    m_tree.SetNewInteger(add(name, JsonType::Number), static_cast<std::int64_t>(value), true);
 }
 
 void TNodeTreeBuilder::Float(std::string_view name, double value) {
-    TTreeData& data = add(name, JsonType::Number);
-    data.isFloat = true;
-    data.floatValue = value;
+    m_tree.SetNewFloat(add(name, JsonType::Number), value);
 }
 
 void TNodeTreeBuilder::NumberText(std::string_view text) {
-    // A text that fits the record's string costs nothing to keep; a longer one only
-    // where the writer would write another.
+    // A short text is kept as it is; a longer one only where the writer would write
+    // another.
     constexpr std::size_t kKeptFree = 15;
-    TTreeData& data = m_tree.Data(m_last);
     if (!IsStrictJsonNumber(text)) {
         return; // a lenient form: the save writes the number as JSON has it
     }
+    const TNodeView data = m_tree.Data(m_last);
     if (text.size() > kKeptFree && data.isFloat) {
         m_floatText.clear();
         AppendFloatText(data.floatValue, m_floatText);
@@ -72,12 +66,11 @@ void TNodeTreeBuilder::NumberText(std::string_view text) {
             return;
         }
     }
-    data.stringValue = text;
-    data.numberText = true;
+    m_tree.SetNumberText(m_last, text);
 }
 
 void TNodeTreeBuilder::Boolean(std::string_view name, bool value) {
-    add(name, JsonType::Boolean).intValue = value ? 1 : 0;
+    m_tree.SetNewInteger(add(name, JsonType::Boolean), value ? 1 : 0, false);
 }
 
 void TNodeTreeBuilder::Null(std::string_view name) {
@@ -102,13 +95,14 @@ void TNodeTreeBuilder::Close() {
 
 void TNodeTreeBuilder::Lines() {
     const TNode first = m_root;
+    const TTreeControl::TNameId nameId = m_tree.InternName(m_rootName);
     const TNode lines = m_tree.AddChild(kNoNode);
-    TTreeData& data = m_tree.Data(lines);
-    data.jsonType = JsonType::Array;
-    data.name = m_rootName;
+    m_tree.SetNewNode(lines, nameId, JsonType::Array);
     if (first != kNoNode) {
         // Only the first record can have been read before the text showed it is JSON Lines.
-        m_tree.Data(first).name = std::string_view();
+        TTreeData record = m_tree.Record(first);
+        record.name = std::string_view();
+        m_tree.SetData(first, record);
         m_tree.Attach(m_tree.Detach(first, first), lines, kNoNode);
     }
     m_root = lines;

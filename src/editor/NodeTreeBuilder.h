@@ -46,10 +46,10 @@ private:
 
     /// How the name check reads a member's name: from the member's node.
     [[nodiscard]] auto nameOf() const noexcept {
-        return [&tree = m_tree](TNode node) noexcept { return tree.Data(node).name.view(); };
+        return [&tree = m_tree](TNode node) noexcept { return tree.Name(node); };
     }
     /// Adds the node of a value; throws DuplicateMemberError for a repeated name.
-    TTreeData& add(std::string_view name, JsonType type);
+    TNode add(std::string_view name, JsonType type);
 
     TTreeControl& m_tree;
     std::string_view m_rootName;

@@ -2,16 +2,17 @@
 #include "platform/TTreeControl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <stdexcept>
 
 #include "platform/HugePages.h"
+#include "json/NameIndex.h"
 
 namespace qn {
 
 TTreeControl::TTreeControl(ITreeEvents* events) : m_events(events) {
-    // The state bits live in the record's tail padding (the Itanium C++ ABI reuses it).
-    static_assert(sizeof(Node) == 72);
+    static_assert(sizeof(Node) == 36);
     m_nodes.emplace_back();
     m_nodes[0].initialised = 1;
 }
@@ -358,6 +359,7 @@ void TTreeControl::releaseSlot(TNode n) {
     if (n == m_focused) {
         m_focused = kNoNode;
     }
+    releaseValue(n);
     node(n) = Node{};
     if (m_slotFreedAt.size() < m_nodes.size()) {
         m_slotFreedAt.resize(m_nodes.size(), m_clearedAt);
@@ -404,18 +406,17 @@ void TTreeControl::Clear() {
     rowsChanged();
 }
 
-// No unlinking: the handlers see the whole tree, then the arena drops every record.
+// No node is visited: the records own nothing the text store and the side tables do not
+// give back whole.
 void TTreeControl::freeAll() {
     if (m_events != nullptr) {
-        for (const TNode holder : {RootNode(), m_limbo}) {
-            for (TNode top = FirstChild(holder); top != kNoNode;) {
-                const TNode next = node(top).next;
-                visitPostOrder(top, [this](TNode x) { m_events->treeFreeNode(x); });
-                top = next;
-            }
-        }
+        m_events->treeFreeAll();
     }
     m_nodes.resize(1);
+    m_texts.Clear();
+    m_extras.clear();
+    m_nameTexts.resize(1);
+    m_nameSlots.clear();
     m_slotFreedAt.clear();
     m_clearedAt = ++m_freeCount;
     m_nodes[0].firstChild = kNoNode;
@@ -556,12 +557,179 @@ TNode TTreeControl::Resolve(TNodeHandle handle) const noexcept {
 
 // --- records ------------------------------------------------------------------------
 
-TTreeData& TTreeControl::Data(TNode n) noexcept {
-    return node(n);
+TNodeView TTreeControl::Data(TNode n) const noexcept {
+    const Node& x = node(n);
+    TNodeView view;
+    view.name = nameText(x.name);
+    view.jsonType = x.type;
+    view.isFloat = x.isFloat != 0;
+    view.isQWord = x.isQWord != 0;
+    view.numberText = x.numberText != 0;
+    if (x.extra != 0) {
+        const Extra& extra = m_extras.find(n)->second;
+        view.intValue = extra.intValue;
+        view.floatValue = extra.floatValue;
+        view.stringValue = TTextStore::View(&extra.stringValue);
+        return view;
+    }
+    switch (x.type) {
+    case JsonType::String:
+        view.stringValue = TTextStore::View(x.word);
+        break;
+    case JsonType::Number:
+        if (x.isFloat != 0) {
+            view.floatValue = std::bit_cast<double>(word(x));
+        } else {
+            view.intValue = static_cast<std::int64_t>(word(x));
+        }
+        break;
+    case JsonType::Boolean:
+        view.intValue = static_cast<std::int64_t>(word(x));
+        break;
+    default:
+        break;
+    }
+    return view;
 }
 
-const TTreeData& TTreeControl::Data(TNode n) const noexcept {
-    return node(n);
+namespace {
+
+// Whether the node's word can hold all of `data`: the fields its kind does not show have
+// their first values.
+bool fitsOneWord(const TNodeView& data) noexcept {
+    const bool noInt = data.intValue == 0;
+    const bool noFloat = std::bit_cast<std::uint64_t>(data.floatValue) == 0;
+    const bool noText = data.stringValue.empty();
+    switch (data.jsonType) {
+    case JsonType::String:
+        return noInt && noFloat;
+    case JsonType::Number:
+        return noText && (data.isFloat ? noInt : noFloat);
+    case JsonType::Boolean:
+        return noText && noFloat;
+    default:
+        return noInt && noFloat && noText;
+    }
+}
+
+} // namespace
+
+void TTreeControl::SetData(TNode n, const TNodeView& data) {
+    // Everything that can fail comes first, so that a failure leaves the record whole.
+    const TNameId name = InternName(data.name);
+    const bool extra = !fitsOneWord(data);
+    std::uint64_t value = 0;
+    if (extra) {
+        const TTextRef text = m_texts.Store(data.stringValue); // before the view's bytes go
+        Extra* slot = nullptr;
+        try {
+            slot = &m_extras[n];
+        } catch (...) {
+            m_texts.Release(text);
+            throw;
+        }
+        if (node(n).extra != 0) {
+            m_texts.Release(slot->stringValue);
+        } else {
+            releaseValue(n);
+        }
+        *slot = Extra{data.intValue, data.floatValue, text};
+    } else {
+        switch (data.jsonType) {
+        case JsonType::String:
+            value = m_texts.Store(data.stringValue);
+            break;
+        case JsonType::Number:
+            value = data.isFloat ? std::bit_cast<std::uint64_t>(data.floatValue)
+                                 : static_cast<std::uint64_t>(data.intValue);
+            break;
+        case JsonType::Boolean:
+            value = static_cast<std::uint64_t>(data.intValue);
+            break;
+        default:
+            break;
+        }
+        releaseValue(n);
+    }
+    Node& x = node(n);
+    x.name = name;
+    x.type = data.jsonType;
+    x.isFloat = data.isFloat ? 1 : 0;
+    x.isQWord = data.isQWord ? 1 : 0;
+    x.numberText = data.numberText ? 1 : 0;
+    x.extra = extra ? 1 : 0;
+    setWord(x, value);
+}
+
+void TTreeControl::releaseValue(TNode n) noexcept {
+    Node& x = node(n);
+    if (x.extra != 0) {
+        const auto found = m_extras.find(n);
+        m_texts.Release(found->second.stringValue);
+        m_extras.erase(found);
+        x.extra = 0;
+    } else if (x.type == JsonType::String) {
+        m_texts.Release(word(x));
+    }
+    setWord(x, 0);
+}
+
+void TTreeControl::SetNewInteger(TNode n, std::int64_t value, bool qword) noexcept {
+    Node& x = node(n);
+    x.isQWord = qword ? 1 : 0;
+    setWord(x, static_cast<std::uint64_t>(value));
+}
+
+void TTreeControl::SetNewFloat(TNode n, double value) noexcept {
+    Node& x = node(n);
+    x.isFloat = 1;
+    setWord(x, std::bit_cast<std::uint64_t>(value));
+}
+
+void TTreeControl::SetNumberText(TNode n, std::string_view text) {
+    TTreeData data(Data(n));
+    data.stringValue = text;
+    data.numberText = true;
+    SetData(n, data);
+}
+
+TTreeControl::TNameId TTreeControl::InternName(std::string_view name) {
+    if (name.empty()) {
+        return 0;
+    }
+    const std::size_t hash = MemberNameHash(name);
+    const auto key = static_cast<std::uint32_t>(hash);
+    if ((m_nameTexts.size() + 1) * 2 > m_nameSlots.size()) {
+        std::vector<std::uint64_t> larger(std::max<std::size_t>(64, m_nameSlots.size() * 2), 0);
+        const std::size_t mask = larger.size() - 1;
+        for (const std::uint64_t slot : m_nameSlots) {
+            if (slot != 0) {
+                std::size_t i = (slot >> 32) & mask;
+                while (larger[i] != 0) {
+                    i = (i + 1) & mask;
+                }
+                larger[i] = slot;
+            }
+        }
+        m_nameSlots.swap(larger);
+    }
+    // A slot: the name's hash key in the high half, its id (never 0) in the low one.
+    const std::size_t mask = m_nameSlots.size() - 1;
+    std::size_t i = key & mask;
+    for (; m_nameSlots[i] != 0; i = (i + 1) & mask) {
+        const std::uint64_t slot = m_nameSlots[i];
+        const auto id = static_cast<TNameId>(slot);
+        if ((slot >> 32) == key && nameText(id) == name) {
+            return id;
+        }
+    }
+    if (m_nameTexts.size() > 0xFFFFFFFEu) {
+        throw std::length_error("Too many distinct member names");
+    }
+    m_nameTexts.push_back(m_texts.Store(name, false));
+    const auto id = static_cast<TNameId>(m_nameTexts.size() - 1);
+    m_nameSlots[i] = (std::uint64_t{key} << 32) | id;
+    return id;
 }
 
 // --- states -------------------------------------------------------------------------

@@ -3,10 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "TTreeData.h"
+#include "TextStore.h"
 
 namespace qn {
 
@@ -41,8 +44,11 @@ public:
     virtual ~ITreeEvents() = default;
     /// A node was created and is about to be used (runs once per node).
     virtual void treeInitNode(TNode node) = 0;
-    /// A node is being freed (runs once per node; its record is still readable).
+    /// A node is being freed (runs once per node; its record is still readable). Clear
+    /// and the destructor free every node at once and call treeFreeAll instead.
     virtual void treeFreeNode(TNode node) = 0;
+    /// Every node is about to be freed at once, without visiting them.
+    virtual void treeFreeAll() {}
     /// SetText delivered a new text for a cell; an owner without in-place editing keeps
     /// its records as they are.
     virtual void treeNewText(TNode /*node*/, int /*column*/, std::string_view /*text*/) {}
@@ -127,8 +133,8 @@ public:
     [[nodiscard]] bool IsAttached(TNode node) const noexcept;
     /// Recomputes the sibling indices of `parent`'s children.
     void Reindex(TNode parent);
-    /// Deletes every node (treeFreeNode runs children first). The arena keeps its capacity
-    /// for the next build.
+    /// Deletes every node at once (treeFreeAll runs, no treeFreeNode), with their texts.
+    /// The arena keeps its capacity for the next build.
     void Clear();
     /// Makes room for `count` more nodes, so that building a large tree does not move
     /// the arena again and again.
@@ -175,10 +181,39 @@ public:
     [[nodiscard]] std::int64_t HiddenCount() const noexcept { return m_hiddenCount; }
 
     // --- records --------------------------------------------------------------------
-    /// The record of a live node (the invisible root's is unused); see AddChild for how
-    /// long the reference lasts.
-    [[nodiscard]] TTreeData& Data(TNode node) noexcept;
-    [[nodiscard]] const TTreeData& Data(TNode node) const noexcept;
+    /// The record of a live node (the invisible root's is unused). Its texts are views
+    /// that last until the node changes or a node is created.
+    [[nodiscard]] TNodeView Data(TNode node) const noexcept;
+    /// A copy of the record that owns its texts.
+    [[nodiscard]] TTreeData Record(TNode node) const { return TTreeData(Data(node)); }
+    /// Replaces the record of a live node. Throws std::bad_alloc and leaves the record
+    /// as it was.
+    void SetData(TNode node, const TNodeView& data);
+    [[nodiscard]] JsonType Type(TNode node) const noexcept { return m_nodes[node].type; }
+    [[nodiscard]] std::string_view Name(TNode node) const noexcept {
+        return nameText(m_nodes[node].name);
+    }
+    /// Names are stored once per tree: equal names have equal ids, 0 is the empty name.
+    using TNameId = std::uint32_t;
+    [[nodiscard]] TNameId NameId(TNode node) const noexcept { return m_nodes[node].name; }
+    /// The id of `name`, entered when new. Throws std::bad_alloc.
+    [[nodiscard]] TNameId InternName(std::string_view name);
+    [[nodiscard]] std::string_view NameText(TNameId id) const noexcept { return nameText(id); }
+
+    // The builder's writes of a new node, whose record is empty: cheaper than SetData.
+    void SetNewNode(TNode node, TNameId name, JsonType type) noexcept {
+        m_nodes[node].name = name;
+        m_nodes[node].type = type;
+    }
+    /// A String's text (the node is a new String).
+    void SetNewString(TNode node, std::string_view text) {
+        setWord(m_nodes[node], m_texts.Store(text));
+    }
+    /// An integer, a Boolean's 0 or 1, or a float of a new node of its type.
+    void SetNewInteger(TNode node, std::int64_t value, bool qword) noexcept;
+    void SetNewFloat(TNode node, double value) noexcept;
+    /// The text a Number was read with, for a save to write it again.
+    void SetNumberText(TNode node, std::string_view text);
 
     // --- states ---------------------------------------------------------------------
     // Inline, as whole-tree walks such as the filter pass read them for every node.
@@ -226,23 +261,53 @@ public:
     int editDelay = 1000;
 
 private:
-    // 72 bytes a node: the record, the state bits in the record's tail padding, four
-    // links and the index. The first child's `prev` points at the last child, so
-    // appending needs no link of its own. Insertions, moves and renumbering deletions only
-    // mark the parent's child indices stale; Index() renumbers the list on first read, so
-    // that cloning or deleting many siblings one by one stays linear.
-    struct Node : TTreeData {
-        std::uint8_t childIndicesStale : 1 = 0;
-        std::uint8_t initialised : 1 = 0; // a live node; free slots have it clear
-        std::uint8_t expanded : 1 = 0;
-        std::uint8_t selected : 1 = 0;
-        std::uint8_t hidden : 1 = 0;
+    // 36 bytes a node: four links, the index, the name's id, one value word and the
+    // flags. The first child's `prev` points at the last child, so appending needs no
+    // link of its own. Insertions, moves and renumbering deletions only mark the parent's
+    // child indices stale; Index() renumbers the list on first read, so that cloning or
+    // deleting many siblings one by one stays linear.
+    //
+    // The value word holds what the node's kind shows: a String's text (a TTextRef), a
+    // Number's integer or double, a Boolean's 0 or 1. A record with anything more (values
+    // kept from an earlier type, a Number's text) has `extra` set and all its values in
+    // m_extras instead, which only such nodes use.
+    struct Node {
         TNode parent = kNoNode;
         TNode firstChild = kNoNode;
         TNode prev = kNoNode; // the last sibling when this is the first child
         TNode next = kNoNode;
         std::uint32_t index = 0;
+        TNameId name = 0;
+        std::uint32_t word[2] = {0, 0}; // 4-byte aligned, so that a node takes 36 bytes
+        JsonType type = JsonType::Unknown;
+        std::uint8_t isFloat : 1 = 0;
+        std::uint8_t isQWord : 1 = 0;
+        std::uint8_t numberText : 1 = 0;
+        std::uint8_t extra : 1 = 0;
+        std::uint8_t childIndicesStale : 1 = 0;
+        std::uint8_t initialised : 1 = 0; // a live node; free slots have it clear
+        std::uint8_t expanded : 1 = 0;
+        std::uint8_t selected : 1 = 0;
+        std::uint8_t hidden : 1 = 0;
     };
+    struct Extra {
+        std::int64_t intValue = 0;
+        double floatValue = 0.0;
+        TTextRef stringValue = 0;
+    };
+    [[nodiscard]] static std::uint64_t word(const Node& x) noexcept {
+        std::uint64_t value = 0;
+        std::memcpy(&value, x.word, sizeof value);
+        return value;
+    }
+    static void setWord(Node& x, std::uint64_t value) noexcept {
+        std::memcpy(x.word, &value, sizeof value);
+    }
+    [[nodiscard]] std::string_view nameText(TNameId id) const noexcept {
+        return id == 0 ? std::string_view() : TTextStore::View(&m_nameTexts[id]);
+    }
+    /// Gives back what the record of `n` holds beyond its node: its text, its extra values.
+    void releaseValue(TNode n) noexcept;
     static constexpr std::size_t kMaxNodes = (std::size_t{1} << 31) - 1;
     /// The room the list of rows starts with.
     static constexpr std::size_t kFirstRows = 1024;
@@ -282,6 +347,12 @@ private:
     void notifyNodeChanged(TNode n);
 
     mutable std::vector<Node> m_nodes; // mutable: Index() renumbers stale lists
+    TTextStore m_texts;
+    std::unordered_map<TNode, Extra> m_extras;
+    // The distinct names by id (always in blocks, so views survive the list growing) and
+    // an open-addressing index of them: id and the low half of the name's hash.
+    std::vector<TTextRef> m_nameTexts{0};
+    std::vector<std::uint64_t> m_nameSlots;
     std::vector<TNode> m_freeSlots;
     ITreeEvents* m_events;
     std::vector<ITreeObserver*> m_observers;

@@ -46,7 +46,7 @@ inline std::string Dump(const TTreeControl& tree, bool marks = false) {
         if (marks && tree.Hidden(n)) {
             out += '~';
         }
-        const TTreeData& data = tree.Data(n);
+        const TNodeView data = tree.Data(n);
         const bool isObject = data.jsonType == JsonType::Object;
         const bool isContainer = isObject || data.jsonType == JsonType::Array;
         if (parent == tree.RootNode()) {

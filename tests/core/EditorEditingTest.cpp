@@ -30,7 +30,7 @@ protected:
         deletionTimer().Stop();
     }
     ManualTimer& deletionTimer() { return *ports.timers.made[0]; }
-    const TTreeData& data(TNode n) const { return editor.tree.Data(n); }
+    TNodeView data(TNode n) const { return editor.tree.Data(n); }
     std::string valueText(TNode n) const { return NodeValueText(data(n)); }
     /// Both flags an in-place change sets, which must agree.
     bool marked() const {
@@ -280,7 +280,7 @@ TEST_F(EditorEditing, CommittingTheStartingTextOfANumberKeepsItExactly) {
     load(R"({"f":0.12345678901234568,"q":18446744073709551615,"i":5})");
     for (const int member : {0, 1, 2}) {
         const TNode n = node({member});
-        const TTreeData before = data(n);
+        const TNodeView before = data(n);
         editor.tree.SetText(n, 2, editor.treeCreateEditor(n, 2).text);
         EXPECT_EQ(data(n).floatValue, before.floatValue) << member;
         EXPECT_EQ(data(n).intValue, before.intValue) << member;

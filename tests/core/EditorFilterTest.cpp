@@ -7,6 +7,7 @@
 
 #include "EditorDump.h"
 #include "EditorFixture.h"
+#include "TreeRecords.h"
 #include "editor/TextMatch.h"
 #include "editor/UserLocale.h"
 
@@ -349,8 +350,8 @@ TEST_F(EditorFilter, DeepMatchShowsAtItsDepthWithItsPath) {
 
 TEST_F(EditorFilter, BooleansShowingTrueAndStaleArrayItemNames) {
     editor.SetJsonText(R"({"b":5,"k":{"id":1}})");
-    editor.tree.Data(node({0})).jsonType = JsonType::Boolean; // intValue 5 shows "true"
-    editor.tree.Data(node({1})).jsonType = JsonType::Array;   // "id" is no longer a name
+    SetType(editor.tree, node({0}), JsonType::Boolean); // intValue 5 shows "true"
+    SetType(editor.tree, node({1}), JsonType::Array);   // "id" is no longer a name
     filterBy({.edFilter = "true", .cbFilterSearchFor = 2});
     EXPECT_EQ(shownPaths(), "$.b");
     filterBy({.edFilter = "id", .cbFilterSearchFor = 1});

@@ -156,7 +156,7 @@ protected:
     std::string records() const {
         std::string out;
         for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
-            const TTreeData& d = editor.tree.Data(n);
+            const TNodeView d = editor.tree.Data(n);
             out += std::string(d.name.view()) + "|" + std::string(d.stringValue.view()) + "|" +
                    std::to_string(d.intValue) + "|" +
                    std::to_string(std::bit_cast<std::uint64_t>(d.floatValue)) + "|" +

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixture.h"
+#include "TreeRecords.h"
 
 namespace qn::test {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(EditorStatistics, CountsBySubtree) {
         {"root; Unknown skipped with its children", {}, {10, 3, 2, 1, 1, 1, 1, 1, 6, 7, 2, 4}},
     };
     editor.SetJsonText(R"({"s":1.5,"e":[],"o":{"é":"é","l":[1,true,null,{}]},"u":{"v":[1]}})");
-    editor.tree.Data(node({3})).jsonType = JsonType::Unknown;
+    SetType(editor.tree, node({3}), JsonType::Unknown);
     // Hidden and collapsed nodes count like any other.
     editor.tree.SetHidden(node({2, 1, 0}), true);
     editor.tree.FullCollapse();

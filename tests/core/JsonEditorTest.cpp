@@ -13,6 +13,7 @@
 
 #include "EditorDump.h"
 #include "EditorFixture.h"
+#include "TreeRecords.h"
 #include "editor/EditorErrors.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
@@ -236,7 +237,7 @@ TEST_F(JsonEditor, ConversionCoversUnknownHiddenAndCollapsedNodes) {
 
 TEST_F(JsonEditor, DuplicateNamesFailTheConversion) {
     editor.SetJsonText(R"({"a":1,"b":{"c":2}})");
-    editor.tree.Data(node({1})).name = "a";
+    SetName(editor.tree, node({1}), "a");
     EXPECT_THROW(
         {
             try {
@@ -252,10 +253,10 @@ TEST_F(JsonEditor, DuplicateNamesFailTheConversion) {
     // An array turned into an object: its items' empty names collide; back as an array
     // the names are ignored again.
     editor.SetJsonText("[1,2]");
-    editor.tree.Data(node()).jsonType = JsonType::Object;
+    SetType(editor.tree, node(), JsonType::Object);
     EXPECT_THROW((void)editor.GetNodeJsonText(node()), EJSON);
-    editor.tree.Data(node()).jsonType = JsonType::Array;
-    editor.tree.Data(node({0})).name = "kept";
+    SetType(editor.tree, node(), JsonType::Array);
+    SetName(editor.tree, node({0}), "kept");
     settings.json.generateFormatted = false;
     EXPECT_EQ(editor.GetNodeJsonText(node()), "[1,2]");
 }
@@ -280,7 +281,7 @@ TEST_F(JsonEditor, TextFromNodesIsTheValueTreesText) {
             // A scalar still holding children (the deferred deletion has not run yet)
             // writes as a scalar, as it converts to one.
             if (editor.tree.Data(node()).jsonType == JsonType::Array) {
-                editor.tree.Data(node({6})).jsonType = JsonType::Null;
+                SetType(editor.tree, node({6}), JsonType::Null);
             }
             std::string expected;
             std::string indentation;
@@ -301,8 +302,8 @@ TEST_F(JsonEditor, RepeatedNamesAreRefusedInSmallAndLargeObjects) {
         }
         editor.SetJsonText(text + "}");
         // The first repeat in document order is the one reported, as the value tree's.
-        editor.tree.Data(node({members - 1})).name = "m0";
-        editor.tree.Data(node({members - 2})).name = "m1";
+        SetName(editor.tree, node({members - 1}), "m0");
+        SetName(editor.tree, node({members - 2}), "m1");
         // The nodes' writer names the object's path too.
         for (const bool fromValueTree : {true, false}) {
             const std::string expected = fromValueTree ? R"(Duplicate object member: "m1")"
@@ -477,13 +478,13 @@ TEST_F(JsonEditor, ColumnTexts) {
 TEST_F(JsonEditor, NameColumnFollowsTheParentKindAndTheFilter) {
     editor.SetJsonText(R"({"k":{"a":1,"b":2}})");
     const TNode object = node({0});
-    editor.tree.Data(object).jsonType = JsonType::Array; // names stay in the records
+    SetType(editor.tree, object, JsonType::Array); // names stay in the records
     EXPECT_EQ(cell(node({0, 1}), 0), "[1]");
-    editor.tree.Data(object).jsonType = JsonType::Object;
+    SetType(editor.tree, object, JsonType::Object);
     EXPECT_EQ(cell(node({0, 1}), 0), "b       ");
 
-    editor.tree.Data(node({0, 1})).intValue = 5;
-    editor.tree.Data(node({0, 1})).jsonType = JsonType::Boolean;
+    EditRecord(editor.tree, node({0, 1}), [](TTreeData& data) { data.intValue = 5; });
+    SetType(editor.tree, node({0, 1}), JsonType::Boolean);
     EXPECT_EQ(cell(node({0, 1}), 2), "true    ");
 
     editor.filter.active = true;
@@ -526,10 +527,10 @@ TEST_F(JsonEditor, PathsInEveryNotation) {
     editor.SetJsonText(R"([{"old":1}])");
     settings.json.jsonPathFormat = 0;
     EXPECT_EQ(editor.GetNodePath(node({0})), "$[0]");
-    editor.tree.Data(node()).jsonType = JsonType::Object;
-    editor.tree.Data(node({0})).name = "renamed";
+    SetType(editor.tree, node(), JsonType::Object);
+    SetName(editor.tree, node({0}), "renamed");
     EXPECT_EQ(editor.GetNodePath(node({0, 0})), "$.renamed.old");
-    editor.tree.Data(node()).jsonType = JsonType::Array;
+    SetType(editor.tree, node(), JsonType::Array);
     EXPECT_EQ(editor.GetNodePath(node({0, 0})), "$[0].old");
 }
 
@@ -605,9 +606,9 @@ TEST_F(JsonEditor, TheOpenQuestionFollowsHowDenselyTheTextPacksValues) {
         double highest;
     };
     const Case cases[] = {
-        {"zeros", zeros, 30, 40},
+        {"zeros", zeros, 15, 25},
         {"tweets", tweets, 2, 6},
-        {"deep", deepArrays(50000), 30, 40},
+        {"deep", deepArrays(50000), 15, 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

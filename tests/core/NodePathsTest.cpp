@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixture.h"
+#include "TreeRecords.h"
 #include "editor/NodePaths.h"
 
 namespace qn::test {
@@ -204,7 +205,7 @@ TEST_F(NodePaths, EveryPathOfAwkwardNamesFindsItsNode) {
     // The children of an array that was an object keep their names; the path goes by
     // position there.
     const TNode a = FindNodeByPath(editor.tree, "$.a", 0).node;
-    editor.tree.Data(a).jsonType = JsonType::Array;
+    SetType(editor.tree, a, JsonType::Array);
     EXPECT_EQ(find("$.a[1]"), "$.a[1]");
     EXPECT_EQ(find("$.a.b"), "No member 'b' in $.a (it is an array)");
     expectEveryPathFindsItsNode(editor.tree);

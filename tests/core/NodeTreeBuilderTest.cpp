@@ -22,7 +22,7 @@ namespace {
 std::string RecordDump(const TTreeControl& tree) {
     std::string out;
     for (TNode n = tree.GetFirst(); n != kNoNode; n = tree.GetNext(n)) {
-        const TTreeData& d = tree.Data(n);
+        const TNodeView d = tree.Data(n);
         out += std::to_string(tree.Level(n)) + " '" + d.name.str() + "' " +
                std::to_string(static_cast<int>(d.jsonType)) + " s'" + d.stringValue.str() + "' i" +
                std::to_string(d.intValue) + " f" +
@@ -107,7 +107,7 @@ TEST(NodeTreeBuilder, KeepsTheSourceTextOfNumbersTheWriterWouldChange) {
     std::string kept;
     for (TNode n = document.editor.tree.FirstChild(document.editor.tree.GetFirst()); n != kNoNode;
          n = document.editor.tree.NextSibling(n)) {
-        const TTreeData& d = document.editor.tree.Data(n);
+        const TNodeView d = document.editor.tree.Data(n);
         kept += (d.numberText ? d.stringValue.str() : "-") + " ";
     }
     // 1.e2 and 007 are lenient. Texts over 15 bytes are compared with the writer's:

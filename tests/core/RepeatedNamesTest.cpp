@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TreeRecords.h"
 #include "editor/FormJsonEditor.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
@@ -57,7 +58,7 @@ TEST(RepeatedNames, AreRefusedOnEitherSideOfTheScanLimit) {
             for (std::size_t i = 0; i < count; ++i) {
                 last = editor.tree.NextSibling(last);
             }
-            editor.tree.Data(last).name = name;
+            SetName(editor.tree, last, name);
             try {
                 (void)editor.GetNodeJsonText(root);
                 ADD_FAILURE() << "the writer took it";

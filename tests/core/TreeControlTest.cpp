@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "TreeRecords.h"
 #include "platform/TTreeControl.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,14 @@ public:
             freed += (freed.empty() ? "" : " ") + tree->Data(node).name.str();
         }
     }
+    void treeFreeAll() override { ++freeAlls; }
     void treeNewText(TNode node, int column, std::string_view text) override {
         newTexts.push_back(std::to_string(node) + ":" + std::to_string(column) + ":" +
                            std::string(text));
     }
     int inits = 0;
     int frees = 0;
+    int freeAlls = 0;
     std::vector<TNode> initNodes;
     std::string freed;
     std::vector<std::string> newTexts;
@@ -54,7 +57,7 @@ std::map<std::string, TNode> Build(TTreeControl& tree, std::string_view shape) {
     auto flush = [&] {
         if (!name.empty()) {
             last = tree.AddChild(parents.back());
-            tree.Data(last).name = name;
+            SetName(tree, last, name);
             nodes[name] = last;
             name.clear();
         }
@@ -156,7 +159,7 @@ TEST(TreeControl, LinksAndWalksFollowTheShape) {
     EXPECT_FALSE(tree.IsValid(kNoNode));
 
     const TNode x = tree.InsertNodeAfter(n["b"]);
-    tree.Data(x).name = "x";
+    SetName(tree, x, "x");
     EXPECT_EQ(Dump(tree), "a(b,x,c(d)),e");
     EXPECT_EQ(CheckLinks(tree), "");
     EXPECT_THROW(tree.InsertNodeAfter(tree.RootNode()), std::invalid_argument);
@@ -194,7 +197,7 @@ TEST(TreeControl, DeleteFreesChildrenFirstAndRenumbersOnRequest) {
     events.tree = &tree;
     auto n = Build(tree, "r(a,b(c,d(e)),f,g)");
     EXPECT_EQ(events.inits, 8);
-    tree.Data(n["d"]).stringValue = std::string(100, 'v'); // a text the slot must release
+    SetStringValue(tree, n["d"], std::string(100, 'v')); // a text the slot must release
 
     tree.DeleteNode(n["b"]);
     EXPECT_EQ(events.freed, "c e d b");
@@ -294,12 +297,13 @@ TEST(TreeControl, DetachedRunsComeBackWholeAndAreFreedOnce) {
     EXPECT_EQ(tree.TotalCount(), 4);
     EXPECT_EQ(tree.Resolve(d), kNoNode);
 
-    // A clear frees the detached nodes as well, each once.
+    // A clear frees the detached nodes as well, without visiting any.
     tree.Detach(n["a"], n["f"]);
     events.freed.clear();
     tree.Clear();
-    EXPECT_EQ(events.freed, "g r a f");
-    EXPECT_EQ(events.frees, 8);
+    EXPECT_EQ(events.freed, "");
+    EXPECT_EQ(events.frees, 4);
+    EXPECT_EQ(events.freeAlls, 1);
     EXPECT_EQ(tree.TotalCount(), 0);
 }
 
@@ -309,7 +313,7 @@ TEST(TreeControl, BulkDeletionThenOneReindex) {
     std::vector<TNode> items;
     for (int i = 0; i < 10; ++i) {
         items.push_back(tree.AddChild(parent));
-        tree.Data(items.back()).name = std::to_string(i);
+        SetName(tree, items.back(), std::to_string(i));
     }
     // Siblings before item 6, nearest first, as the "before node" command deletes them.
     for (TNode s = tree.PrevSibling(items[6]); s != kNoNode;) {
@@ -318,25 +322,25 @@ TEST(TreeControl, BulkDeletionThenOneReindex) {
         s = previous;
     }
     tree.Reindex(parent);
-    tree.Data(parent).name = "p";
+    SetName(tree, parent, "p");
     EXPECT_EQ(Dump(tree), "p(6,7,8,9)");
     EXPECT_EQ(CheckLinks(tree), "");
 }
 
-TEST(TreeControl, ClearAndDestructorFreeEveryNodeOnceChildrenFirst) {
+TEST(TreeControl, ClearAndDestructorFreeEveryNodeAtOnce) {
     RecordingTreeEvents events;
     {
         RecordingTreeEvents named;
         TTreeControl tree(&named);
         named.tree = &tree;
         auto n = Build(tree, "x,y(z)");
-        // x's slot now lies before its new parent's: the free order must follow links.
         ASSERT_TRUE(tree.MoveTo(n["x"], n["z"]));
-        tree.Data(n["y"]).stringValue = std::string(100, 'v');
+        SetStringValue(tree, n["y"], std::string(100, 'v')); // a block the clear gives back
         tree.SetSelected(n["x"], true);
         tree.SetFocusedNode(n["z"]);
         tree.Clear();
-        EXPECT_EQ(named.freed, "z x y");
+        EXPECT_EQ(named.freed, "");
+        EXPECT_EQ(named.freeAlls, 1);
         EXPECT_EQ(tree.TotalCount(), 0);
         EXPECT_EQ(tree.GetFirst(), kNoNode);
         EXPECT_EQ(tree.GetFirstSelected(), kNoNode);
@@ -348,7 +352,8 @@ TEST(TreeControl, ClearAndDestructorFreeEveryNodeOnceChildrenFirst) {
         EXPECT_EQ(CheckLinks(tree), "");
     }
     EXPECT_EQ(events.inits, 4);
-    EXPECT_EQ(events.frees, 4);
+    EXPECT_EQ(events.frees, 0);
+    EXPECT_EQ(events.freeAlls, 1);
 }
 
 TEST(TreeControl, VisibleRowsFollowExpansionAndHiding) {
@@ -528,7 +533,7 @@ TEST(TreeControl, MillionDeepChainWorksWithoutRecursion) {
     EXPECT_EQ(events.frees, kDepth / 2 - 1);
     EXPECT_EQ(tree.GetFirstSelected(), sibling);
     tree.Clear();
-    EXPECT_EQ(events.frees, events.inits);
+    EXPECT_EQ(events.freeAlls, 1);
 }
 
 } // namespace

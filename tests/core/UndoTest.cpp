@@ -254,7 +254,7 @@ TEST_F(UndoTest, NumbersComeBackBitForBit) {
     load(R"([0.1,1.7976931348623157e308,-0.0,18446744073709551615,-9223372036854775808])");
     std::vector<TTreeData> records;
     for (TNode n = editor.tree.FirstChild(at("$")); n != kNoNode; n = editor.tree.NextSibling(n)) {
-        records.push_back(editor.tree.Data(n));
+        records.push_back(editor.tree.Record(n));
     }
     for (int i = 0; i < 5; ++i) {
         editor.tree.SetText(at("$[" + std::to_string(i) + "]"), kValueColumn, "3");
@@ -267,7 +267,7 @@ TEST_F(UndoTest, NumbersComeBackBitForBit) {
     ASSERT_FALSE(editor.CanUndo());
     std::size_t i = 0;
     for (TNode n = editor.tree.FirstChild(at("$")); n != kNoNode; n = editor.tree.NextSibling(n)) {
-        const TTreeData& data = editor.tree.Data(n);
+        const TNodeView data = editor.tree.Data(n);
         ASSERT_LT(i, records.size());
         EXPECT_EQ(std::bit_cast<std::uint64_t>(data.floatValue),
                   std::bit_cast<std::uint64_t>(records[i].floatValue))
@@ -452,6 +452,10 @@ public:
             live.erase(it);
         }
         ++freed;
+    }
+    void treeFreeAll() override {
+        freed += static_cast<int>(live.size());
+        live.clear();
     }
     std::map<TNode, int> live;
     int faults = 0;

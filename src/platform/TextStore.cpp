@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/TextStore.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "platform/HugePages.h"
+
+namespace qn {
+
+TTextRef TTextStore::Store(std::string_view text, bool inlineAllowed) {
+    const std::uint64_t length = text.size();
+    if (length == 0) {
+        return 0;
+    }
+    if (inlineAllowed && length < sizeof(TTextRef)) {
+        TTextRef ref = (length << 1) | 1U;
+        std::memcpy(reinterpret_cast<char*>(&ref) + 1, text.data(), text.size()); // NOLINT
+        return ref;
+    }
+    const std::size_t bytes = blockBytes(text.size());
+    char* block = nullptr;
+    if (bytes <= kLargestPooled) {
+        void*& head = m_free[bytes / kGrain];
+        if (head != nullptr) {
+            block = static_cast<char*>(head);
+            std::memcpy(&head, block, sizeof head);
+        } else {
+            block = carve(bytes);
+        }
+    } else {
+        auto* links = static_cast<LargeLinks*>(std::malloc(sizeof(LargeLinks) + bytes));
+        if (links == nullptr) {
+            throw std::bad_alloc();
+        }
+        links->prev = &m_large;
+        links->next = m_large.next;
+        m_large.next->prev = links;
+        m_large.next = links;
+        block = reinterpret_cast<char*>(links + 1); // NOLINT: the block follows its links
+    }
+    std::memcpy(block, &length, sizeof length);
+    std::memcpy(block + sizeof length, text.data(), text.size());
+    return reinterpret_cast<TTextRef>(block);
+}
+
+void TTextStore::Release(TTextRef ref) noexcept {
+    if ((ref & 1U) != 0 || ref == 0) {
+        return;
+    }
+    auto* block = reinterpret_cast<char*>(ref); // NOLINT(performance-no-int-to-ptr)
+    std::uint64_t length = 0;
+    std::memcpy(&length, block, sizeof length);
+    const std::size_t bytes = blockBytes(static_cast<std::size_t>(length));
+    if (bytes <= kLargestPooled) {
+        void*& head = m_free[bytes / kGrain];
+        std::memcpy(block, &head, sizeof head);
+        head = block;
+        return;
+    }
+    auto* links = reinterpret_cast<LargeLinks*>(block) - 1; // NOLINT: the links precede it
+    links->prev->next = links->next;
+    links->next->prev = links->prev;
+    std::free(links); // NOLINT(cppcoreguidelines-no-malloc)
+}
+
+void TTextStore::Clear() noexcept {
+    for (char* chunk : m_chunks) {
+        std::free(chunk); // NOLINT(cppcoreguidelines-no-malloc)
+    }
+    m_chunks.clear();
+    for (LargeLinks* links = m_large.next; links != &m_large;) {
+        LargeLinks* next = links->next;
+        std::free(links); // NOLINT(cppcoreguidelines-no-malloc)
+        links = next;
+    }
+    m_large = LargeLinks{&m_large, &m_large};
+    m_free.fill(nullptr);
+    m_bump = nullptr;
+    m_bumpEnd = nullptr;
+    m_nextChunk = kFirstChunk;
+}
+
+// The chunks double up to a size where huge pages pay, so that a small document takes
+// little and a large one few chunks.
+char* TTextStore::carve(std::size_t bytes) {
+    if (static_cast<std::size_t>(m_bumpEnd - m_bump) < bytes) {
+        const std::size_t size = m_nextChunk;
+        m_chunks.reserve(m_chunks.size() + 1); // so that a failure below leaks nothing
+        auto* chunk = static_cast<char*>(std::malloc(size)); // NOLINT(cppcoreguidelines-no-malloc)
+        if (chunk == nullptr) {
+            throw std::bad_alloc();
+        }
+        m_chunks.push_back(chunk);
+        AdviseHugePages(chunk, size);
+        m_bump = chunk;
+        m_bumpEnd = chunk + size;
+        if (m_nextChunk < kLargestChunk) {
+            m_nextChunk *= 2;
+        }
+    }
+    char* block = m_bump;
+    m_bump += bytes;
+    return block;
+}
+
+} // namespace qn
