@@ -9,8 +9,8 @@
 #include "editor/EditorErrors.h"
 #include "editor/FormJsonEditor.h"
 #include "editor/NodePaths.h"
+#include "editor/OpenObjectIds.h"
 #include "json/JsonWriter.h"
-#include "json/NameIndex.h"
 
 namespace qn {
 namespace {
@@ -34,8 +34,7 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
         return;
     }
     std::vector<OpenContainer> open;
-    OpenObjectNames names;
-    const auto nameOf = [&tree](TNode member) noexcept { return tree.Data(member).name.view(); };
+    OpenObjectIds names;
     const bool sourceNumbers = stream.Style().sourceNumbers;
     TNode current = node;
     for (;;) {
@@ -92,13 +91,12 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
         parent.next = tree.NextSibling(current);
         const bool first = current == parent.first;
         if (parent.object) {
-            const std::string_view name = nameOf(current);
-            if (names.Has(name, nameOf)) {
+            const std::string_view name = tree.Name(current);
+            if (!names.Enter(tree.NameId(current))) {
                 throw EDuplicateMember("Duplicate object member \"" + std::string(name) + "\" at " +
                                            NodePathText(tree, tree.Parent(current), pathFormat),
                                        current);
             }
-            names.Note(name, current);
             stream.Member(first, name);
         } else {
             stream.Item(first);

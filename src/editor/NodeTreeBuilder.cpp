@@ -7,27 +7,40 @@
 
 namespace qn {
 
-// The name check enters nodes: kNoNode, which no member has, is its indexes' empty slot.
-static_assert(MemberNameIndex<>::kNone == kNoNode);
+TTreeControl::TNameId TNodeTreeBuilder::memberNameId(std::string_view name, OpenContainer& open) {
+    std::vector<TTreeControl::TNameId>& shape = *open.shape;
+    const std::uint32_t position = open.members;
+    if (position < shape.size() && m_tree.NameText(shape[position]) == name) {
+        return shape[position];
+    }
+    const TTreeControl::TNameId id = m_tree.InternName(name);
+    if (position < shape.size()) {
+        shape[position] = id;
+    } else {
+        shape.push_back(id);
+    }
+    return id;
+}
 
 TNode TNodeTreeBuilder::add(std::string_view name, JsonType type) {
     TNode parent = kNoNode;
-    bool member = false;
+    TTreeControl::TNameId nameId = 0;
     if (!m_open.empty()) {
-        parent = m_open.back().node;
-        member = m_open.back().isObject;
-        if (member && m_names.Has(name, nameOf())) {
-            throw DuplicateMemberError(name);
+        OpenContainer& open = m_open.back();
+        parent = open.node;
+        if (open.isObject) {
+            nameId = memberNameId(name, open);
+            if (!m_names.Enter(nameId)) {
+                throw DuplicateMemberError(name);
+            }
+            ++open.members;
         }
     } else {
-        name = m_rootName;
+        nameId = m_tree.InternName(m_rootName);
     }
-    const TTreeControl::TNameId nameId = m_tree.InternName(name);
     const TNode node = m_tree.AddChild(parent);
     m_tree.SetNewNode(node, nameId, type);
-    if (member) {
-        m_names.Note(name, node);
-    } else if (parent == kNoNode) {
+    if (parent == kNoNode) {
         m_root = node;
     }
     m_last = node;
@@ -80,7 +93,15 @@ void TNodeTreeBuilder::Null(std::string_view name) {
 void TNodeTreeBuilder::Open(std::string_view name, JsonType type) {
     add(name, type);
     const bool object = type == JsonType::Object;
-    m_open.push_back(OpenContainer{m_last, object});
+    std::vector<TTreeControl::TNameId>* shape = nullptr;
+    if (object) {
+        const bool item = !m_open.empty() && !m_open.back().isObject;
+        const TNode named = item ? m_open.back().node : m_last;
+        const std::uint64_t kind = (std::uint64_t{m_open.size()} << 33) |
+                                   (std::uint64_t{item} << 32) | m_tree.NameId(named);
+        shape = &m_shapes[kind];
+    }
+    m_open.push_back(OpenContainer{m_last, object, 0, shape});
     if (object) {
         m_names.Open();
     }

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "OpenObjectIds.h"
 #include "platform/TTreeControl.h"
 #include "json/JsonReader.h"
-#include "json/NameIndex.h"
 
 namespace qn {
 
@@ -42,21 +43,26 @@ private:
     struct OpenContainer {
         TNode node;
         bool isObject;
+        std::uint32_t members = 0; // named so far
+        /// The names the last object of its kind had, in order (objects only).
+        std::vector<TTreeControl::TNameId>* shape = nullptr;
     };
 
-    /// How the name check reads a member's name: from the member's node.
-    [[nodiscard]] auto nameOf() const noexcept {
-        return [&tree = m_tree](TNode node) noexcept { return tree.Name(node); };
-    }
     /// Adds the node of a value; throws DuplicateMemberError for a repeated name.
     TNode add(std::string_view name, JsonType type);
+    /// The id of the next member name of the object `open`.
+    TTreeControl::TNameId memberNameId(std::string_view name, OpenContainer& open);
 
     TTreeControl& m_tree;
     std::string_view m_rootName;
     TNode m_root = kNoNode;
     TNode m_last = kNoNode;
     std::vector<OpenContainer> m_open;
-    OpenObjectNames m_names;
+    OpenObjectIds m_names;
+    // The name ids the last object of a kind had at each position, by kind: the depth, and
+    // the object's own name or, for an item, its array's. Records of one shape repeat
+    // their names in order, and a name that matches needs no lookup.
+    std::unordered_map<std::uint64_t, std::vector<TTreeControl::TNameId>> m_shapes;
     std::string m_floatText;
 };
 
