@@ -617,6 +617,8 @@ const char* const kModes[] = {"--simdjson", "--rapidjson", "--open", "--after-op
 bool g_undoOnly = false;
 /// Only the opening and the work after it, the documents in turns (`--lines`).
 bool g_linesOnly = false;
+/// Our children only, for documents the references cannot hold in memory (`--ours-only`).
+bool g_oursOnly = false;
 
 DocumentResult benchDocument(const std::string& path, int samples) {
     DocumentResult r;
@@ -626,8 +628,8 @@ DocumentResult benchDocument(const std::string& path, int samples) {
         Samples* const results[] = {&r.simdjson, &r.rapidjson, &r.open, &r.afterOpen, &r.undo};
         for (int s = 0; s < samples; ++s) {
             // The programs take turns, so that a change in the machine's load falls on all.
-            for (std::size_t m = g_undoOnly ? std::size(kModes) - 1 : 0; m < std::size(kModes);
-                 ++m) {
+            const std::size_t firstMode = g_undoOnly ? std::size(kModes) - 1 : g_oursOnly ? 2 : 0;
+            for (std::size_t m = firstMode; m < std::size(kModes); ++m) {
                 std::fprintf(stderr, "%s: sample %d of %d, %s\n", r.name.c_str(), s + 1, samples,
                              kModes[m]);
                 for (const auto& [key, value] : runChild(kModes[m], path)) {
@@ -966,6 +968,8 @@ int runParent(int argc, char** argv) {
             g_undoOnly = true;
         } else if (std::string_view(argv[i]) == "--lines") {
             g_linesOnly = true;
+        } else if (std::string_view(argv[i]) == "--ours-only") {
+            g_oursOnly = true;
         } else {
             args.push_back(argv[i]);
         }
@@ -981,7 +985,7 @@ int runParent(int argc, char** argv) {
     if (parsed.files.empty()) {
         std::fprintf(stderr,
                      "usage: gigabyte_bench [--samples N] [--reference-huge-pages] "
-                     "[--undo-only] FILE...\n"
+                     "[--undo-only | --ours-only] FILE...\n"
                      "       gigabyte_bench --lines [--samples N] ARRAY LINES\n"
                      "       gigabyte_bench --simdjson | --rapidjson | --open | --after-open "
                      "| --find | --undo FILE\n");

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TextStore.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+
+#include <sanitizer/asan_interface.h>
 
 #include "platform/HugePages.h"
 
 namespace qn {
+
+// Under AddressSanitizer the bytes of a chunk outside the blocks in use are poisoned, so a
+// view kept past its text's release is reported like a use after free. Elsewhere the
+// macros do nothing.
 
 TTextRef TTextStore::Store(std::string_view text, bool inlineAllowed) {
     const std::uint64_t length = text.size();
@@ -24,6 +31,7 @@ TTextRef TTextStore::Store(std::string_view text, bool inlineAllowed) {
         void*& head = m_free[bytes / kGrain];
         if (head != nullptr) {
             block = static_cast<char*>(head);
+            ASAN_UNPOISON_MEMORY_REGION(block, bytes);
             std::memcpy(&head, block, sizeof head);
         } else {
             block = carve(bytes);
@@ -56,6 +64,7 @@ void TTextStore::Release(TTextRef ref) noexcept {
         void*& head = m_free[bytes / kGrain];
         std::memcpy(block, &head, sizeof head);
         head = block;
+        ASAN_POISON_MEMORY_REGION(block, bytes);
         return;
     }
     auto* links = reinterpret_cast<LargeLinks*>(block) - 1; // NOLINT: the links precede it
@@ -65,8 +74,11 @@ void TTextStore::Release(TTextRef ref) noexcept {
 }
 
 void TTextStore::Clear() noexcept {
-    for (char* chunk : m_chunks) {
-        std::free(chunk); // NOLINT(cppcoreguidelines-no-malloc)
+    for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+        // The size carve gave the chunk: doubling from the first up to the largest.
+        const std::size_t size = i < 16 ? std::min(kFirstChunk << i, kLargestChunk) : kLargestChunk;
+        ASAN_UNPOISON_MEMORY_REGION(m_chunks[i], size);
+        std::free(m_chunks[i]); // NOLINT(cppcoreguidelines-no-malloc)
     }
     m_chunks.clear();
     for (LargeLinks* links = m_large.next; links != &m_large;) {
@@ -93,6 +105,7 @@ char* TTextStore::carve(std::size_t bytes) {
         }
         m_chunks.push_back(chunk);
         AdviseHugePages(chunk, size);
+        ASAN_POISON_MEMORY_REGION(chunk, size);
         m_bump = chunk;
         m_bumpEnd = chunk + size;
         if (m_nextChunk < kLargestChunk) {
@@ -101,6 +114,7 @@ char* TTextStore::carve(std::size_t bytes) {
     }
     char* block = m_bump;
     m_bump += bytes;
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
     return block;
 }
 
