@@ -765,7 +765,7 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
 }
 
 std::uint64_t OpenMemoryEstimate(const JsonCensus& census) noexcept {
-    return census.values * TTreeControl::NodeBytes() + census.longTextBytes + census.bytes;
+    return std::max(census.bytes, census.values * TTreeControl::NodeBytes() + census.longTextBytes);
 }
 
 bool TfrmJsonEditor::confirmLoadSize(const std::string& path) {

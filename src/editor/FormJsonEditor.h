@@ -33,8 +33,9 @@ inline constexpr std::string_view kJsonEditorCaption = "JSON editor";
 /// Longest text, in UTF-8 bytes, that the text view is given.
 inline constexpr std::size_t kTextViewMaxLength = 10485760;
 /// The memory opening a document needs, from the census of its whole text (see
-/// ScaleJsonCensus): a node for each value, the long texts in the pool, and the text
-/// itself, which is read whole before the nodes are made.
+/// ScaleJsonCensus): a node for each value and the long texts in the tree's store, or the
+/// text itself where that is more. The text is read whole first, but its bytes are given
+/// back as the nodes are made, so the two do not add up.
 [[nodiscard]] std::uint64_t OpenMemoryEstimate(const JsonCensus& census) noexcept;
 /// Nodes made between two progress reports of a load.
 inline constexpr std::size_t kNodesPerReport = 65536;

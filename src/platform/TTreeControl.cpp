@@ -415,7 +415,7 @@ void TTreeControl::freeAll() {
     m_nodes.resize(1);
     m_texts.Clear();
     m_extras.clear();
-    m_nameTexts.resize(1);
+    m_names.resize(1);
     m_nameSlots.clear();
     m_slotFreedAt.clear();
     m_clearedAt = ++m_freeCount;
@@ -699,7 +699,7 @@ TTreeControl::TNameId TTreeControl::InternName(std::string_view name) {
     }
     const std::size_t hash = MemberNameHash(name);
     const auto key = static_cast<std::uint32_t>(hash);
-    if ((m_nameTexts.size() + 1) * 2 > m_nameSlots.size()) {
+    if ((m_names.size() + 1) * 2 > m_nameSlots.size()) {
         std::vector<std::uint64_t> larger(std::max<std::size_t>(64, m_nameSlots.size() * 2), 0);
         const std::size_t mask = larger.size() - 1;
         for (const std::uint64_t slot : m_nameSlots) {
@@ -723,11 +723,12 @@ TTreeControl::TNameId TTreeControl::InternName(std::string_view name) {
             return id;
         }
     }
-    if (m_nameTexts.size() > 0xFFFFFFFEu) {
+    if (m_names.size() > 0xFFFFFFFEu) {
         throw std::length_error("Too many distinct member names");
     }
-    m_nameTexts.push_back(m_texts.Store(name, false));
-    const auto id = static_cast<TNameId>(m_nameTexts.size() - 1);
+    const TTextRef text = m_texts.Store(name, false);
+    m_names.push_back(TTextStore::View(&text));
+    const auto id = static_cast<TNameId>(m_names.size() - 1);
     m_nameSlots[i] = (std::uint64_t{key} << 32) | id;
     return id;
 }

@@ -303,9 +303,7 @@ private:
     static void setWord(Node& x, std::uint64_t value) noexcept {
         std::memcpy(x.word, &value, sizeof value);
     }
-    [[nodiscard]] std::string_view nameText(TNameId id) const noexcept {
-        return id == 0 ? std::string_view() : TTextStore::View(&m_nameTexts[id]);
-    }
+    [[nodiscard]] std::string_view nameText(TNameId id) const noexcept { return m_names[id]; }
     /// Gives back what the record of `n` holds beyond its node: its text, its extra values.
     void releaseValue(TNode n) noexcept;
     static constexpr std::size_t kMaxNodes = (std::size_t{1} << 31) - 1;
@@ -349,9 +347,10 @@ private:
     mutable std::vector<Node> m_nodes; // mutable: Index() renumbers stale lists
     TTextStore m_texts;
     std::unordered_map<TNode, Extra> m_extras;
-    // The distinct names by id (always in blocks, so views survive the list growing) and
-    // an open-addressing index of them: id and the low half of the name's hash.
-    std::vector<TTextRef> m_nameTexts{0};
+    // The distinct names by id, their bytes in blocks of the text store (so that views
+    // survive the list growing), and an open-addressing index of them: id and the low
+    // half of the name's hash.
+    std::vector<std::string_view> m_names{std::string_view()};
     std::vector<std::uint64_t> m_nameSlots;
     std::vector<TNode> m_freeSlots;
     ITreeEvents* m_events;

@@ -49,14 +49,18 @@ TTextRef TTextStore::Store(std::string_view text, bool inlineAllowed) {
     }
     std::memcpy(block, &length, sizeof length);
     std::memcpy(block + sizeof length, text.data(), text.size());
-    return reinterpret_cast<TTextRef>(block);
+    const auto address = reinterpret_cast<TTextRef>(block);
+    if ((address & ~kAddressBits) != 0) {
+        throw std::bad_alloc(); // no system this runs on gives such addresses; Clear frees it
+    }
+    return address | (std::min(length, kLongText) << kLengthShift);
 }
 
 void TTextStore::Release(TTextRef ref) noexcept {
     if ((ref & 1U) != 0 || ref == 0) {
         return;
     }
-    auto* block = reinterpret_cast<char*>(ref); // NOLINT(performance-no-int-to-ptr)
+    auto* block = reinterpret_cast<char*>(ref & kAddressBits); // NOLINT(performance-no-int-to-ptr)
     std::uint64_t length = 0;
     std::memcpy(&length, block, sizeof length);
     const std::size_t bytes = blockBytes(static_cast<std::size_t>(length));

@@ -12,7 +12,9 @@ namespace qn {
 
 /// A text of a tree in one 64-bit word: up to 7 bytes inline (the low bit set, the length
 /// in the rest of the low byte), a longer one as the address of its block in a TTextStore
-/// (length first, then the bytes). 0 is the empty text.
+/// (length first, then the bytes) in the low 48 bits and the length, or kLongText for a
+/// length of 65,535 or more, in the high 16, so that a view of the text, or its size,
+/// needs no read of the block. 0 is the empty text.
 using TTextRef = std::uint64_t;
 
 /// The texts of one tree: blocks carved from large chunks, each size of block reused
@@ -47,13 +49,20 @@ public:
         if (ref == 0) {
             return {};
         }
-        const auto* block = reinterpret_cast<const char*>(ref); // NOLINT(performance-no-int-to-ptr)
-        std::uint64_t length = 0;
-        std::memcpy(&length, block, sizeof length);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a block's address kept in the word
+        const auto* block = reinterpret_cast<const char*>(ref & kAddressBits);
+        std::uint64_t length = ref >> kLengthShift;
+        if (length == kLongText) {
+            std::memcpy(&length, block, sizeof length);
+        }
         return {block + sizeof length, static_cast<std::size_t>(length)};
     }
 
 private:
+    static constexpr unsigned kLengthShift = 48;
+    static constexpr std::uint64_t kAddressBits = (std::uint64_t{1} << kLengthShift) - 1;
+    static constexpr std::uint64_t kLongText = 0xFFFF;
+
     // Blocks up to this size come from the chunks and return to their size's free list;
     // larger ones are allocated on their own.
     static constexpr std::size_t kLargestPooled = 4096;
