@@ -97,12 +97,8 @@ QVariant TreeRowModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         return cellText(node, index.column());
-    case DepthRole: {
-        // The tree's rows carry the depth; they match the model's between changes.
-        const std::vector<TTreeRow>& rows = m_tree.VisibleRows();
-        const auto row = static_cast<std::size_t>(index.row());
-        return row < rows.size() && rows[row].node == node ? rows[row].depth : m_tree.Level(node);
-    }
+    case DepthRole:
+        return m_tree.Level(node);
     case HasChildrenRole:
         return m_tree.FirstChild(node) != kNoNode;
     case ExpandedRole:

@@ -953,15 +953,19 @@ const std::vector<TTreeRow>& TTreeControl::VisibleRows() {
 void TTreeControl::rebuildRows() {
     m_rows.clear();
     m_rowOfValid = false;
+    // Room for every node that can show, so that the list never grows by copying: only
+    // the part filled is ever touched.
+    const auto bound =
+        static_cast<std::size_t>(static_cast<std::int64_t>(TotalCount()) - m_hiddenCount) + 1;
+    if (m_rows.capacity() < bound) {
+        moveRows(bound);
+    }
     TNode n = node(RootNode()).firstChild;
     int depth = 0;
     while (n != kNoNode) {
         const Node& x = node(n);
         if (x.hidden == 0) {
-            if (m_rows.size() == m_rows.capacity()) {
-                moveRows(std::max(kFirstRows, m_rows.capacity() * 2));
-            }
-            m_rows.push_back(TTreeRow{n, depth});
+            m_rows.push_back(TTreeRow{n});
         }
         if (x.expanded != 0 && x.firstChild != kNoNode) {
             n = x.firstChild;
@@ -974,8 +978,7 @@ void TTreeControl::rebuildRows() {
         }
         n = node(n).next;
     }
-    // Rows are view memory: after a collapse, or the doubling of a big expand, give back
-    // what is not used.
+    // Rows are view memory: after a collapse give back what is not used.
     if (m_rows.capacity() > m_rows.size() + m_rows.size() / 4 + 1024) {
         moveRows(m_rows.size());
     }

@@ -66,9 +66,10 @@ public:
 };
 
 /// One row of the view: a node whose ancestors are all expanded and that is not hidden.
+/// Its depth is Level(node), read for the few rows that show: a row of an expanded
+/// document of 300 million nodes costs only its node's 4 bytes.
 struct TTreeRow {
     TNode node;
-    int depth; // 0 for top-level nodes
 };
 
 /// Column settings kept by the control for its view.
@@ -307,8 +308,6 @@ private:
     /// Gives back what the record of `n` holds beyond its node: its text, its extra values.
     void releaseValue(TNode n) noexcept;
     static constexpr std::size_t kMaxNodes = (std::size_t{1} << 31) - 1;
-    /// The room the list of rows starts with.
-    static constexpr std::size_t kFirstRows = 1024;
 
     /// When `n`'s slot was last freed, in freed slots counted from the start (a Clear
     /// frees every slot at once).

@@ -327,8 +327,8 @@ TEST_F(EditorFilter, DeepMatchShowsAtItsDepthWithItsPath) {
     EXPECT_EQ(Dump(editor.tree, true), "~root+{~a:+{~b:+{id:1}},~c:+[~+{~x:+{id:\"z\"}}]}");
     const auto& rows = editor.tree.VisibleRows();
     ASSERT_EQ(rows.size(), 2U);
-    EXPECT_EQ(rows[0].depth, 3);
-    EXPECT_EQ(rows[1].depth, 4);
+    EXPECT_EQ(editor.tree.Level(rows[0].node), 3);
+    EXPECT_EQ(editor.tree.Level(rows[1].node), 4);
     EXPECT_EQ(cell(rows[1].node, 0), "$.c[0].x.id");
     EXPECT_EQ(nodesLabel(), "Nodes: 2 of 8");
     EXPECT_EQ(editor.tree.HiddenCount(), 6);
@@ -444,7 +444,7 @@ TEST_F(EditorFilter, DeepDocumentPassNeedsNoRecursion) {
     filterBy({.edFilter = "id"});
     EXPECT_EQ(editor.tree.HiddenCount(), kDepth);
     ASSERT_EQ(editor.tree.VisibleRows().size(), 1U);
-    EXPECT_EQ(editor.tree.VisibleRows()[0].depth, kDepth);
+    EXPECT_EQ(editor.tree.Level(editor.tree.VisibleRows()[0].node), kDepth);
 }
 
 // --- long passes: progress and Cancel ------------------------------------------------------

@@ -134,7 +134,7 @@ std::string Rows(TTreeControl& tree) {
     std::string out;
     for (const TTreeRow& row : tree.VisibleRows()) {
         out += (out.empty() ? "" : " ") + tree.Data(row.node).name.str() + ":" +
-               std::to_string(row.depth);
+               std::to_string(tree.Level(row.node));
     }
     return out;
 }
@@ -514,7 +514,7 @@ TEST(TreeControl, MillionDeepChainWorksWithoutRecursion) {
     tree.FullCollapse();
     EXPECT_EQ(tree.VisibleRows().size(), 1u);
     tree.FullExpand(tree.GetFirst());
-    EXPECT_EQ(tree.VisibleRows().back().depth, kDepth - 1);
+    EXPECT_EQ(tree.Level(tree.VisibleRows().back().node), kDepth - 1);
 
     const TNode top = tree.GetFirst();
     const TNode second = tree.FirstChild(top);
