@@ -331,6 +331,10 @@ void expandAllFilterStatistics(OpenDocument& doc) {
     qn::TfrmJsonEditor& view = doc.view();
     qn::TTreeControl& tree = view.tree;
     std::size_t rows = 0;
+    // The growth of the peak over the resident size before each step: its own memory.
+    const auto growthFrom = [](double before) { return statusBytes("VmHWM") - before; };
+    resetPeakResident();
+    double before = statusBytes("VmRSS");
     printValue("expand_all", timed([&] {
                    tree.BeginUpdate();
                    tree.FullExpand();
@@ -338,15 +342,19 @@ void expandAllFilterStatistics(OpenDocument& doc) {
                    rows = tree.VisibleRows().size();
                }));
     printValue("expand_all_rows", double(rows));
+    printValue("expand_all_growth", growthFrom(before));
     // As a change of the filter box: the controls copied into the filter record; the pass
     // is what the filter timer then runs, with the rows the view asks for after it.
     doc.ports().filterPanel.controls = {.edFilter = std::string(kFilterText)};
     view.UpdateFilterFromControls();
+    resetPeakResident();
+    before = statusBytes("VmRSS");
     printValue("filter", timed([&] {
                    view.ApplyFilter();
                    rows = tree.VisibleRows().size();
                }));
     printValue("filter_rows", double(rows));
+    printValue("filter_growth", growthFrom(before));
     std::string report;
     printValue("statistics", timed([&] { report = view.GetNodeStatisticsText(tree.GetFirst()); }));
     if (report.find("total nodes:") == std::string::npos) {
@@ -831,6 +839,19 @@ void printCommands(const std::vector<DocumentResult>& docs) {
                     fixed(med(a, "expand_all_rows"), 0).c_str(),
                     secondsWithRange(a, "filter").c_str(), fixed(med(a, "filter_rows"), 0).c_str(),
                     secondsWithRange(a, "statistics").c_str());
+    }
+    std::printf("\nMemory the expansion and the filter pass add: the growth of the peak over "
+                "the resident size just before each (MB, and / the open tree):\n\n");
+    std::printf("| document | open tree MB | expand all MB | / tree | filter pass MB | / tree |\n");
+    std::printf("|---|--:|--:|--:|--:|--:|\n");
+    for (const DocumentResult& d : docs) {
+        const Samples& a = d.afterOpen;
+        const double tree = med(a, "tree_resident");
+        std::printf("| %s | %s | %s | %s %% | %s | %s %% |\n", d.name.c_str(), mb(tree, 0).c_str(),
+                    mb(med(a, "expand_all_growth"), 0).c_str(),
+                    fixed(100 * med(a, "expand_all_growth") / tree, 1).c_str(),
+                    mb(med(a, "filter_growth"), 0).c_str(),
+                    fixed(100 * med(a, "filter_growth") / tree, 1).c_str());
     }
     std::printf("\n");
 }

@@ -397,7 +397,7 @@ int runFormat(std::span<const std::string_view> args, std::ostream& out, std::os
     }
     // The items of an array one per line; any other value is one record.
     const TNode linesNode =
-        lines && top != kNoNode && tree.Data(top).jsonType == JsonType::Array ? top : kNoNode;
+        lines && top != kNoNode && tree.Type(top) == JsonType::Array ? top : kNoNode;
     return writeDocument(tree, linesNode, style, line, out, err);
 }
 

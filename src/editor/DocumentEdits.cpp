@@ -33,7 +33,7 @@ TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view v
     tree.MoveTo(added, node);
     document.Inserted(added, added);
     document.Remove(node, node);
-    if (records && tree.Data(added).jsonType != JsonType::Array) {
+    if (records && tree.Type(added) != JsonType::Array) {
         document.SetJsonLines(false); // one value in place of the records
     }
     return added;

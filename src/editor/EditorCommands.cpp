@@ -22,7 +22,7 @@ constexpr std::string_view kNamedObjectMarker = "Marrowbox named object";
 
 /// Name of a node that `parent` receives: array items have none.
 std::string_view newChildName(const TTreeControl& tree, TNode parent) {
-    return tree.Data(parent).jsonType == JsonType::Array ? std::string_view() : kAddName;
+    return tree.Type(parent) == JsonType::Array ? std::string_view() : kAddName;
 }
 
 /// Closes a command's progress display when the command ends, also by an error.
@@ -95,7 +95,7 @@ TNode TfrmJsonEditor::selectedBelowRoot(std::string_view rootCaption, std::strin
 }
 
 bool TfrmJsonEditor::EnsureParentIsContainer(TNode node) {
-    const JsonType type = tree.Data(node).jsonType;
+    const JsonType type = tree.Type(node);
     if (type == JsonType::Array || type == JsonType::Object) {
         return true;
     }
@@ -151,8 +151,8 @@ void TfrmJsonEditor::addedEmptyNode(TNode added, TNode parent) {
     // The user adds a node to fill it in: it becomes current with its first cell open.
     goToAdded(added);
     if (!tree.Hidden(added)) {
-        m_editRequest = TTreeCell{
-            added, tree.Data(parent).jsonType == JsonType::Array ? kValueColumn : kNameColumn};
+        m_editRequest =
+            TTreeCell{added, tree.Type(parent) == JsonType::Array ? kValueColumn : kNameColumn};
     }
 }
 
@@ -278,14 +278,14 @@ std::string TfrmJsonEditor::nodeClipboardText(TNode node) const {
     std::string text = GetNodeJsonText(node);
     const TNode parent = tree.Parent(node);
     if (!m_settings.tree.namedObjectCopy || parent == tree.RootNode() ||
-        tree.Data(parent).jsonType != JsonType::Object) {
+        tree.Type(parent) != JsonType::Object) {
         return text;
     }
     std::string wrapped;
-    wrapped.reserve(text.size() + tree.Data(node).name.size() + 48);
+    wrapped.reserve(text.size() + tree.Name(node).size() + 48);
     wrapped.append("{\"").append(kNamedObjectMagic).append("\": \"");
     wrapped.append(kNamedObjectMarker).append("\",\n\"");
-    AppendEscapedJsonString(tree.Data(node).name.view(), wrapped);
+    AppendEscapedJsonString(tree.Name(node), wrapped);
     wrapped.append("\": ").append(text).append("\n}");
     return wrapped;
 }
@@ -403,7 +403,7 @@ void TfrmJsonEditor::miPasteAsChildClick() {
         // declined question would otherwise leave the paste without a word.
         const ProgressCloser closer(m_nodeProgress);
         const std::unique_ptr<TJSONData> parsed = parseClipboardOrWarn();
-        const JsonType type = tree.Data(node).jsonType;
+        const JsonType type = tree.Type(node);
         if (!parsed) {
             return;
         }

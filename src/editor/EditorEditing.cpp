@@ -124,12 +124,12 @@ bool TfrmJsonEditor::treeEditing(TNode node, int column) const {
     switch (column) {
     case kNameColumn: {
         const TNode parent = tree.Parent(node);
-        return parent != tree.RootNode() && tree.Data(parent).jsonType != JsonType::Array;
+        return parent != tree.RootNode() && tree.Type(parent) != JsonType::Array;
     }
     case kTypeColumn:
         return node != m_document.LinesNode(); // the records' node stays what it is
     case kValueColumn: {
-        const JsonType type = tree.Data(node).jsonType;
+        const JsonType type = tree.Type(node);
         return type != JsonType::Null && !isContainer(type);
     }
     default:

@@ -201,7 +201,7 @@ bool FilterRejectsNode(const TTreeControl& tree, const TJsonEditorFilter& filter
     // An array item's name is not part of the document: it is left over from a time the
     // parent was an object, and no column shows it.
     const TNode parent = tree.Parent(node);
-    if (parent != tree.RootNode() && tree.Data(parent).jsonType == JsonType::Array) {
+    if (parent != tree.RootNode() && tree.Type(parent) == JsonType::Array) {
         return true;
     }
     return !textMatches(filter, data.name.view());

@@ -33,7 +33,7 @@ public:
         if (indexed == m_indexes.end()) {
             std::size_t scanned = 0;
             for (TNode s = m_tree.FirstChild(parent); s != kNoNode; s = m_tree.NextSibling(s)) {
-                if (s != node && m_tree.Data(s).name == name) {
+                if (s != node && m_tree.Name(s) == name) {
                     return true;
                 }
                 if (NameIndexPays(++scanned)) {
@@ -47,9 +47,7 @@ public:
         }
         // The node's own name is not `name`: the entry found is another member. Entries
         // of names changed since stay in the index but never equal what they are asked for.
-        const auto nameOf = [this](MemberNameIndex<>::Id id) noexcept {
-            return m_tree.Data(id).name.view();
-        };
+        const auto nameOf = [this](MemberNameIndex<>::Id id) noexcept { return m_tree.Name(id); };
         return indexed->second.Find(name, MemberNameHash(name), nameOf) != MemberNameIndex<>::kNone;
     }
 
@@ -66,7 +64,7 @@ private:
         MemberNameIndex<> index;
         index.Reset(static_cast<std::size_t>(m_tree.ChildCount(parent)));
         for (TNode s = m_tree.FirstChild(parent); s != kNoNode; s = m_tree.NextSibling(s)) {
-            index.Add(s, MemberNameHash(m_tree.Data(s).name.view()));
+            index.Add(s, MemberNameHash(m_tree.Name(s)));
         }
         return index;
     }
@@ -103,8 +101,7 @@ std::optional<TTreeData> replacedRecord(const TfrmJsonEditor& editor, TNode node
     bool renames = false;
     if (in != TFindIn::Values) {
         const TNode parent = tree.Parent(node);
-        const bool named =
-            parent != tree.RootNode() && tree.Data(parent).jsonType == JsonType::Object;
+        const bool named = parent != tree.RootNode() && tree.Type(parent) == JsonType::Object;
         if (named && replacer.Replace(data.name.view(), buffers.name) &&
             !(data.name == buffers.name)) {
             if (names.Taken(node, buffers.name)) {
@@ -235,10 +232,10 @@ TReplaceResult TfrmJsonEditor::ReplaceAll(const TNodeMatcher& matcher,
                 std::optional<TTreeData> next = replacedRecord(
                     *this, n, replacer, in, names, buffers, result.counts, result.refusal);
                 if (next) {
-                    const bool renamed = !(tree.Data(n).name == next->name.view());
+                    const bool renamed = !(tree.Name(n) == next->name.view());
                     m_document.SetData(n, std::move(*next));
                     if (renamed) {
-                        names.Renamed(n, tree.Data(n).name.view());
+                        names.Renamed(n, tree.Name(n));
                     }
                 }
             }

@@ -44,14 +44,14 @@ NodeStatistics countSubtree(const TTreeControl& tree, TNode top) {
     // number of entries is the depth.
     std::vector<std::pair<TNode, TNode>> open;
     auto visit = [&](TNode n) {
-        const TNodeView data = tree.Data(n);
-        switch (data.jsonType) {
+        const JsonType type = tree.Type(n);
+        switch (type) {
         case JsonType::Number:
-            ++(data.isFloat ? s.floats : s.ints);
+            ++(tree.Data(n).isFloat ? s.floats : s.ints);
             return;
         case JsonType::String:
             ++s.strings;
-            s.stringsLength += static_cast<std::int64_t>(data.stringValue.size());
+            s.stringsLength += static_cast<std::int64_t>(tree.Data(n).stringValue.size());
             return;
         case JsonType::Boolean:
             ++s.bools;
@@ -61,7 +61,7 @@ NodeStatistics countSubtree(const TTreeControl& tree, TNode top) {
             return;
         case JsonType::Array:
         case JsonType::Object:
-            ++(data.jsonType == JsonType::Array ? s.arrays : s.objects);
+            ++(type == JsonType::Array ? s.arrays : s.objects);
             open.emplace_back(n, tree.FirstChild(n));
             s.maxDepth = std::max(s.maxDepth, static_cast<std::int64_t>(open.size()));
             return;
@@ -77,9 +77,9 @@ NodeStatistics countSubtree(const TTreeControl& tree, TNode top) {
             continue;
         }
         open.back().second = tree.NextSibling(child);
-        if (tree.Data(container).jsonType == JsonType::Object) {
+        if (tree.Type(container) == JsonType::Object) {
             ++s.named;
-            s.namesLength += static_cast<std::int64_t>(tree.Data(child).name.size());
+            s.namesLength += static_cast<std::int64_t>(tree.Name(child).size());
         }
         visit(child);
     }

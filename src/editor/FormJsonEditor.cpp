@@ -353,7 +353,7 @@ void TfrmJsonEditor::treeGetText(TNode node, int column, std::string& cellText) 
             return;
         }
         const TNode parent = tree.Parent(node);
-        if (parent != tree.RootNode() && tree.Data(parent).jsonType == JsonType::Array) {
+        if (parent != tree.RootNode() && tree.Type(parent) == JsonType::Array) {
             cellText.clear();
             appendIndexSegment(tree.Index(node), cellText);
             return;

@@ -100,7 +100,7 @@ bool TNodeMatcher::NodeMatches(const TTreeControl& tree, TNode node) const {
         // parent was an object), and no cell shows it. Asked only on a match: the parent
         // is elsewhere in memory.
         const TNode parent = tree.Parent(node);
-        if (parent == tree.RootNode() || tree.Data(parent).jsonType != JsonType::Array) {
+        if (parent == tree.RootNode() || tree.Type(parent) != JsonType::Array) {
             return true;
         }
     }

@@ -315,7 +315,7 @@ TNode childAt(const TTreeControl& tree, TNode parent, std::uint64_t index, std::
 
 TNode memberNamed(const TTreeControl& tree, TNode parent, std::string_view name) {
     for (TNode c = tree.FirstChild(parent); c != kNoNode; c = tree.NextSibling(c)) {
-        if (tree.Data(c).name.view() == name) {
+        if (tree.Name(c) == name) {
             return c;
         }
     }
@@ -359,11 +359,11 @@ std::string NodePathText(const TTreeControl& tree, TNode node, int format) {
     std::string path(format == 0 || format == 1 ? kDollarRoot : kJsonCppRoot);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const TNode n = *it;
-        if (tree.Data(tree.Parent(n)).jsonType != JsonType::Object) {
+        if (tree.Type(tree.Parent(n)) != JsonType::Object) {
             appendIndexSegment(tree.Index(n), path);
             continue;
         }
-        const std::string_view name = tree.Data(n).name.view();
+        const std::string_view name = tree.Name(n);
         if (format == 0 && !needsBrackets(name)) {
             path.append(".").append(name);
         } else {
@@ -388,14 +388,14 @@ TNodePathMatch FindNodeByPath(const TTreeControl& tree, std::string_view path, i
         TNode next = kNoNode;
         if (step.isIndex) {
             std::uint64_t count = 0;
-            if (tree.Data(node).jsonType != JsonType::Object) {
+            if (tree.Type(node) != JsonType::Object) {
                 next = childAt(tree, node, step.index, count);
             }
             if (next == kNoNode) {
                 return {kNoNode, missingItem(tree, node, step, count, format)};
             }
         } else {
-            if (tree.Data(node).jsonType == JsonType::Object) {
+            if (tree.Type(node) == JsonType::Object) {
                 next = memberNamed(tree, node, step.name);
             }
             if (next == kNoNode) {

@@ -9,7 +9,7 @@ namespace {
 
 /// Items and top-level nodes are found by position; an object's members by name.
 bool childrenByIndex(const TTreeControl& tree, TNode parent) {
-    return parent == tree.RootNode() || tree.Data(parent).jsonType != JsonType::Object;
+    return parent == tree.RootNode() || tree.Type(parent) != JsonType::Object;
 }
 
 TPathStep stepTo(const TTreeControl& tree, TNode node) {
@@ -17,14 +17,14 @@ TPathStep stepTo(const TTreeControl& tree, TNode node) {
     if (childrenByIndex(tree, parent)) {
         return {true, tree.Index(node), {}};
     }
-    return {false, 0, std::string(tree.Data(node).name.view())};
+    return {false, 0, std::string(tree.Name(node))};
 }
 
 /// The child of `parent` that `step` names, or kNoNode. The search starts after `hint`, a
 /// child found before, so that the members of a large object are found in one pass when
 /// they come in the same order as before.
 TNode findChild(const TTreeControl& tree, TNode parent, const TPathStep& step, TNode hint) {
-    const JsonType type = parent == tree.RootNode() ? JsonType::Array : tree.Data(parent).jsonType;
+    const JsonType type = parent == tree.RootNode() ? JsonType::Array : tree.Type(parent);
     if ((type != JsonType::Array && type != JsonType::Object) ||
         step.byIndex != childrenByIndex(tree, parent)) {
         return kNoNode;
@@ -37,7 +37,7 @@ TNode findChild(const TTreeControl& tree, TNode parent, const TPathStep& step, T
         }
         return child != kNoNode && tree.Index(child) == step.index ? child : kNoNode;
     }
-    const auto named = [&](TNode child) { return tree.Data(child).name.view() == step.name; };
+    const auto named = [&](TNode child) { return tree.Name(child) == step.name; };
     const TNode start = hint != kNoNode ? tree.NextSibling(hint) : tree.FirstChild(parent);
     for (TNode child = start; child != kNoNode; child = tree.NextSibling(child)) {
         if (named(child)) {

@@ -474,7 +474,7 @@ void JsonTreeView::keyboardSearch(const QString& search) {
         const int row = (from + step) % rows;
         const TNode node = m_model->NodeAt(row);
         const TNode parent = tree.Parent(node);
-        if (parent != tree.RootNode() && tree.Data(parent).jsonType == JsonType::Array) {
+        if (parent != tree.RootNode() && tree.Type(parent) == JsonType::Array) {
             // Appended piece by piece: GCC 12 at -O3 takes "[" + ... + "]" for an
             // overlapping copy (a false -Wrestrict).
             name.assign(1, '[');

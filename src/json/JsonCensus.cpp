@@ -75,8 +75,14 @@ JsonCensus CountJsonValues(std::string_view text, std::uint64_t inlineLength) no
                 }
             }
             const auto length = static_cast<std::uint64_t>(close - start);
-            if (length > inlineLength) {
-                census.longTextBytes += length;
+            const char* next = at;
+            while (next < end &&
+                   (*next == ' ' || *next == '\n' || *next == '\r' || *next == '\t')) {
+                ++next;
+            }
+            const bool name = next < end && *next == ':';
+            if (length > inlineLength && !name) {
+                census.longTextBytes += (sizeof(std::uint64_t) + length + 7) & ~std::uint64_t{7};
             }
             break;
         }

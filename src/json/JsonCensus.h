@@ -10,8 +10,10 @@ namespace qn {
 struct JsonCensus {
     /// Values, the members and items of every container and the top-level value included.
     std::uint64_t values = 0;
-    /// Bytes of the names and strings too long to be kept inline (`inlineLength`), as
-    /// they stand in the text (escapes counted as written).
+    /// Bytes of the strings too long to be kept inline (`inlineLength`): each as it stands
+    /// in the text (escapes counted as written) after an 8-byte length, rounded up to 8
+    /// bytes, as a tree's text store keeps it. Member names are not counted: a tree keeps
+    /// each distinct name once.
     std::uint64_t longTextBytes = 0;
     /// Bytes counted.
     std::uint64_t bytes = 0;

@@ -557,39 +557,11 @@ TNode TTreeControl::Resolve(TNodeHandle handle) const noexcept {
 
 // --- records ------------------------------------------------------------------------
 
-TNodeView TTreeControl::Data(TNode n) const noexcept {
-    const Node& x = node(n);
-    TNodeView view;
-    view.name = nameText(x.name);
-    view.jsonType = x.type;
-    view.isFloat = x.isFloat != 0;
-    view.isQWord = x.isQWord != 0;
-    view.numberText = x.numberText != 0;
-    if (x.extra != 0) {
-        const Extra& extra = m_extras.find(n)->second;
-        view.intValue = extra.intValue;
-        view.floatValue = extra.floatValue;
-        view.stringValue = TTextStore::View(&extra.stringValue);
-        return view;
-    }
-    switch (x.type) {
-    case JsonType::String:
-        view.stringValue = TTextStore::View(x.word);
-        break;
-    case JsonType::Number:
-        if (x.isFloat != 0) {
-            view.floatValue = std::bit_cast<double>(word(x));
-        } else {
-            view.intValue = static_cast<std::int64_t>(word(x));
-        }
-        break;
-    case JsonType::Boolean:
-        view.intValue = static_cast<std::int64_t>(word(x));
-        break;
-    default:
-        break;
-    }
-    return view;
+void TTreeControl::readExtra(TNode n, TNodeView& view) const noexcept {
+    const Extra& extra = m_extras.find(n)->second;
+    view.intValue = extra.intValue;
+    view.floatValue = extra.floatValue;
+    view.stringValue = TTextStore::View(&extra.stringValue);
 }
 
 namespace {

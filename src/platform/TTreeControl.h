@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -184,7 +185,38 @@ public:
     // --- records --------------------------------------------------------------------
     /// The record of a live node (the invisible root's is unused). Its texts are views
     /// that last until the node changes or a node is created.
-    [[nodiscard]] TNodeView Data(TNode node) const noexcept;
+    // Inline, as whole-tree walks (filter, find, the writer) read every node's record.
+    [[nodiscard]] TNodeView Data(TNode node) const noexcept {
+        const Node& x = m_nodes[node];
+        TNodeView view;
+        view.name = nameText(x.name);
+        view.jsonType = x.type;
+        view.isFloat = x.isFloat != 0;
+        view.isQWord = x.isQWord != 0;
+        view.numberText = x.numberText != 0;
+        if (x.extra != 0) {
+            readExtra(node, view);
+            return view;
+        }
+        switch (x.type) {
+        case JsonType::String:
+            view.stringValue = TTextStore::View(x.word);
+            break;
+        case JsonType::Number:
+            if (x.isFloat != 0) {
+                view.floatValue = std::bit_cast<double>(word(x));
+            } else {
+                view.intValue = static_cast<std::int64_t>(word(x));
+            }
+            break;
+        case JsonType::Boolean:
+            view.intValue = static_cast<std::int64_t>(word(x));
+            break;
+        default:
+            break;
+        }
+        return view;
+    }
     /// A copy of the record that owns its texts.
     [[nodiscard]] TTreeData Record(TNode node) const { return TTreeData(Data(node)); }
     /// Replaces the record of a live node. Throws std::bad_alloc and leaves the record
@@ -307,6 +339,8 @@ private:
     [[nodiscard]] std::string_view nameText(TNameId id) const noexcept { return m_names[id]; }
     /// Gives back what the record of `n` holds beyond its node: its text, its extra values.
     void releaseValue(TNode n) noexcept;
+    /// The values of a record kept in m_extras.
+    void readExtra(TNode n, TNodeView& view) const noexcept;
     static constexpr std::size_t kMaxNodes = (std::size_t{1} << 31) - 1;
 
     /// When `n`'s slot was last freed, in freed slots counted from the start (a Clear

@@ -34,11 +34,13 @@ TEST(JsonCensus, CountsEveryValueAndTheLongTextsOnly) {
         {R"({"a":1,"b":[true,null],"c":{"d":"x"}})", 7, 0},
         // Commas, brackets, quotes and backslashes inside texts separate nothing.
         {R"(["a,b]", "c\"d,[", "e\\", "f"])", 5, 0},
-        // Names and strings beyond 15 bytes take pool bytes, counted as they stand.
-        {R"({"0123456789abcdef":"0123456789abcdef","short":"0123456789abcde"})", 3, 32},
-        {R"(["\"\"\"\"\"\"\"\"\"\""])", 2, 20},
+        // Strings beyond 15 bytes take a block: their bytes as they stand after a length,
+        // rounded up to 8. Names are stored once per tree and not counted.
+        {R"({"0123456789abcdef":"0123456789abcdef","short":"0123456789abcde"})", 3, 24},
+        {R"({"0123456789abcdef" :"x","0123456789abcdefg"})", 3, 32},
+        {R"(["\"\"\"\"\"\"\"\"\"\""])", 2, 32},
         // A sample cut inside a string counts what it has.
-        {R"([1,"abcdefghijklmnopq)", 3, 17},
+        {R"([1,"abcdefghijklmnopq)", 3, 32},
         // JSON Lines: a value that starts a line after a value is a record; a formatted
         // text's lines start after a separator or with a closing bracket.
         {"{\"a\":1}\n\n[2]\r\n\"s\"\r3\ntrue", 7, 0},
