@@ -334,12 +334,15 @@ std::unique_ptr<TJSONData> TfrmJsonEditor::GetNodeJsonData(TNode node) const {
 
 void TfrmJsonEditor::treeInitNode(TNode /*node*/) {}
 
-// The record's texts need no release here: the record owns them, and the control
-// destroys the record with its node right after this event.
+// The record's texts need no release here: the control gives them back with the node.
 void TfrmJsonEditor::treeFreeNode(TNode node) {
     if (node == pendingChildDeletionNode) {
         pendingChildDeletionNode = kNoNode; // its slot may soon hold another node
     }
+}
+
+void TfrmJsonEditor::treeFreeAll() {
+    pendingChildDeletionNode = kNoNode;
 }
 
 // --- display text ----------------------------------------------------------------------------

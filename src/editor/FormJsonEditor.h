@@ -122,7 +122,7 @@ public:
     // --- view creation and closing --------------------------------------------------
     /// Tree page, float class registration, column setup, then ApplySettings.
     void FormCreate();
-    /// Removes every node (each counted out by treeFreeNode).
+    /// Removes every node at once (treeFreeAll).
     void FormClose();
     /// Pushes the edit delay, the value column auto-size and the Ctrl+V target, and the
     /// default width of column 0 or 1 to that column when the setting has changed.
@@ -138,6 +138,7 @@ public:
 
     void treeInitNode(TNode node) override;
     void treeFreeNode(TNode node) override;
+    void treeFreeAll() override;
 
     // --- in-place editing -----------------------------------------------------------
     /// Whether the cell may be edited.

@@ -267,6 +267,20 @@ TEST_F(EditorCommandsTest, DeferredChildDeletionForgetsANodeDeletedMeanwhile) {
     expectCountersMatchTree();
 }
 
+// A text read over a document with a history clears the tree at once; the node armed
+// for the deferred deletion goes with it, and its slot's new node keeps its children.
+TEST_F(EditorCommandsTest, DeferredChildDeletionForgetsANodeOfAClearedTree) {
+    load(R"({"a":{"x":1},"b":{"y":2}})");
+    editor.pendingChildDeletionNode = node({0});
+    editor.tmrDeleteNodeChildren->Start();
+    select(node({1}));
+    editor.miDeleteNodeClick(); // a step, so that the next read clears the tree
+    editor.SetJsonText(R"({"c":{"z":3}})");
+    ports.timers.made[0]->Fire();
+    EXPECT_EQ(Dump(editor.tree), R"(root{c:{z:3}})");
+    expectCountersMatchTree();
+}
+
 TEST_F(EditorCommandsTest, DeferredChildDeletionRemovesEveryChildInOneEvent) {
     std::string text = R"({"o":{)";
     for (int i = 0; i < 100000; ++i) {
