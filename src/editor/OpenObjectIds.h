@@ -27,7 +27,7 @@ public:
     /// innermost object; false when the object has a member of that id already.
     [[nodiscard]] bool Enter(Id id) {
         Object& object = m_objects.back();
-        if (object.slots.empty()) {
+        if (object.table.empty()) {
             const std::size_t names = m_ids.size() - object.start;
             if (!NameIndexPays(names)) {
                 for (std::size_t i = object.start; i < m_ids.size(); ++i) {
@@ -38,28 +38,28 @@ public:
                 m_ids.push_back(id);
                 return true;
             }
-            object.slots.assign(std::size_t{4} * kNameScanLimit, kEmpty);
+            object.table.assign(std::size_t{4} * kNameScanLimit, kEmpty);
             for (std::size_t i = object.start; i < m_ids.size(); ++i) {
-                place(object.slots, m_ids[i]);
+                place(object.table, m_ids[i]);
             }
             object.count = names;
         }
-        const std::size_t mask = object.slots.size() - 1;
-        for (std::size_t i = slotOf(id, mask); object.slots[i] != kEmpty; i = (i + 1) & mask) {
-            if (object.slots[i] == id) {
+        const std::size_t mask = object.table.size() - 1;
+        for (std::size_t i = slotOf(id, mask); object.table[i] != kEmpty; i = (i + 1) & mask) {
+            if (object.table[i] == id) {
                 return false;
             }
         }
-        if ((object.count + 1) * 2 > object.slots.size()) {
-            std::vector<Id> larger(object.slots.size() * 2, kEmpty);
-            for (const Id entered : object.slots) {
+        if ((object.count + 1) * 2 > object.table.size()) {
+            std::vector<Id> larger(object.table.size() * 2, kEmpty);
+            for (const Id entered : object.table) {
                 if (entered != kEmpty) {
                     place(larger, entered);
                 }
             }
-            object.slots.swap(larger);
+            object.table.swap(larger);
         }
-        place(object.slots, id);
+        place(object.table, id);
         ++object.count;
         return true;
     }
@@ -68,7 +68,7 @@ private:
     static constexpr Id kEmpty = 0xFFFFFFFFu;
     struct Object {
         std::size_t start; // its ids in m_ids while it is scanned
-        std::vector<Id> slots;
+        std::vector<Id> table;
         std::size_t count;
     };
     // Ids are handed out in order of first use, not chosen by the text: a multiplicative
@@ -76,13 +76,13 @@ private:
     [[nodiscard]] static std::size_t slotOf(Id id, std::size_t mask) noexcept {
         return static_cast<std::size_t>((std::uint64_t{id} * 0x9E3779B97F4A7C15u) >> 32) & mask;
     }
-    static void place(std::vector<Id>& slots, Id id) noexcept {
-        const std::size_t mask = slots.size() - 1;
+    static void place(std::vector<Id>& table, Id id) noexcept {
+        const std::size_t mask = table.size() - 1;
         std::size_t i = slotOf(id, mask);
-        while (slots[i] != kEmpty) {
+        while (table[i] != kEmpty) {
             i = (i + 1) & mask;
         }
-        slots[i] = id;
+        table[i] = id;
     }
 
     std::vector<Id> m_ids;

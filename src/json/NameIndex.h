@@ -92,13 +92,15 @@ private:
     // at once.
     static constexpr std::size_t kMinSlots = std::bit_ceil(4 * kNameScanLimit);
 
-    static void place(Slots& slots, Slot slot) noexcept {
-        const std::size_t mask = slots.size() - 1;
+    // `table`, not `slots`: Qt defines that word, and the tree's header brings this one
+    // into the view's files.
+    static void place(Slots& table, Slot slot) noexcept {
+        const std::size_t mask = table.size() - 1;
         std::size_t i = slot.key & mask;
-        while (slots[i].id != kNone) {
+        while (table[i].id != kNone) {
             i = (i + 1) & mask;
         }
-        slots[i] = slot;
+        table[i] = slot;
     }
 
     Slots m_slots;

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "platform/HugePages.h"
-#include "json/NameIndex.h"
 
 namespace qn {
 
@@ -416,7 +415,7 @@ void TTreeControl::freeAll() {
     m_texts.Clear();
     m_extras.clear();
     m_names.resize(1);
-    m_nameSlots.clear();
+    m_nameIndex = MemberNameIndex<>();
     m_slotFreedAt.clear();
     m_clearedAt = ++m_freeCount;
     m_nodes[0].firstChild = kNoNode;
@@ -669,39 +668,27 @@ TTreeControl::TNameId TTreeControl::InternName(std::string_view name) {
     if (name.empty()) {
         return 0;
     }
+    if (m_nameIndex.Empty()) {
+        m_nameIndex.Reset(0);
+    }
     const std::size_t hash = MemberNameHash(name);
-    const auto key = static_cast<std::uint32_t>(hash);
-    if ((m_names.size() + 1) * 2 > m_nameSlots.size()) {
-        std::vector<std::uint64_t> larger(std::max<std::size_t>(64, m_nameSlots.size() * 2), 0);
-        const std::size_t mask = larger.size() - 1;
-        for (const std::uint64_t slot : m_nameSlots) {
-            if (slot != 0) {
-                std::size_t i = (slot >> 32) & mask;
-                while (larger[i] != 0) {
-                    i = (i + 1) & mask;
-                }
-                larger[i] = slot;
-            }
-        }
-        m_nameSlots.swap(larger);
+    const TNameId found =
+        m_nameIndex.Find(name, hash, [this](TNameId id) noexcept { return m_names[id]; });
+    if (found != MemberNameIndex<>::kNone) {
+        return found;
     }
-    // A slot: the name's hash key in the high half, its id (never 0) in the low one.
-    const std::size_t mask = m_nameSlots.size() - 1;
-    std::size_t i = key & mask;
-    for (; m_nameSlots[i] != 0; i = (i + 1) & mask) {
-        const std::uint64_t slot = m_nameSlots[i];
-        const auto id = static_cast<TNameId>(slot);
-        if ((slot >> 32) == key && nameText(id) == name) {
-            return id;
-        }
-    }
-    if (m_names.size() > 0xFFFFFFFEu) {
+    if (m_names.size() >= MemberNameIndex<>::kNone) {
         throw std::length_error("Too many distinct member names");
     }
-    const TTextRef text = m_texts.Store(name, false);
+    const TTextRef text = m_texts.Store(name, false); // a failure below leaves it to Clear
     m_names.push_back(TTextStore::View(&text));
     const auto id = static_cast<TNameId>(m_names.size() - 1);
-    m_nameSlots[i] = (std::uint64_t{key} << 32) | id;
+    try {
+        m_nameIndex.Add(id, hash);
+    } catch (...) {
+        m_names.pop_back();
+        throw;
+    }
     return id;
 }
 

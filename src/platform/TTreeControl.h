@@ -11,6 +11,7 @@
 
 #include "TTreeData.h"
 #include "TextStore.h"
+#include "json/NameIndex.h"
 
 namespace qn {
 
@@ -381,10 +382,9 @@ private:
     TTextStore m_texts;
     std::unordered_map<TNode, Extra> m_extras;
     // The distinct names by id, their bytes in blocks of the text store (so that views
-    // survive the list growing), and an open-addressing index of them: id and the low
-    // half of the name's hash.
+    // survive the list growing), and the index that finds a name's id.
     std::vector<std::string_view> m_names{std::string_view()};
-    std::vector<std::uint64_t> m_nameSlots;
+    MemberNameIndex<> m_nameIndex;
     std::vector<TNode> m_freeSlots;
     ITreeEvents* m_events;
     std::vector<ITreeObserver*> m_observers;

@@ -61,9 +61,7 @@ void TTextStore::Release(TTextRef ref) noexcept {
         return;
     }
     auto* block = reinterpret_cast<char*>(ref & kAddressBits); // NOLINT(performance-no-int-to-ptr)
-    std::uint64_t length = 0;
-    std::memcpy(&length, block, sizeof length);
-    const std::size_t bytes = blockBytes(static_cast<std::size_t>(length));
+    const std::size_t bytes = blockBytes(View(&ref).size());
     if (bytes <= kLargestPooled) {
         void*& head = m_free[bytes / kGrain];
         std::memcpy(block, &head, sizeof head);
