@@ -14,11 +14,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -1424,3 +1426,89 @@ TEST(ReleaseTextPrefix, ZeroesOnlyWholeHugePagesBeforeTheLimit) {
         ASSERT_EQ(text[i], released ? '\0' : 'x') << "byte " << i;
     }
 }
+
+namespace qn {
+namespace {
+
+// The limits of the process and of its control groups cap what the system has to give.
+TEST(AvailableMemory, TheProcessAndControlGroupLimitsCapTheSystemsMemory) {
+    const test::TempFolder root{"qn-memory"};
+    const auto put = [&root](const std::string& name, const std::string& text) {
+        std::filesystem::create_directories((root.Path() / name).parent_path());
+        test::WriteFileText(root.Path() / name, text);
+    };
+    put("proc/meminfo", "MemTotal: 8000000 kB\nMemAvailable: 4000000 kB\nSwapFree: 1000 kB\n");
+    const std::uint64_t system = (4000000 + 1000) * std::uint64_t{1024};
+    struct Case {
+        const char* name;
+        std::string groups;                                     ///< /proc/self/cgroup
+        std::vector<std::pair<std::string, std::string>> files; ///< under sys/fs/cgroup
+        std::uint64_t expected;
+    };
+    const Case kCases[] = {
+        {"no control group", "", {}, system},
+        {"version 2 without a limit", "0::/app\n", {{"app/memory.max", "max\n"}}, system},
+        {"version 2",
+         "0::/user/app\n",
+         {{"user/app/memory.max", "1000000\n"}, {"user/app/memory.current", "400000\n"}},
+         600000},
+        {"version 2, a parent's limit is lower",
+         "0::/user/app\n",
+         {{"user/app/memory.max", "1000000\n"},
+          {"user/app/memory.current", "400000\n"},
+          {"user/memory.max", "500000\n"},
+          {"user/memory.current", "450000\n"}},
+         50000},
+        {"version 2, over its limit",
+         "0::/\n",
+         {{"memory.max", "10\n"}, {"memory.current", "20\n"}},
+         0},
+        {"version 1",
+         "5:cpu,cpuacct:/x\n4:memory:/box\n",
+         {{"memory/box/memory.limit_in_bytes", "3000000\n"},
+          {"memory/box/memory.usage_in_bytes", "1000000\n"},
+          {"memory/memory.limit_in_bytes", "9223372036854771712\n"}},
+         2000000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root.Path() / "sys");
+        put("proc/self/cgroup", c.groups);
+        for (const auto& [name, text] : c.files) {
+            put("sys/fs/cgroup/" + name, text);
+        }
+        EXPECT_EQ(detail::AvailableMemoryUnder(root.Path().string()), c.expected);
+    }
+
+    // ulimit -v: what the address-space limit leaves of it, in a child that sets one.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::uint64_t seen = 0;
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            (void)std::fscanf(statm, "%ld", &pages);
+            std::fclose(statm);
+        }
+        const auto used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + (rlim_t{300} << 20), used + (rlim_t{300} << 20)};
+        if (::setrlimit(RLIMIT_AS, &limit) == 0) {
+            seen = AvailableMemory().value_or(0);
+        }
+        (void)::write(pipeFds[1], &seen, sizeof seen);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::uint64_t seen = 0;
+    ASSERT_EQ(::read(pipeFds[0], &seen, sizeof seen), static_cast<ssize_t>(sizeof seen));
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_LE(seen, std::uint64_t{300} << 20);
+    if (AvailableMemory().value_or(0) > (std::uint64_t{400} << 20)) {
+        EXPECT_GT(seen, std::uint64_t{250} << 20) << "the limit, not the machine, decides";
+    }
+}
+
+} // namespace
+} // namespace qn
