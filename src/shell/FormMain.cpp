@@ -163,6 +163,7 @@ int TfrmMain::tabOf(const TfrmJsonEditor& view) {
 
 std::vector<TfrmJsonEditor*> TfrmMain::documents() {
     std::vector<TfrmJsonEditor*> views;
+    views.reserve(static_cast<std::size_t>(m_ports.tabs->TabCount()));
     for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
         views.push_back(&m_ports.tabs->Document(tab));
     }
@@ -367,11 +368,11 @@ std::string TfrmMain::DocumentPath(const std::string& fileName) {
     return ((error ? path.parent_path().lexically_normal() : folder) / name).string();
 }
 
-void TfrmMain::OpenFile(const std::string& requestedName) {
+void TfrmMain::OpenFile(const std::string& fileName) {
     guarded([&] {
-        const std::string fileName = DocumentPath(requestedName);
+        const std::string path = DocumentPath(fileName);
         for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
-            if (isDocumentFile(m_ports.tabs->Document(tab), fileName)) {
+            if (isDocumentFile(m_ports.tabs->Document(tab), path)) {
                 activate(tab);
                 return;
             }
@@ -383,11 +384,11 @@ void TfrmMain::OpenFile(const std::string& requestedName) {
         };
         int result = -1;
         try {
-            m_ports.tabs->SetTabCaption(tab, std::string(namePart(fileName)) +
-                                                 std::string(kTabCaptionTail));
+            m_ports.tabs->SetTabCaption(tab,
+                                        std::string(namePart(path)) + std::string(kTabCaptionTail));
             const std::unique_ptr<IProgress> progress =
-                beginProgress("Opening " + std::string(namePart(fileName)));
-            result = m_ports.tabs->Document(tab).LoadFile(fileName, progress.get());
+                beginProgress("Opening " + std::string(namePart(path)));
+            result = m_ports.tabs->Document(tab).LoadFile(path, progress.get());
         } catch (const EOperationCancelled&) {
             // As before the command: no tab, and the file is not a recent one.
             removeTab(tab);
@@ -407,11 +408,11 @@ void TfrmMain::OpenFile(const std::string& requestedName) {
             removeTab(tab); // the message was shown; a file that did not open is no recent one
             return;
         }
-        m_settings.mruJson.AddRecent(fileName);
-        m_lastFolder = folderPart(fileName);
+        m_settings.mruJson.AddRecent(path);
+        m_lastFolder = folderPart(path);
         activate(tab);
         UpdateTabCaption(tab); // the file's text may have made it JSON Lines
-        tellRescueCopies(fileName);
+        tellRescueCopies(path);
     });
 }
 
