@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installation (cmake --install) and the Debian package made from it (cpack -G DEB): the two
-# programs, the menu entry offering the editor for JSON files, the icon, the AppStream
+# programs, the menu entry offering the editor for JSON and JSON Lines files (and the JSON
+# Lines MIME type), the icon, the AppStream
 # metainfo, the man pages, the bash completion of quillnode-cli and the licence.
 include(GNUInstallDirs)
 
@@ -13,6 +14,10 @@ install(TARGETS quillnode quillnode-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BIND
 install(FILES ${qn_data}/quillnode.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${qn_data}/io.quillnode.Quillnode.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# JSON Lines for systems whose MIME database does not know it, so that the menu entry's
+# types reach *.jsonl and *.ndjson files.
+install(FILES ${qn_data}/quillnode-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME quillnode.xml)
 set(qn_icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${qn_data}/quillnode.svg DESTINATION ${qn_icons}/scalable/apps)
 foreach(size 256 64)

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -19,8 +20,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h> // NOLINT(modernize-deprecated-headers): POSIX declares kill() here
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -110,8 +113,107 @@ void ReleaseTextPrefix(std::string& text, std::size_t upTo) noexcept {
     }
 }
 
+namespace {
+
+/// The first number in the file at `path`; none when it cannot be read or holds none
+/// (cgroup's "max").
+std::optional<std::uint64_t> numberIn(const std::string& path) {
+    std::FILE* const file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    unsigned long long value = 0;
+    const bool read = std::fscanf(file, "%llu", &value) == 1;
+    std::fclose(file);
+    return read ? std::optional<std::uint64_t>(value) : std::nullopt;
+}
+
+/// What the control group of this process may still take: its limit, and that of every
+/// group above it, less what the group uses. Version 2 (memory.max), else version 1's
+/// memory controller (memory.limit_in_bytes). None without a limit.
+std::optional<std::uint64_t> controlGroupRoom(const std::string& root) {
+    std::FILE* const groups = std::fopen((root + "/proc/self/cgroup").c_str(), "r");
+    if (groups == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::uint64_t> room;
+    const auto limit = [&room](const std::string& folder, const char* max, const char* used) {
+        const std::optional<std::uint64_t> cap = numberIn(folder + max);
+        // Version 1 writes "no limit" as a number near 2^63.
+        if (!cap || *cap >= (std::uint64_t{1} << 60)) {
+            return;
+        }
+        const std::uint64_t usage = numberIn(folder + used).value_or(0);
+        const std::uint64_t left = *cap > usage ? *cap - usage : 0;
+        room = room ? std::min(*room, left) : left;
+    };
+    char line[4096];
+    while (std::fgets(line, sizeof line, groups) != nullptr) {
+        std::string_view entry(line);
+        while (!entry.empty() && (entry.back() == '\n' || entry.back() == '\r')) {
+            entry.remove_suffix(1);
+        }
+        // "ID:CONTROLLERS:PATH"; version 2 has ID 0 and no controllers.
+        const std::size_t first = entry.find(':');
+        const std::size_t second = entry.find(':', first + 1);
+        if (first == std::string_view::npos || second == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view controllers = entry.substr(first + 1, second - first - 1);
+        std::string path(entry.substr(second + 1));
+        const bool version2 = entry.substr(0, first) == "0" && controllers.empty();
+        bool memory = false;
+        for (std::size_t at = 0; at <= controllers.size();) {
+            const std::size_t comma = std::min(controllers.find(',', at), controllers.size());
+            memory = memory || controllers.substr(at, comma - at) == "memory";
+            at = comma + 1;
+        }
+        if (!version2 && !memory) {
+            continue;
+        }
+        const std::string base = root + (version2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory");
+        // The group and each one above it, up to the root of the hierarchy.
+        for (;;) {
+            const std::string folder = base + (path == "/" ? "" : path) + "/";
+            if (version2) {
+                limit(folder, "memory.max", "memory.current");
+            } else {
+                limit(folder, "memory.limit_in_bytes", "memory.usage_in_bytes");
+            }
+            const std::size_t slash = path.rfind('/');
+            if (path.empty() || path == "/" || slash == std::string::npos) {
+                break;
+            }
+            path.resize(slash == 0 ? 1 : slash);
+        }
+    }
+    std::fclose(groups);
+    return room;
+}
+
+/// The address space this process may still map under its RLIMIT_AS; none without one.
+std::optional<std::uint64_t> addressSpaceRoom(const std::string& root) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    // The first number of statm is the size of the address space in pages.
+    const std::uint64_t pages = numberIn(root + "/proc/self/statm").value_or(0);
+    const std::uint64_t used = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
+    return cap > used ? cap - used : 0;
+}
+
+} // namespace
+
 std::optional<std::uint64_t> AvailableMemory() {
-    std::FILE* const info = std::fopen("/proc/meminfo", "r");
+    return detail::AvailableMemoryUnder("");
+}
+
+namespace detail {
+
+std::optional<std::uint64_t> AvailableMemoryUnder(const std::string& root) {
+    std::FILE* const info = std::fopen((root + "/proc/meminfo").c_str(), "r");
     if (info == nullptr) {
         return std::nullopt;
     }
@@ -130,8 +232,17 @@ std::optional<std::uint64_t> AvailableMemory() {
     if (!available) {
         return std::nullopt;
     }
-    return *available + swapFree;
+    std::uint64_t room = *available + swapFree;
+    for (const std::optional<std::uint64_t> limit :
+         {addressSpaceRoom(root), controlGroupRoom(root)}) {
+        if (limit) {
+            room = std::min(room, *limit);
+        }
+    }
+    return room;
 }
+
+} // namespace detail
 
 namespace {
 
@@ -194,6 +305,9 @@ constexpr std::string_view kTemporaryPrefix = ".quillnode-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::string_view kRescuePrefix = ".quillnode-rescue-";
 constexpr std::string_view kRescueSuffix = ".json";
+/// The longest file name part a rescue name carries, so that the whole name stays within
+/// NAME_MAX (255 bytes) with the prefix, a process id and a counter.
+constexpr std::size_t kRescueNameRoom = 200;
 
 [[noreturn]] void throwSaveError(const std::string& path, const std::string& cause) {
     throw std::runtime_error("Could not write \"" + path + "\": " + cause);
@@ -307,6 +421,78 @@ std::string ownName(std::string_view prefix, std::string_view suffix) {
     return name;
 }
 
+/// What a rescue name of the file named `fileName` starts with: the prefix, then the name
+/// (cut at a character's start when it is long), then "-".
+std::string rescuePrefixFor(std::string_view fileName) {
+    std::size_t length = std::min(fileName.size(), kRescueNameRoom);
+    while (length > 0 && length < fileName.size() &&
+           (static_cast<unsigned char>(fileName[length]) & 0xC0) == 0x80) {
+        --length; // not inside a UTF-8 sequence
+    }
+    std::string prefix(kRescuePrefix);
+    prefix += fileName.substr(0, length);
+    prefix += '-';
+    return prefix;
+}
+
+/// Whether `rest`, what follows a rescue prefix, is "<pid>-<n>.json".
+bool isRescueTail(std::string_view rest) {
+    if (!rest.ends_with(kRescueSuffix)) {
+        return false;
+    }
+    rest.remove_suffix(kRescueSuffix.size());
+    const std::size_t dash = rest.find('-');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
+           digits(rest.substr(dash + 1));
+}
+
+/// The user's folder for what this program keeps of files in `folder` when it may not
+/// write there: under the user's cache folder, one folder per document folder. Empty when
+/// the user has no home.
+std::string outsideRescueFolder(const std::string& folder) {
+    std::string base;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache == '/') {
+        base = cache;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+        base = std::string(home) + "/.cache";
+    } else if (const passwd* user = ::getpwuid(::geteuid());
+               user != nullptr && user->pw_dir != nullptr && *user->pw_dir == '/') {
+        base = std::string(user->pw_dir) + "/.cache";
+    } else {
+        return {};
+    }
+    std::error_code ec;
+    fs::path key = fs::canonical(folder, ec);
+    if (ec) {
+        key = fs::absolute(folder, ec).lexically_normal();
+    }
+    // FNV-1a: the same folder gives the same name in every run and build.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : key.string()) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return base + "/quillnode/rescue/" + hex;
+}
+
+/// Makes `folder` and its missing parents, private to the user; false with errno set.
+bool makePrivateFolder(const std::string& folder) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+        return true;
+    }
+    const fs::path parent = fs::path(folder).parent_path();
+    if (!parent.empty() && parent != fs::path(folder) && !makePrivateFolder(parent.string())) {
+        return false;
+    }
+    return ::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST;
+}
+
 /// The process that made the temporary file `name`; none for any other name.
 std::optional<pid_t> temporaryFileProcess(std::string_view name) {
     if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
@@ -417,20 +603,31 @@ public:
     /// written; until then nobody else may read it (a named temporary file is visible).
     TemporaryFile(const std::string& path, const std::string& target, bool replacing)
         : m_path(path), m_target(target), m_folder(folderOf(target)),
+          m_rescuePrefix(rescuePrefixFor(fs::path(target).filename().string())),
           m_createMode(replacing ? S_IRUSR | S_IWUSR : 0666) {
-        removeStaleTemporaryFiles(m_folder);
-        // For a new file, 0666 lets the user's umask decide, as for any newly created file.
-        m_fd = calls().open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, m_createMode);
-        if (m_fd < 0 && noUnnamedFiles(errno)) {
-            createNamed();
+        create();
+        if (m_fd >= 0) {
+            return;
         }
-        if (m_fd < 0) {
-            const int error = errno;
-            if (error == ENOENT) {
-                throwSaveError(path, "its folder \"" + m_folder + "\" does not exist");
+        int error = errno;
+        // A file the user may write in a folder they may not: the new content waits in the
+        // user's own folder, and the file is written in place.
+        if (replacing && (error == EACCES || error == EPERM)) {
+            const std::string outside = outsideRescueFolder(m_folder);
+            if (!outside.empty() && makePrivateFolder(outside)) {
+                m_folder = outside;
+                m_outside = true;
+                create();
             }
-            throwSaveError(path, "cannot create a temporary file in its folder", error);
+            if (m_fd >= 0) {
+                return;
+            }
+            error = EACCES; // the folder's refusal is the reason the user can act on
         }
+        if (error == ENOENT) {
+            throwSaveError(path, "its folder \"" + m_folder + "\" does not exist");
+        }
+        throwSaveError(path, "cannot create a temporary file in its folder", error);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -444,6 +641,9 @@ public:
     }
 
     [[nodiscard]] int fd() const noexcept { return m_fd; }
+    /// The file is not in the target's folder (the user may not write there): only a
+    /// save in place can use it.
+    [[nodiscard]] bool outside() const noexcept { return m_outside; }
     /// How many bytes have been written.
     [[nodiscard]] std::uint64_t size() const noexcept { return m_size; }
 
@@ -539,14 +739,24 @@ public:
     /// content outlives a failed save. Returns the name; empty, with `error` set, when no
     /// name could be given.
     std::string keepForRescue(int& error) {
-        std::string name = linkName(kRescuePrefix, kRescueSuffix, error);
+        std::string name = linkName(m_rescuePrefix, kRescueSuffix, error);
         if (!name.empty()) {
-            syncFolder(m_target);
+            syncFolder(name);
         }
         return name;
     }
 
 private:
+    /// Creates the file in m_folder, unnamed where it can; leaves errno set when it cannot.
+    void create() {
+        removeStaleTemporaryFiles(m_folder);
+        // For a new file, 0666 lets the user's umask decide, as for any newly created file.
+        m_fd = calls().open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, m_createMode);
+        if (m_fd < 0 && noUnnamedFiles(errno)) {
+            createNamed();
+        }
+    }
+
     /// Creates ".quillnode-PID-N.tmp"; leaves errno set when it cannot.
     void createNamed() {
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -599,10 +809,12 @@ private:
 
     std::string m_path;
     std::string m_target;
-    std::string m_folder;
+    std::string m_folder; ///< where the file is: the target's folder, unless m_outside
+    std::string m_rescuePrefix;
     mode_t m_createMode;
     std::string m_name; ///< empty while the file has no name
     int m_fd = -1;
+    bool m_outside = false;
     std::uint64_t m_size = 0;
     bool m_replaced = false;
 };
@@ -654,32 +866,42 @@ int openInPlace(const std::string& path, const std::string& target, const struct
 }
 
 /// Writes the finished temporary file into the old file itself, so that its hard links
-/// and its owner stay. Its space is reserved first, so that a full disk is found before
-/// any of the old content is overwritten; a failure after that keeps the temporary file
-/// under a rescue name, which the error names.
+/// and its owner stay. Before the file's first byte is overwritten, the temporary file is
+/// kept under a rescue name (synced with its folder), so that a crash at any point leaves
+/// the old file or the whole new content on disk; its space is reserved, so that a full
+/// disk is found first. A failure after that keeps the rescue file, which the error names;
+/// a finished save removes it.
 TFileStamp writeInPlace(const std::string& path, const std::string& target, const struct stat& old,
                         bool readOnly, TemporaryFile& temporary) {
     // The rescue file may hold what only the owner could read.
     (void)::fchmod(temporary.fd(), S_IRUSR | S_IWUSR);
     const std::unique_ptr<char[]> buffer(new char[kCopyPiece]);
-    const OpenFile file(openInPlace(path, target, old, readOnly));
+    int keepError = 0;
+    const std::string rescue = temporary.keepForRescue(keepError);
+    if (rescue.empty()) {
+        throwSaveError(path, "cannot keep its new text in a file of its own", keepError);
+    }
+    // Until the first byte goes in, a failure leaves the old file and nothing else.
+    int fd = -1;
+    try {
+        fd = openInPlace(path, target, old, readOnly);
+    } catch (...) {
+        (void)::unlink(rescue.c_str());
+        throw;
+    }
+    const OpenFile file(fd);
     const auto size = static_cast<off_t>(temporary.size());
     if (size > 0 && calls().fallocate(file.fd(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS) {
-        throwSaveError(path, "cannot reserve space for it", errno);
+        const int error = errno;
+        (void)::unlink(rescue.c_str());
+        throwSaveError(path, "cannot reserve space for it", error);
     }
 
     const auto halfWritten = [&](const std::string& step, int error) {
-        std::string cause = step + ": " + std::strerror(error) + "; it may be half written, ";
-        int keepError = 0;
-        const std::string rescue = temporary.keepForRescue(keepError);
-        if (rescue.empty()) {
-            cause += "and its new text could not be kept: ";
-            cause += std::strerror(keepError);
-        } else {
-            cause += "its full new text is in \"" + rescue + "\"";
-        }
-        throwSaveError(path, cause);
+        throwSaveError(path, step + ": " + std::strerror(error) +
+                                 "; it may be half written, its full new text is in \"" + rescue +
+                                 "\"");
     };
     for (off_t done = 0; done < size;) {
         const auto piece = static_cast<std::size_t>(std::min<off_t>(size - done, kCopyPiece));
@@ -709,6 +931,9 @@ TFileStamp writeInPlace(const std::string& path, const std::string& target, cons
     if (calls().fsync(file.fd()) != 0) {
         halfWritten("cannot flush it to disk", errno);
     }
+    // The file holds the whole new content on disk: the copy has done its work.
+    (void)::unlink(rescue.c_str());
+    syncFolder(rescue);
     // A write by anyone but root clears the set-user-ID and set-group-ID bits.
     struct stat written {};
     if (::fstat(file.fd(), &written) != 0) {
@@ -736,6 +961,32 @@ TSaveTarget ProbeSaveTarget(const std::string& path) {
         return save;
     }
     return lookAt(target).save;
+}
+
+std::vector<std::string> FindRescueCopies(const std::string& path) {
+    int error = 0;
+    const std::string target = finalTarget(path, error);
+    if (error != 0) {
+        return {};
+    }
+    const std::string folder = folderOf(target);
+    const std::string prefix = rescuePrefixFor(fs::path(target).filename().string());
+    std::vector<std::string> found;
+    for (const std::string& place : {folder, outsideRescueFolder(folder)}) {
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(
+            place.empty() ? nullptr : ::opendir(place.c_str()), &::closedir);
+        if (!dir) {
+            continue;
+        }
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name.starts_with(prefix) && isRescueTail(name.substr(prefix.size()))) {
+                found.push_back(place + "/" + std::string(name));
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 TFileStamp ReplaceFileContent(const std::string& path, std::string_view bytes,
@@ -774,7 +1025,8 @@ TFileStamp ReplaceFileContent(const std::string& path,
     TemporaryFile temporary(path, target, exists);
     produce([&temporary](std::string_view piece) { temporary.write(piece); });
     // Another inode would part the file from its other names, or from its owner.
-    const bool inPlace = exists && (state.info.st_nlink > 1 || !temporary.takeOwner(state.info));
+    const bool inPlace = exists && (temporary.outside() || state.info.st_nlink > 1 ||
+                                    !temporary.takeOwner(state.info));
     if (exists && !inPlace) {
         temporary.takeAttributes(state.info);
     }

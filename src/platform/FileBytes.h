@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -45,7 +46,11 @@ struct TFileStamp {
 void ReleaseTextPrefix(std::string& text, std::size_t upTo) noexcept;
 
 /// The memory the system can still give this process without swapping out others
-/// (MemAvailable plus free swap), in bytes; none when it cannot tell.
+/// (MemAvailable plus free swap), in bytes, and no more than what its limits leave: the
+/// address-space limit (RLIMIT_AS, `ulimit -v`) less the address space it uses, and the
+/// memory limit of its control group and of those above it (cgroup version 2's
+/// memory.max, or version 1's memory.limit_in_bytes) less their usage. None when it
+/// cannot tell.
 [[nodiscard]] std::optional<std::uint64_t> AvailableMemory();
 
 /// What ReplaceFileContent does when the folder of the file does not exist.
@@ -79,6 +84,13 @@ struct TSaveTarget {
 /// or a folder on the way that cannot be entered, is `denied` with the system's reason.
 [[nodiscard]] TSaveTarget ProbeSaveTarget(const std::string& path);
 
+/// The rescue files that saves of the file at `path` (its symbolic links followed) left
+/// when they did not finish writing it in place, each holding the whole text that save
+/// wrote: full paths, sorted by name. They lie beside the file, or, for a file in a folder
+/// the user may not write, in "$XDG_CACHE_HOME/quillnode/rescue/HASH/" (~/.cache without
+/// the variable), one folder for each document folder.
+[[nodiscard]] std::vector<std::string> FindRescueCopies(const std::string& path);
+
 /// How ReplaceFileContent may go about its work.
 struct TReplaceOptions {
     // Implicit, so that a bare TMissingFolder still names the options.
@@ -98,15 +110,19 @@ struct TReplaceOptions {
 /// then the folder is synced. The file keeps its owner, group, permission bits (all of
 /// 07777), extended attributes and access ACL; the attributes that only a privileged user
 /// may set ("security.", "trusted.") are left out where they cannot be set, and a new file
-/// does not take the folder's default ACL in place of the old file's permissions. A file
-/// that cannot keep its owner or group that way (the user is not root) or that has more
-/// than one hard link is written in place instead, from the finished and synced temporary
-/// file, so that it stays the same file: its space is reserved before its first byte is
-/// overwritten, and a failure after that keeps the new content as
-/// ".quillnode-rescue-PID-N.json" in the folder (owner-only permissions) and says in the
-/// error that the file may be half written and where the new content is. A symbolic link
-/// is followed to its final target (even a target that does not exist yet), which is
-/// replaced; the link stays a link.
+/// does not take the folder's default ACL in place of the old file's permissions.
+/// A file that cannot keep its owner or group that way (the user is not root), that has
+/// more than one hard link, or whose folder the user may not write (the temporary file is
+/// then made in the user's cache folder, see FindRescueCopies) is written in place instead,
+/// from the finished and synced temporary file, so that it stays the same file. Before its
+/// first byte is overwritten, the new content is kept under a rescue name,
+/// ".quillnode-rescue-NAME-PID-N.json" (owner-only permissions), synced with its folder,
+/// and the file's space is reserved; the rescue file goes once the file is written and
+/// synced. So a crash at any point leaves the old file, the new one, or the rescue file
+/// with the whole new content; a failure after the first byte keeps the rescue file and
+/// says in the error that the file may be half written and where the new content is.
+/// A symbolic link is followed to its final target (even a target that does not exist
+/// yet), which is replaced; the link stays a link.
 /// Refused before anything is written: a file the user may not write (the system's
 /// reason, "Permission denied"), a read-only file without `writeReadOnly` ("it is
 /// read-only"), and anything but a regular file in the target's place (see
@@ -155,6 +171,10 @@ struct FileSystemCalls {
     ssize_t (*pwrite)(int fd, const void* data, std::size_t size, off_t offset);
     int (*ftruncate)(int fd, off_t length);
 };
+
+/// AvailableMemory, reading /proc and /sys under `root` ("" for the system's own); the
+/// address-space limit is this process's own.
+[[nodiscard]] std::optional<std::uint64_t> AvailableMemoryUnder(const std::string& root);
 
 /// The operating system's calls.
 [[nodiscard]] FileSystemCalls RealFileSystemCalls() noexcept;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/FormMain.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/FileBytes.h"
 #include "shell/Examples.h"
 #include "json/JsonErrors.h"
+#include "json/JsonReader.h"
 #include "json/TJSONData.h"
 
 namespace qn {
@@ -133,8 +135,10 @@ void TfrmMain::RefreshTitle() {
 
 void TfrmMain::UpdateTabCaption(int tab) {
     const TfrmJsonEditor& view = m_ports.tabs->Document(tab);
-    m_ports.tabs->SetTabCaption(
-        tab, TabCaptionText(view.GetFileName(), view.GetModified(), view.Document().JsonLines()));
+    const ShownMark mark{view.GetModified(), view.Document().JsonLines()};
+    m_ports.tabs->SetTabCaption(tab,
+                                TabCaptionText(view.GetFileName(), mark.modified, mark.jsonLines));
+    m_shownMarks[&view] = mark;
 }
 
 void TfrmMain::activate(int tab) {
@@ -143,8 +147,27 @@ void TfrmMain::activate(int tab) {
 }
 
 void TfrmMain::removeTab(int tab) {
+    m_shownMarks.erase(&m_ports.tabs->Document(tab));
     m_ports.tabs->RemoveTab(tab);
     RefreshTitle();
+}
+
+int TfrmMain::tabOf(const TfrmJsonEditor& view) {
+    for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
+        if (&m_ports.tabs->Document(tab) == &view) {
+            return tab;
+        }
+    }
+    return -1;
+}
+
+std::vector<TfrmJsonEditor*> TfrmMain::documents() {
+    std::vector<TfrmJsonEditor*> views;
+    views.reserve(static_cast<std::size_t>(m_ports.tabs->TabCount()));
+    for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
+        views.push_back(&m_ports.tabs->Document(tab));
+    }
+    return views;
 }
 
 // --- window events ------------------------------------------------------------------------
@@ -179,15 +202,24 @@ bool TfrmMain::FormCloseQuery() {
             geometry.height = bounds.height;
             geometry.maximized = false;
         }
-        std::vector<std::string>& lastOpenFiles = m_settings.general.lastOpenFiles;
-        lastOpenFiles.clear();
-        for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
+        // A save may close other tabs (one that held the file saved to).
+        for (TfrmJsonEditor* view : documents()) {
+            const int tab = tabOf(*view);
+            if (tab < 0) {
+                continue;
+            }
+            if (view->GetModified()) {
+                activate(tab); // the question is about the document in view
+            }
             if (QueryCloseDocument(tab)) {
                 return;
             }
-            const TfrmJsonEditor& view = m_ports.tabs->Document(tab);
-            if (view.HasFile()) {
-                lastOpenFiles.push_back(view.GetFileName());
+        }
+        std::vector<std::string>& lastOpenFiles = m_settings.general.lastOpenFiles;
+        lastOpenFiles.clear();
+        for (const TfrmJsonEditor* view : documents()) {
+            if (view->HasFile()) {
+                lastOpenFiles.push_back(view->GetFileName());
             }
         }
         allowed = true;
@@ -317,11 +349,30 @@ void TfrmMain::OpenExample(int index) {
     });
 }
 
+std::string TfrmMain::DocumentPath(const std::string& fileName) {
+    namespace fs = std::filesystem;
+    if (fileName.empty()) {
+        return fileName;
+    }
+    std::error_code error;
+    const fs::path path = fs::absolute(fileName, error);
+    if (error) {
+        return fileName;
+    }
+    const fs::path name = path.filename();
+    if (name.empty() || name == "." || name == "..") {
+        const fs::path whole = fs::weakly_canonical(path, error);
+        return error ? path.lexically_normal().string() : whole.string();
+    }
+    const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
+    return ((error ? path.parent_path().lexically_normal() : folder) / name).string();
+}
+
 void TfrmMain::OpenFile(const std::string& fileName) {
     guarded([&] {
+        const std::string path = DocumentPath(fileName);
         for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
-            const TfrmJsonEditor& view = m_ports.tabs->Document(tab);
-            if (view.HasFile() && view.GetFileName() == fileName) {
+            if (isDocumentFile(m_ports.tabs->Document(tab), path)) {
                 activate(tab);
                 return;
             }
@@ -333,11 +384,11 @@ void TfrmMain::OpenFile(const std::string& fileName) {
         };
         int result = -1;
         try {
-            m_ports.tabs->SetTabCaption(tab, std::string(namePart(fileName)) +
-                                                 std::string(kTabCaptionTail));
+            m_ports.tabs->SetTabCaption(tab,
+                                        std::string(namePart(path)) + std::string(kTabCaptionTail));
             const std::unique_ptr<IProgress> progress =
-                beginProgress("Opening " + std::string(namePart(fileName)));
-            result = m_ports.tabs->Document(tab).LoadFile(fileName, progress.get());
+                beginProgress("Opening " + std::string(namePart(path)));
+            result = m_ports.tabs->Document(tab).LoadFile(path, progress.get());
         } catch (const EOperationCancelled&) {
             // As before the command: no tab, and the file is not a recent one.
             removeTab(tab);
@@ -357,11 +408,28 @@ void TfrmMain::OpenFile(const std::string& fileName) {
             removeTab(tab); // the message was shown; a file that did not open is no recent one
             return;
         }
-        m_settings.mruJson.AddRecent(fileName);
-        m_lastFolder = folderPart(fileName);
+        m_settings.mruJson.AddRecent(path);
+        m_lastFolder = folderPart(path);
         activate(tab);
         UpdateTabCaption(tab); // the file's text may have made it JSON Lines
+        tellRescueCopies(path);
     });
+}
+
+void TfrmMain::tellRescueCopies(const std::string& fileName) {
+    std::string untold;
+    for (const std::string& rescue : FindRescueCopies(fileName)) {
+        if (m_toldRescues.insert(rescue).second) {
+            untold += "\n" + rescue;
+        }
+    }
+    if (!untold.empty()) {
+        showMessage("An earlier save of " + fileName +
+                        " stopped while it wrote the file in place, so the file may be half "
+                        "written. The whole text that save wrote is kept in:" +
+                        untold,
+                    TMsgDlgType::mtWarning);
+    }
 }
 
 void TfrmMain::OpenRecent(const std::string& fileName) {
@@ -445,9 +513,31 @@ std::string TfrmMain::dialogFolder() const {
     return recent.empty() ? std::string() : std::string(folderPart(recent.back()));
 }
 
-void TfrmMain::savedUnderChosenName(const std::string& fileName) {
-    m_settings.mruJson.AddRecent(fileName);
-    m_lastFolder = folderPart(fileName);
+bool TfrmMain::saveUnderChosenName(int tab) {
+    TfrmJsonEditor& view = m_ports.tabs->Document(tab);
+    const std::optional<std::string> name = AskSaveFileName(view);
+    if (!name) {
+        return false;
+    }
+    // Found before the write: the file may be another one afterwards.
+    const std::vector<TfrmJsonEditor*> others = otherTabsOf(view, *name);
+    if (!WriteDocumentFile(view, *name)) {
+        return false;
+    }
+    m_settings.mruJson.AddRecent(*name);
+    m_lastFolder = folderPart(*name);
+    view.SetFileName(*name, true);
+    view.ClearModified();
+    // The user agreed: the file is this document's now.
+    for (const TfrmJsonEditor* other : others) {
+        if (const int otherTab = tabOf(*other); otherTab >= 0) {
+            removeTab(otherTab);
+        }
+    }
+    const int own = tabOf(view);
+    activate(own);
+    UpdateTabCaption(own);
+    return true;
 }
 
 std::optional<std::string> TfrmMain::AskSaveFileName(const TfrmJsonEditor& view) {
@@ -465,6 +555,18 @@ std::optional<std::string> TfrmMain::AskSaveFileName(const TfrmJsonEditor& view)
     if (!name) {
         return std::nullopt;
     }
+    name = DocumentPath(*name);
+    const std::vector<TfrmJsonEditor*> others = otherTabsOf(view, *name);
+    if (!others.empty()) {
+        const bool unsaved =
+            std::any_of(others.begin(), others.end(),
+                        [](const TfrmJsonEditor* other) { return other->GetModified(); });
+        if (!ask("File: \n" + *name + "\nis open in another tab. Save over it and close that tab?" +
+                 (unsaved ? "\nIts unsaved changes will be lost." : ""))) {
+            return std::nullopt;
+        }
+        return name;
+    }
     std::error_code ignored;
     if (std::filesystem::exists(*name, ignored) && !isDocumentFile(view, *name)) {
         const std::string question = "File: \n" + *name +
@@ -475,6 +577,17 @@ std::optional<std::string> TfrmMain::AskSaveFileName(const TfrmJsonEditor& view)
         }
     }
     return name;
+}
+
+std::vector<TfrmJsonEditor*> TfrmMain::otherTabsOf(const TfrmJsonEditor& view,
+                                                   const std::string& fileName) {
+    std::vector<TfrmJsonEditor*> others;
+    for (TfrmJsonEditor* other : documents()) {
+        if (other != &view && isDocumentFile(*other, fileName)) {
+            others.push_back(other);
+        }
+    }
+    return others;
 }
 
 bool TfrmMain::ask(std::string_view text) {
@@ -512,6 +625,9 @@ bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileNa
         }
         options.writeReadOnly = true;
     }
+    if (!confirmTextThatIsNotJson(view)) {
+        return false;
+    }
     if (const std::optional<std::int64_t> line = view.TextDroppedBySave()) {
         if (!ask("The document's text goes on after its first JSON value, from line " +
                  std::to_string(*line) +
@@ -546,10 +662,39 @@ bool TfrmMain::WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileNa
         showMessage("Failed to generate JSON. \n" + std::string(e.what()), TMsgDlgType::mtWarning);
         return false;
     } catch (const std::runtime_error& e) {
-        showMessage("Failed to save file. \n" + std::string(e.what()), TMsgDlgType::mtError);
+        const std::string message = e.what();
+        showMessage("Failed to save file. \n" + message, TMsgDlgType::mtError);
+        for (const std::string& rescue : FindRescueCopies(fileName)) {
+            if (message.find(rescue) != std::string::npos) {
+                m_toldRescues.insert(rescue); // the message said where it is
+            }
+        }
+        tellRescueCopies(fileName);
         return false;
     }
+    tellRescueCopies(fileName);
     return true;
+}
+
+bool TfrmMain::confirmTextThatIsNotJson(const TfrmJsonEditor& view) {
+    // Only a text the user typed: a file's own text goes back as it was read.
+    if (view.WritesTreeText() || !view.GetModified() || view.HoldsUnparsedText()) {
+        return true;
+    }
+    std::string fault;
+    try {
+        const std::string text = view.GetJsonText();
+        TTextAfterValue after;
+        if (ParseJsonLines(text, view.Document().LinesMode(), {}, after) == nullptr) {
+            fault = "The text holds no JSON value.";
+        }
+    } catch (const EParserError& e) {
+        fault = e.what();
+    } catch (const EJSON& e) {
+        fault = e.what();
+    }
+    return fault.empty() ||
+           ask("The text on the Text page is not valid JSON:\n" + fault + "\nSave it anyway?");
 }
 
 std::optional<TTextWrite> TfrmMain::chooseSaveLayout(const TfrmJsonEditor& view) {
@@ -592,18 +737,11 @@ std::optional<TTextWrite> TfrmMain::chooseSaveLayout(const TfrmJsonEditor& view)
 
 bool TfrmMain::SaveDocument(int tab) {
     TfrmJsonEditor& view = m_ports.tabs->Document(tab);
-    if (view.HasFile()) {
-        if (!WriteDocumentFile(view, view.GetFileName())) {
-            return false;
-        }
-    } else {
-        const std::optional<std::string> name = AskSaveFileName(view);
-        if (!name || !WriteDocumentFile(view, *name)) {
-            return false;
-        }
-        savedUnderChosenName(*name);
-        view.SetFileName(*name, true);
-        RefreshTitle();
+    if (!view.HasFile()) {
+        return saveUnderChosenName(tab);
+    }
+    if (!WriteDocumentFile(view, view.GetFileName())) {
+        return false;
     }
     view.ClearModified();
     UpdateTabCaption(tab);
@@ -625,25 +763,18 @@ void TfrmMain::actFileSaveAsExecute() {
         if (tab < 0) {
             return;
         }
-        TfrmJsonEditor& view = m_ports.tabs->Document(tab);
-        const std::optional<std::string> name = AskSaveFileName(view);
-        if (!name || !WriteDocumentFile(view, *name)) {
-            return;
-        }
-        savedUnderChosenName(*name);
-        view.SetFileName(*name, true);
-        view.ClearModified();
-        UpdateTabCaption(tab);
-        RefreshTitle();
+        saveUnderChosenName(tab);
     });
 }
 
 void TfrmMain::actFileSaveAllExecute() {
     guarded([&] {
-        for (int tab = 0; tab < m_ports.tabs->TabCount(); ++tab) {
+        // A save may close other tabs (one that held the file saved to).
+        for (const TfrmJsonEditor* view : documents()) {
+            const int tab = tabOf(*view);
             // An unchanged document is left alone: its file keeps the user's own layout,
             // and one deleted outside the program is not brought back.
-            if (m_ports.tabs->Document(tab).GetModified()) {
+            if (tab >= 0 && view->GetModified()) {
                 SaveDocument(tab); // a failure was shown; the next document is still saved
             }
         }
@@ -669,21 +800,13 @@ bool TfrmMain::QueryCloseDocument(int tab) {
         return true;
     }
     // The user asked for the work to be kept: without a save it stays open.
-    const std::optional<std::string> name = AskSaveFileName(view);
-    if (!name || !WriteDocumentFile(view, *name)) {
-        return true;
-    }
-    savedUnderChosenName(*name);
-    view.SetFileName(*name, true);
-    view.ClearModified();
-    UpdateTabCaption(tab);
-    RefreshTitle();
-    return false;
+    return !SaveDocument(tab);
 }
 
 void TfrmMain::CloseDocument(int tab) {
+    const TfrmJsonEditor& view = m_ports.tabs->Document(tab);
     if (!QueryCloseDocument(tab)) {
-        removeTab(tab);
+        removeTab(tabOf(view)); // the save may have closed other tabs
     }
 }
 
@@ -768,7 +891,10 @@ void TfrmMain::tmrStartupTimer() {
 int TfrmMain::createDocumentTab() {
     const int tab = m_ports.tabs->CreateDocumentTab();
     // The title's mark follows each change as it happens.
-    m_ports.tabs->Document(tab).Document().onModifiedChange = [this] { RefreshModifiedMark(); };
+    const TfrmJsonEditor* view = &m_ports.tabs->Document(tab);
+    m_ports.tabs->Document(tab).Document().onModifiedChange = [this, view] {
+        RefreshModifiedMark(*view);
+    };
     return tab;
 }
 
@@ -809,16 +935,24 @@ bool TfrmMain::CanRedo() {
 }
 
 void TfrmMain::RefreshModifiedMark() {
+    for (const TfrmJsonEditor* view : documents()) {
+        RefreshModifiedMark(*view);
+    }
+}
+
+void TfrmMain::RefreshModifiedMark(const TfrmJsonEditor& view) {
     guarded([&] {
-        TfrmJsonEditor* view = ActiveDocument();
-        if (!view || (view->GetModified() == lastSeenModified &&
-                      view->Document().JsonLines() == lastSeenJsonLines)) {
+        const int tab = tabOf(view);
+        const auto shown = m_shownMarks.find(&view);
+        if (tab < 0 ||
+            (shown != m_shownMarks.end() &&
+             shown->second == ShownMark{view.GetModified(), view.Document().JsonLines()})) {
             return;
         }
-        RefreshTitle();
-        UpdateTabCaption(m_ports.tabs->ActiveTab());
-        lastSeenModified = view->GetModified();
-        lastSeenJsonLines = view->Document().JsonLines();
+        UpdateTabCaption(tab);
+        if (tab == m_ports.tabs->ActiveTab()) {
+            RefreshTitle();
+        }
     });
 }
 

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +19,11 @@ namespace qn {
 
 /// The program's name, the main window's caption before the first document sets it.
 inline constexpr std::string_view kProgramName = "Quillnode";
-/// The open dialog's filter.
-/// The open and save dialogs' filter: JSON files first, so that they are what a dialog shows.
-inline constexpr std::string_view kFileDialogFilter = "JSON files (*.json)|*.json|All files (*)|*";
+/// The open and save dialogs' filter: JSON files (JSON Lines included) first, so that they
+/// are what a dialog shows.
+inline constexpr std::string_view kFileDialogFilter =
+    "JSON files (*.json *.jsonl *.ndjson)|*.json *.jsonl *.ndjson|"
+    "JSON Lines (*.jsonl *.ndjson)|*.jsonl *.ndjson|All files (*)|*";
 
 /// Everything the main window's logic talks through, borrowed from its owner.
 struct TfrmMainPorts {
@@ -58,7 +62,8 @@ public:
     // --- window events ----------------------------------------------------------------
     /// First showing: the stored geometry, the log window, "Application started".
     void FormShow();
-    /// Stores the geometry, then asks about each modified document; true allows the close.
+    /// Stores the geometry, then asks about each modified document, each brought to the
+    /// front first; true allows the close.
     [[nodiscard]] bool FormCloseQuery();
     void FormDropFiles(const std::vector<std::string>& fileNames);
     void pcDocumentsChange();
@@ -101,9 +106,11 @@ public:
 
     // --- timers -------------------------------------------------------------------------
     void tmrStartupTimer();
-    /// Brings the title and the active tab's caption to the active document's modified
-    /// state when it differs from the one last shown; each document calls it on a change.
+    /// Brings every tab's caption, and the title, to its document's modified and JSON Lines
+    /// state where it differs from the one last shown.
     void RefreshModifiedMark();
+    /// The same for one document; each document calls it on a change.
+    void RefreshModifiedMark(const TfrmJsonEditor& view);
 
     // --- undo and redo ------------------------------------------------------------------
     /// The Edit menu's commands on the active document, their captions and whether they
@@ -122,23 +129,35 @@ public:
     void RefreshTitle();
     void UpdateTabCaption(int tab);
     void NewDocument();
+    /// Opens `fileName` (made absolute, see DocumentPath) in a new tab, or activates the
+    /// tab that holds the same file under any name. Says where rescue files of the file
+    /// are (see FindRescueCopies).
     void OpenFile(const std::string& fileName);
-    /// Save for the document of `tab`: true when its text reached its file.
+    /// The path a document keeps for `fileName`: absolute, its folder's symbolic links,
+    /// "." and ".." resolved (the file's own name is kept, even when it is a link), so that
+    /// the path means the same file wherever the program runs.
+    [[nodiscard]] static std::string DocumentPath(const std::string& fileName);
+    /// Save for the document of `tab`: true when its text reached its file. A document that
+    /// has a file is written there; one without asks for a name (see AskSaveFileName).
     bool SaveDocument(int tab);
     /// The save dialog, proposing the document's name, for every command that lets the
     /// user choose a file to write: a chosen file that exists (other than the document's
-    /// own) is replaced only when the user says so. None when the user cancelled or
-    /// declined.
+    /// own) is replaced only when the user says so; one open in another tab only when the
+    /// user agrees that the save closes that tab. The name as DocumentPath gives it; none
+    /// when the user cancelled or declined.
     std::optional<std::string> AskSaveFileName(const TfrmJsonEditor& view);
     /// Writes the document's text to `fileName` without ever destroying the old file, after
     /// the questions a save may need: a file changed on disk since the document read or
     /// wrote it (overwrite, reload or leave it), a read-only file of the user's own, and
     /// text after the first JSON value that the save would drop. A file the user may not
-    /// write is refused. Reports a failure itself and returns false; false also when the
-    /// user declined.
+    /// write is refused, and a text typed on the Text page that is not JSON is written only
+    /// after the user has seen the reader's message. Reports a failure itself and returns
+    /// false; false also when the user declined. Tells of rescue files of earlier saves of
+    /// the file that did not finish.
     bool WriteDocumentFile(TfrmJsonEditor& view, const std::string& fileName);
     /// The save question for a modified document: true when the document must stay open
-    /// (the user cancelled, or the save that was asked for did not happen).
+    /// (the user cancelled, or the save that was asked for did not happen). Yes saves as
+    /// Save does. The save may close other tabs (see AskSaveFileName).
     bool QueryCloseDocument(int tab);
     void CloseDocument(int tab);
 
@@ -156,11 +175,6 @@ public:
     std::int32_t newDocumentCounter = 1;
     std::int32_t popupTabIndex = -1;
     std::int32_t dragTabIndex = -1;
-    /// The modified state the title and the active caption were last brought to.
-    bool lastSeenModified = false;
-    /// Whether the active document was JSON Lines when the title was last refreshed (an
-    /// edited text can make it so, or not).
-    bool lastSeenJsonLines = false;
     std::unique_ptr<ITimer> tmrStartup;
 
 private:
@@ -191,9 +205,33 @@ private:
     /// to open or save a file (this run's, else that of the most recent file); empty when
     /// there is none.
     [[nodiscard]] std::string dialogFolder() const;
-    /// A document was written under a name the user chose: it joins the recent files, and
-    /// its folder is the last one used.
-    void savedUnderChosenName(const std::string& fileName);
+    /// Save under a name the user chooses, for the document of `tab`: true when its text
+    /// reached that file. The file joins the recent files, its folder is the last one used,
+    /// and the other tabs that held the file are closed.
+    bool saveUnderChosenName(int tab);
+    /// The tab of `view`, -1 when it has none.
+    [[nodiscard]] int tabOf(const TfrmJsonEditor& view);
+    /// The documents of the tabs in order.
+    [[nodiscard]] std::vector<TfrmJsonEditor*> documents();
+    /// The other tabs whose document has `fileName` as its file.
+    [[nodiscard]] std::vector<TfrmJsonEditor*> otherTabsOf(const TfrmJsonEditor& view,
+                                                           const std::string& fileName);
+    /// Tells where the rescue files of `fileName` are that this run has not told of yet.
+    void tellRescueCopies(const std::string& fileName);
+    /// When the save writes the Text page's typed text and it is not JSON: true when the
+    /// user says to save it anyway; true also when there is nothing to ask.
+    bool confirmTextThatIsNotJson(const TfrmJsonEditor& view);
+
+    /// What a tab's caption shows of its document: modified, JSON Lines.
+    struct ShownMark {
+        bool modified = false;
+        bool jsonLines = false;
+        friend bool operator==(const ShownMark&, const ShownMark&) = default;
+    };
+    /// The mark each document's caption was last given.
+    std::map<const TfrmJsonEditor*, ShownMark> m_shownMarks;
+    /// The rescue files this run has told of.
+    std::set<std::string> m_toldRescues;
 
     TfrmMainPorts m_ports;
     TAppSettings& m_settings;

@@ -14,6 +14,7 @@
 #include "EditorDump.h"
 #include "ShellFixture.h"
 #include "editor/FormJsonEditor.h"
+#include "platform/FileBytes.h"
 #include "json/JsonErrors.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
@@ -478,6 +479,115 @@ TEST_F(DocumentSave, AHugeFormattedTextIsOfferedCompactFirst) {
     editFirstLeaf("1", 1);
     main->actFileSaveExecute();
     EXPECT_EQ(dialogs.shown.size(), 3u);
+}
+
+// Yes in the close question saves a document that has a file to that file, as Save does;
+// a save that cannot happen says why and keeps the document open.
+TEST_F(DocumentSave, YesInTheCloseQuestionSavesToTheDocumentsFile) {
+    const std::string a = file("a.json", "[1]");
+    const std::string b = file("b.json", R"({"x":1,"y":2})");
+    start({a});
+    main->OpenFile(b);
+    ASSERT_TRUE(editFirstLeaf("2", 0));
+    TTreeControl& tree = view(1).tree;
+    tree.SetText(tree.LastChild(tree.GetFirst()), kNameColumn, "x"); // a repeated name
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->CloseDocument(1);
+    EXPECT_TRUE(fileDialogs.proposedNames.empty()) << "no save dialog";
+    EXPECT_EQ(lastMessage(), "Failed to generate JSON. \nDuplicate object member \"x\" at $");
+    EXPECT_EQ(tabs.TabCount(), 2) << "kept open";
+
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->CloseDocument(0);
+    EXPECT_TRUE(fileDialogs.proposedNames.empty());
+    EXPECT_EQ(read(a), "[\n\t2\n]");
+    EXPECT_EQ(tabs.Names(), b + "*");
+
+    // A file that is gone with its folder cannot be written: the reason shows.
+    tree.SetText(tree.LastChild(tree.GetFirst()), kNameColumn, "y");
+    fs::create_directory(path("gone"));
+    const std::string gone = file("gone/c.json", "[1]");
+    main->OpenFile(gone);
+    editFirstLeaf("3", 1);
+    fs::remove_all(path("gone"));
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->CloseDocument(1);
+    EXPECT_TRUE(fileDialogs.proposedNames.empty());
+    EXPECT_EQ(lastMessage(), "Failed to save file. \nCould not write \"" + gone +
+                                 "\": its folder \"" + path("gone") + "\" does not exist");
+    EXPECT_EQ(tabs.Names(), b + "*|" + gone + "*");
+}
+
+// Text typed on the Text page that is not JSON is saved only after the reader's message.
+TEST_F(DocumentSave, TypedTextThatIsNotJsonIsSavedOnlyAfterAWarning) {
+    const std::string a = file("a.json", "[1]");
+    start({a});
+    switchTo(TEditorPage::tsText);
+    textView().TypeText("[1, 2");
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->actFileSaveExecute();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_THAT(lastMessage(), StartsWith("The text on the Text page is not valid JSON:\n"));
+    EXPECT_THAT(lastMessage(), HasSubstr("line 1"));
+    EXPECT_THAT(lastMessage(), ::testing::EndsWith("\nSave it anyway?"));
+    EXPECT_EQ(read(a), "[1]");
+    EXPECT_TRUE(view().GetModified());
+
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(a), "[1, 2");
+    EXPECT_FALSE(view().GetModified());
+
+    // The file's own text, not edited, and valid typed text go without a word.
+    const std::size_t shown = dialogs.shown.size();
+    main->actFileSaveExecute();
+    textView().TypeText("[1, 2]");
+    main->actFileSaveExecute();
+    EXPECT_EQ(read(a), "[1, 2]");
+    EXPECT_EQ(dialogs.shown.size(), shown);
+}
+
+// A save in place that stopped halfway leaves the whole new text in a rescue file; opening
+// the file, or saving it, says where that is, once in a run.
+TEST_F(DocumentSave, OpenAndSaveTellWhereAnUnfinishedSaveKeptItsText) {
+    const std::string a = file("a.json", "[1]");
+    fs::create_hard_link(a, path("link.json"));
+    start({a});
+    editFirstLeaf("2");
+    {
+        detail::FileSystemCalls calls = detail::RealFileSystemCalls();
+        calls.ftruncate = [](int, off_t) {
+            errno = EIO;
+            return -1;
+        };
+        const detail::ScopedFileSystemCalls failing(calls);
+        main->actFileSaveExecute();
+    }
+    const std::vector<std::string> rescues = FindRescueCopies(a);
+    ASSERT_EQ(rescues.size(), 1u);
+    EXPECT_THAT(lastMessage(), HasSubstr("its full new text is in \"" + rescues[0] + "\""));
+    const std::size_t shown = dialogs.shown.size();
+
+    // Told once in this run: the error named it. (The half-written file has changed.)
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->actFileSaveExecute();
+    EXPECT_EQ(dialogs.shown.size(), shown + 1);
+    EXPECT_THAT(lastMessage(), StartsWith("The file has changed on disk"));
+    EXPECT_EQ(read(a), "[\n\t2\n]");
+
+    // A later run tells at the open.
+    main.reset();
+    tabs.tabs.clear();
+    start({a});
+    EXPECT_EQ(lastMessage(), "An earlier save of " + a +
+                                 " stopped while it wrote the file in place, so the file may be "
+                                 "half written. The whole text that save wrote is kept in:\n" +
+                                 rescues[0]);
+    EXPECT_EQ(dialogs.shown.back().icon, TMsgDlgType::mtWarning);
+    const std::size_t told = dialogs.shown.size();
+    main->CloseDocument(0);
+    main->OpenFile(a);
+    EXPECT_EQ(dialogs.shown.size(), told);
 }
 
 // The sweep: every state an open can leave a document in, on either page, edited or not.

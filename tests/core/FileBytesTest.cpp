@@ -14,11 +14,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -43,6 +45,7 @@ using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::MatchesRegex;
+using testing::StartsWith;
 using testing::ThrowsMessage;
 
 constexpr fs::perms kOwnerRwGroupR =
@@ -432,16 +435,143 @@ TEST_F(ReplaceFileContentTest, TheScopedCallsArePutBack) {
     EXPECT_EQ(ReadFileText(Doc()), "new");
 }
 
-TEST_F(ReplaceFileContentTest, ReadOnlyFolderFailsAndKeepsTheOldFile) {
+/// An environment variable set for the object's lifetime.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (m_old) {
+            ::setenv(m_name, m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+/// The folder whose creations LockedFolderCalls refuse.
+std::string s_lockedFolder;
+
+/// The calls of `way` (unnamed or named), in a file system where nothing may be created in
+/// s_lockedFolder, as for a user without write permission on it (root included).
+FileSystemCalls LockedFolderCalls(Way way) {
+    FileSystemCalls calls = CallsFor(way);
+    if (way == Way::named) {
+        calls.open = [](const char* path, int flags, mode_t mode) {
+            const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+            if (unnamed || ((flags & O_CREAT) != 0 &&
+                            fs::path(path).parent_path().string() == s_lockedFolder)) {
+                errno = unnamed ? EOPNOTSUPP : EACCES;
+                return -1;
+            }
+            return ::open(path, flags, mode);
+        };
+    } else {
+        calls.open = [](const char* path, int flags, mode_t mode) {
+            if (((flags & O_TMPFILE) == O_TMPFILE && path == s_lockedFolder) ||
+                ((flags & O_CREAT) != 0 &&
+                 fs::path(path).parent_path().string() == s_lockedFolder)) {
+                errno = EACCES;
+                return -1;
+            }
+            return ::open(path, flags, mode);
+        };
+    }
+    calls.linkat = [](int fromFd, const char* from, int toFd, const char* to, int flags) {
+        if (fs::path(to).parent_path().string() == s_lockedFolder) {
+            errno = EACCES;
+            return -1;
+        }
+        return ::linkat(fromFd, from, toFd, to, flags);
+    };
+    return calls;
+}
+
+/// The regular files under `folder`, as paths relative to it, sorted.
+std::vector<std::string> FilesUnder(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.push_back(fs::relative(entry.path(), folder).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The user may write the file but not its folder: the new text waits in the user's cache
+// folder, and the file is written in place.
+TEST_F(ReplaceFileContentTest, AFileInAFolderTheUserMayNotWriteIsWrittenInPlace) {
+    const TempFolder cache{"qn-cache"};
+    const ScopedVariable cacheHome("XDG_CACHE_HOME", cache.Path().string());
+    s_lockedFolder = Dir().string();
+    const ino_t inode = StatusOf(Doc()).st_ino;
+    for (const Way way : kRenamingWays) {
+        SCOPED_TRACE(NameOf(way));
+        const ScopedFileSystemCalls scoped(LockedFolderCalls(way));
+        ReplaceFileContent(Doc(), NameOf(way));
+        EXPECT_EQ(ReadFileText(Doc()), NameOf(way));
+        EXPECT_EQ(StatusOf(Doc()).st_ino, inode);
+        EXPECT_EQ(ModeOf(Doc()), 0640u);
+        EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
+        EXPECT_THAT(FilesUnder(cache.Path()), ElementsAre());
+    }
+
+    const ScopedFileSystemCalls locked(LockedFolderCalls(Way::unnamed));
+    // A new file cannot be made there.
+    const std::string fresh = (Dir() / "fresh.json").string();
+    EXPECT_THAT([&] { ReplaceFileContent(fresh, "new"); },
+                ThrowsMessage<std::runtime_error>(
+                    "Could not write \"" + fresh +
+                    "\": cannot create a temporary file in its folder: Permission denied"));
+
+    // A failure halfway keeps the new text in the cache folder, where the error and the
+    // next look for rescue files find it.
+    FileSystemCalls failing = LockedFolderCalls(Way::unnamed);
+    failing.ftruncate = [](int, off_t) {
+        errno = EIO;
+        return -1;
+    };
+    const ScopedFileSystemCalls scoped(failing);
+    std::string message;
+    try {
+        ReplaceFileContent(Doc(), "kept aside");
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
+    const std::vector<std::string> rescues = FindRescueCopies(Doc());
+    ASSERT_EQ(rescues.size(), 1u);
+    EXPECT_THAT(rescues[0], StartsWith(cache.Path().string() + "/quillnode/rescue/"));
+    EXPECT_THAT(message, HasSubstr("its full new text is in \"" + rescues[0] + "\""));
+    EXPECT_EQ(ReadFileText(rescues[0]), "kept aside");
+    EXPECT_EQ(ModeOf(rescues[0]), 0600u);
+    EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
+}
+
+// Without root, the same through the folder's real permissions.
+TEST_F(ReplaceFileContentTest, AReadOnlyFolderStillSavesItsWritableFile) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only folders";
     }
+    const TempFolder cache{"qn-cache"};
+    const ScopedVariable cacheHome("XDG_CACHE_HOME", cache.Path().string());
     fs::permissions(Dir(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THAT(
-        [&] { ReplaceFileContent(Doc(), "new"); },
-        ThrowsMessage<std::runtime_error>(AllOf(HasSubstr(Doc()), HasSubstr("Permission denied"))));
+    ReplaceFileContent(Doc(), "new");
+    EXPECT_THAT([&] { ReplaceFileContent((Dir() / "fresh.json").string(), "new"); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("Permission denied")));
     fs::permissions(Dir(), fs::perms::owner_all);
-    ExpectOldDocumentOnly();
+    EXPECT_EQ(ReadFileText(Doc()), "new");
+    EXPECT_THAT(FilesInDir(), ElementsAre("doc.json"));
 }
 
 TEST_F(ReplaceFileContentTest, SavesThroughSymbolicLinks) {
@@ -924,7 +1054,11 @@ TEST_F(ReplaceFileContentTest, AFailingSaveInPlaceKeepsTheOldFileOrTheNewContent
             const std::vector<std::string> names = FilesInDir();
             ASSERT_EQ(names.size(), 3u);
             const std::string rescue = (Dir() / names[0]).string();
-            EXPECT_THAT(names[0], MatchesRegex("\\.quillnode-rescue-[0-9]+-[0-9]+\\.json"));
+            EXPECT_THAT(names[0],
+                        MatchesRegex("\\.quillnode-rescue-doc\\.json-[0-9]+-[0-9]+\\.json"));
+            EXPECT_EQ(FindRescueCopies(Link()), std::vector<std::string>{})
+                << "another name of the file has rescue files of its own";
+            EXPECT_EQ(FindRescueCopies(Doc()), std::vector<std::string>{rescue});
             EXPECT_EQ(message, prefix + "; it may be half written, its full new text is in \"" +
                                    rescue + "\"");
             EXPECT_EQ(ReadFileText(rescue), text);
@@ -934,10 +1068,11 @@ TEST_F(ReplaceFileContentTest, AFailingSaveInPlaceKeepsTheOldFileOrTheNewContent
         }
     }
 
-    // Where not even the rescue file can be made, the message says the text is lost.
+    // Where not even the rescue file can be made, the file is not touched.
     FileSystemCalls calls = RealFileSystemCalls();
     calls.pwrite = [](int, const void*, std::size_t, off_t) -> ssize_t {
-        errno = ENOSPC;
+        ADD_FAILURE() << "the file was written without a rescue file";
+        errno = EIO;
         return -1;
     };
     calls.linkat = [](int, const char*, int, const char*, int) {
@@ -948,8 +1083,8 @@ TEST_F(ReplaceFileContentTest, AFailingSaveInPlaceKeepsTheOldFileOrTheNewContent
     EXPECT_THAT([&] { ReplaceFileContent(Doc(), text); },
                 ThrowsMessage<std::runtime_error>(
                     "Could not write \"" + Doc() +
-                    "\": cannot write it in place: No space left on device; it may be half "
-                    "written, and its new text could not be kept: No space left on device"));
+                    "\": cannot keep its new text in a file of its own: No space left on device"));
+    EXPECT_EQ(ReadFileText(Doc()), "old content");
     EXPECT_THAT(FilesInDir(), ElementsAre("doc.json", "link.json"));
 }
 
@@ -1031,6 +1166,209 @@ TEST_F(ReplaceFileContentTest, TemporaryFilesOfSavesThatNeverEndedAreRemoved) {
     }
 }
 
+/// The count of file system calls a KillingCalls save has made, and the one it dies at
+/// (0: none). An even call is made before the process dies, a write or pwrite only in part.
+int s_callsMade = 0;
+int s_dieAt = 0;
+
+[[noreturn]] void DieNow() {
+    ::raise(SIGKILL);
+    ::_exit(99); // not reached
+}
+
+/// Counts a call; true when the process is to die after making it (even calls).
+bool KillPoint() {
+    if (++s_callsMade != s_dieAt) {
+        return false;
+    }
+    if (s_dieAt % 2 == 1) {
+        DieNow();
+    }
+    return true;
+}
+
+/// `calls` with a death at call number s_dieAt.
+FileSystemCalls KillingCalls(FileSystemCalls calls) {
+    static FileSystemCalls s_inner;
+    s_inner = calls;
+    calls.open = [](const char* path, int flags, mode_t mode) {
+        const bool die = KillPoint();
+        const int fd = s_inner.open(path, flags, mode);
+        return die ? (DieNow(), fd) : fd;
+    };
+    calls.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (KillPoint()) {
+            (void)s_inner.write(fd, data, size / 2 + 1);
+            DieNow();
+        }
+        return s_inner.write(fd, data, size);
+    };
+    calls.pwrite = [](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+        if (KillPoint()) {
+            (void)s_inner.pwrite(fd, data, size / 3 + 1, offset);
+            DieNow();
+        }
+        return s_inner.pwrite(fd, data, size, offset);
+    };
+    calls.fsync = [](int fd) {
+        const bool die = KillPoint();
+        const int result = s_inner.fsync(fd);
+        return die ? (DieNow(), result) : result;
+    };
+    calls.close = [](int fd) {
+        const bool die = KillPoint();
+        const int result = s_inner.close(fd);
+        return die ? (DieNow(), result) : result;
+    };
+    calls.rename = [](const char* from, const char* to) {
+        const bool die = KillPoint();
+        const int result = s_inner.rename(from, to);
+        return die ? (DieNow(), result) : result;
+    };
+    calls.linkat = [](int fromFd, const char* from, int toFd, const char* to, int flags) {
+        const bool die = KillPoint();
+        const int result = s_inner.linkat(fromFd, from, toFd, to, flags);
+        return die ? (DieNow(), result) : result;
+    };
+    calls.fallocate = [](int fd, int mode, off_t offset, off_t length) {
+        const bool die = KillPoint();
+        const int result = s_inner.fallocate(fd, mode, offset, length);
+        return die ? (DieNow(), result) : result;
+    };
+    calls.ftruncate = [](int fd, off_t length) {
+        const bool die = KillPoint();
+        const int result = s_inner.ftruncate(fd, length);
+        return die ? (DieNow(), result) : result;
+    };
+    return calls;
+}
+
+/// Runs `work` in a child process; true when it ended by SIGKILL, false when it returned.
+bool RunChild(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            work();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A save killed at any step, with a write cut off halfway: the file holds its old text or
+// its new one, or else a rescue file beside it (or in the cache folder) holds the whole
+// new text.
+TEST_F(ReplaceFileContentTest, ASaveKilledAtAnyPointLeavesTheOldTextTheNewTextOrAWholeCopy) {
+    const TempFolder cache{"qn-cache"};
+    const ScopedVariable cacheHome("XDG_CACHE_HOME", cache.Path().string());
+    // Longer than two pieces of the copy in place, and shorter than the old text.
+    std::string newText;
+    for (int i = 0; newText.size() < (std::size_t{5} << 19); ++i) {
+        newText += std::to_string(i) + ",";
+    }
+    const std::string oldText(newText.size() + 12345, 'o');
+    enum class Kind { renamed, linked, lockedFolder };
+    struct Case {
+        const char* name;
+        Way way;
+        Kind kind;
+    };
+    const Case kCases[] = {
+        {"unnamed", Way::unnamed, Kind::renamed},
+        {"named", Way::named, Kind::renamed},
+        {"hard link, unnamed", Way::unnamed, Kind::linked},
+        {"hard link, named", Way::named, Kind::linked},
+        {"folder not writable", Way::unnamed, Kind::lockedFolder},
+    };
+    s_lockedFolder = Dir().string();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const FileSystemCalls base =
+            c.kind == Kind::lockedFolder ? LockedFolderCalls(c.way) : CallsFor(c.way);
+        const auto reset = [&] {
+            for (const std::string& name : FilesInDir()) {
+                if (name != "doc.json") {
+                    fs::remove(Dir() / name);
+                }
+            }
+            fs::remove_all(cache.Path() / "quillnode");
+            std::ofstream(Doc(), std::ios::binary | std::ios::trunc) << oldText;
+            if (c.kind == Kind::linked) {
+                fs::create_hard_link(Doc(), Link());
+            }
+        };
+        // How many calls a whole save makes.
+        reset();
+        {
+            const ScopedFileSystemCalls scoped(KillingCalls(base));
+            s_callsMade = 0;
+            s_dieAt = 0;
+            ReplaceFileContent(Doc(), newText);
+        }
+        const int callCount = s_callsMade;
+        ASSERT_GT(callCount, 5);
+        int rescued = 0;
+        for (int dieAt = 1; dieAt <= callCount; ++dieAt) {
+            SCOPED_TRACE("killed at call " + std::to_string(dieAt));
+            reset();
+            const bool killed = RunChild([&] {
+                const ScopedFileSystemCalls scoped(KillingCalls(base));
+                s_callsMade = 0;
+                s_dieAt = dieAt;
+                ReplaceFileContent(Doc(), newText);
+            });
+            EXPECT_TRUE(killed);
+            const std::string text = ReadFileText(Doc());
+            const std::vector<std::string> rescues = FindRescueCopies(Doc());
+            for (const std::string& rescue : rescues) {
+                EXPECT_TRUE(ReadFileText(rescue) == newText) << "a rescue file is whole";
+            }
+            if (text != oldText && text != newText) {
+                EXPECT_FALSE(rescues.empty()) << "neither text, and no copy: " << text.size();
+                ++rescued;
+            }
+        }
+        if (c.kind != Kind::renamed) {
+            EXPECT_GT(rescued, 0) << "no kill came while the file was half written";
+        }
+    }
+
+    // Killed from outside at random moments of saves that never stop.
+    PrepareFor(Way::inPlace);
+    std::srand(static_cast<unsigned>(::getpid()));
+    for (int run = 0; run < 8; ++run) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                try {
+                    ReplaceFileContent(Doc(), i % 2 == 0 ? newText : oldText);
+                } catch (...) {
+                    ::_exit(2);
+                }
+            }
+        }
+        ::usleep(static_cast<useconds_t>(1000 + std::rand() % 40000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string text = ReadFileText(Doc());
+        if (text != oldText && text != newText) {
+            const std::vector<std::string> rescues = FindRescueCopies(Doc());
+            ASSERT_FALSE(rescues.empty()) << "neither text, and no copy";
+            const std::string copy = ReadFileText(rescues.back());
+            EXPECT_TRUE(copy == oldText || copy == newText);
+        }
+        for (const std::string& rescue : FindRescueCopies(Doc())) {
+            fs::remove(rescue);
+        }
+    }
+}
+
 TEST_F(ReplaceFileContentTest, StampsTellWhetherTheFileChanged) {
     std::string bytes;
     TFileStamp read;
@@ -1088,3 +1426,89 @@ TEST(ReleaseTextPrefix, ZeroesOnlyWholeHugePagesBeforeTheLimit) {
         ASSERT_EQ(text[i], released ? '\0' : 'x') << "byte " << i;
     }
 }
+
+namespace qn {
+namespace {
+
+// The limits of the process and of its control groups cap what the system has to give.
+TEST(AvailableMemory, TheProcessAndControlGroupLimitsCapTheSystemsMemory) {
+    const test::TempFolder root{"qn-memory"};
+    const auto put = [&root](const std::string& name, const std::string& text) {
+        std::filesystem::create_directories((root.Path() / name).parent_path());
+        test::WriteFileText(root.Path() / name, text);
+    };
+    put("proc/meminfo", "MemTotal: 8000000 kB\nMemAvailable: 4000000 kB\nSwapFree: 1000 kB\n");
+    const std::uint64_t system = (4000000 + 1000) * std::uint64_t{1024};
+    struct Case {
+        const char* name;
+        std::string groups;                                     ///< /proc/self/cgroup
+        std::vector<std::pair<std::string, std::string>> files; ///< under sys/fs/cgroup
+        std::uint64_t expected;
+    };
+    const Case kCases[] = {
+        {"no control group", "", {}, system},
+        {"version 2 without a limit", "0::/app\n", {{"app/memory.max", "max\n"}}, system},
+        {"version 2",
+         "0::/user/app\n",
+         {{"user/app/memory.max", "1000000\n"}, {"user/app/memory.current", "400000\n"}},
+         600000},
+        {"version 2, a parent's limit is lower",
+         "0::/user/app\n",
+         {{"user/app/memory.max", "1000000\n"},
+          {"user/app/memory.current", "400000\n"},
+          {"user/memory.max", "500000\n"},
+          {"user/memory.current", "450000\n"}},
+         50000},
+        {"version 2, over its limit",
+         "0::/\n",
+         {{"memory.max", "10\n"}, {"memory.current", "20\n"}},
+         0},
+        {"version 1",
+         "5:cpu,cpuacct:/x\n4:memory:/box\n",
+         {{"memory/box/memory.limit_in_bytes", "3000000\n"},
+          {"memory/box/memory.usage_in_bytes", "1000000\n"},
+          {"memory/memory.limit_in_bytes", "9223372036854771712\n"}},
+         2000000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root.Path() / "sys");
+        put("proc/self/cgroup", c.groups);
+        for (const auto& [name, text] : c.files) {
+            put("sys/fs/cgroup/" + name, text);
+        }
+        EXPECT_EQ(detail::AvailableMemoryUnder(root.Path().string()), c.expected);
+    }
+
+    // ulimit -v: what the address-space limit leaves of it, in a child that sets one.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::uint64_t seen = 0;
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            (void)std::fscanf(statm, "%ld", &pages);
+            std::fclose(statm);
+        }
+        const auto used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + (rlim_t{300} << 20), used + (rlim_t{300} << 20)};
+        if (::setrlimit(RLIMIT_AS, &limit) == 0) {
+            seen = AvailableMemory().value_or(0);
+        }
+        (void)::write(pipeFds[1], &seen, sizeof seen);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::uint64_t seen = 0;
+    ASSERT_EQ(::read(pipeFds[0], &seen, sizeof seen), static_cast<ssize_t>(sizeof seen));
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_LE(seen, std::uint64_t{300} << 20);
+    if (AvailableMemory().value_or(0) > (std::uint64_t{400} << 20)) {
+        EXPECT_GT(seen, std::uint64_t{250} << 20) << "the limit, not the machine, decides";
+    }
+}
+
+} // namespace
+} // namespace qn

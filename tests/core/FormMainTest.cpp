@@ -128,6 +128,68 @@ TEST_F(FormMain, OpeningAnOpenFileActivatesItsTabAndLeavesTheRecentList) {
     EXPECT_THAT(settings.mruJson.Items(), ElementsAre(a, b, path("other.json")));
 }
 
+// A path given relative to where the program started names the same file from anywhere:
+// it is stored absolute, and every name of an open file finds its tab.
+TEST_F(FormMain, EveryDocumentPathIsAbsoluteAndOneFileIsOneTab) {
+    fs::create_directories(path("work/sub"));
+    const std::string t = file("work/t.json");
+    fs::create_symlink(path("work"), path("linked-folder"));
+    fs::create_symlink("t.json", path("work/t-link.json"));
+    fs::create_hard_link(t, path("work/t-hard.json"));
+    const fs::path started = fs::current_path();
+    fs::current_path(path(""));
+    start({"work/t.json"});
+    fs::current_path(started);
+    EXPECT_EQ(tabs.Names(), t);
+    EXPECT_THAT(settings.mruJson.Items(), ElementsAre(t));
+    EXPECT_EQ(frame.title, "[t.json] - [" + path("work") + "] - Quillnode");
+
+    for (const std::string& name :
+         {t, path("work/sub/../t.json"), path("./work/t.json"), path("linked-folder/t.json"),
+          path("work/t-link.json"), path("work/t-hard.json")}) {
+        SCOPED_TRACE(name);
+        main->actFileNewExecute();
+        main->OpenFile(name);
+        EXPECT_EQ(tabs.active, 0);
+        main->CloseDocument(1);
+    }
+    EXPECT_EQ(tabs.Names(), t);
+    EXPECT_THAT(settings.mruJson.Items(), ElementsAre(t));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(TfrmMain::DocumentPath(path("linked-folder/new.json")), path("work/new.json"));
+    EXPECT_EQ(TfrmMain::DocumentPath(path("work/t-link.json")), path("work/t-link.json"))
+        << "a linked file keeps its own name";
+}
+
+// Save As onto a file open in another tab replaces it only when the user agrees that the
+// other tab closes; the file is then one tab again.
+TEST_F(FormMain, SaveAsOntoAFileOpenInAnotherTabClosesThatTabWhenTheUserAgrees) {
+    const std::string a = file("a.json", "[1]");
+    start({a});
+    main->actFileNewExecute();
+    tabs.Document(1).SetJsonText("[\"new\"]");
+    const std::string question =
+        "File: \n" + a + "\nis open in another tab. Save over it and close that tab?";
+    fileDialogs.answers = {path("./a.json")};
+    dialogs.answers = {TMsgDlgBtn::mbNo};
+    main->actFileSaveAsExecute();
+    EXPECT_EQ(lastMessage(), question);
+    EXPECT_EQ(read(a), "[1]");
+    EXPECT_EQ(tabs.Names(), a + "|New1.json*");
+
+    // With unsaved changes in the other tab, the question says they go.
+    tabs.Document(0).Document().SetModified();
+    fileDialogs.answers = {a};
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->actFileSaveAsExecute();
+    EXPECT_EQ(lastMessage(), question + "\nIts unsaved changes will be lost.");
+    EXPECT_EQ(dialogs.shown.size(), 2u) << "no second question about replacing the file";
+    EXPECT_EQ(read(a), "[\"new\"]");
+    EXPECT_EQ(tabs.Names(), a);
+    EXPECT_EQ(tabs.active, 0);
+    EXPECT_EQ(tabs.tabs[0]->caption, "a.json     ");
+}
+
 TEST_F(FormMain, EmptyFileOpensNoTabAndIsNoRecentFile) {
     const std::string empty = file("empty.json", "");
     start();
@@ -346,7 +408,8 @@ TEST_F(FormMain, ProgramCloseAsksInTabOrderAndCancelKeepsEverything) {
     EXPECT_EQ(dialogs.shown[0].caption, "Save file?");
     EXPECT_EQ(dialogs.shown[0].text, "Save New1.json?");
     EXPECT_EQ(dialogs.shown[1].text, "Save " + a + "?");
-    EXPECT_THAT(settings.general.lastOpenFiles, ElementsAre(path("first.json"), a));
+    EXPECT_EQ(tabs.active, 2) << "each question brings its document to the front";
+    EXPECT_TRUE(settings.general.lastOpenFiles.empty()) << "a cancelled close stores nothing";
     EXPECT_EQ(settings.frmMain.x, 5);
     EXPECT_EQ(settings.frmMain.width, 640);
 
@@ -437,23 +500,40 @@ TEST_F(FormMain, TabContextMenuClosesTheTabUnderThePointer) {
     EXPECT_EQ(tabs.Names(), "New2.json");
 }
 
-TEST_F(FormMain, WatchRefreshesOnlyWhenTheActiveFlagChanges) {
-    start();
-    main->NewDocument();
-    tabs.Document(1).Document().SetModified();
-    main->RefreshModifiedMark();
-    EXPECT_EQ(frame.title, "[New2.json *] - [] - Quillnode");
-    EXPECT_EQ(tabs.tabs[1]->caption, "New2.json *     ");
-    tabs.SetActiveTab(0);
-    main->pcDocumentsChange();
-    EXPECT_EQ(frame.title, "[New1.json] - [] - Quillnode");
-    tabs.tabs[0]->caption = "marker";
-    main->RefreshModifiedMark(); // the flag differs from the last seen one
-    EXPECT_EQ(tabs.tabs[0]->caption, "New1.json     ");
+// Every document's tab shows its own mark as it changes, whichever is active and
+// whatever the others' state; the title follows the active one.
+TEST_F(FormMain, EveryTabShowsItsOwnModifiedMark) {
+    const std::string a = file("a.json", "[1]");
+    const std::string b = file("b.json", "[2]");
+    start({a});
+    tabs.Document(0).SetJsonText("[5]"); // modified, as the user's edit would make it
+    ASSERT_EQ(tabs.tabs[0]->caption, "a.json *     ");
+    main->OpenFile(b);
+    for (int i = 0; i < 3; ++i) {
+        main->actFileNewExecute();
+    }
+    EXPECT_EQ(frame.title, "[New3.json] - [] - Quillnode");
+    tabs.Document(1).Document().SetModified(); // an edit in a tab that is not active
+    EXPECT_EQ(tabs.tabs[1]->caption, "b.json *     ");
+    EXPECT_EQ(frame.title, "[New3.json] - [] - Quillnode");
+    tabs.Document(3).SetJsonText("[3]");
+    tabs.Document(4).SetJsonText("[4]");
+    std::string captions;
+    for (const auto& tab : tabs.tabs) {
+        captions += tab->caption + "|";
+    }
+    EXPECT_EQ(captions, "a.json *     |b.json *     |New1.json     |New2.json *     |"
+                        "New3.json *     |");
+    EXPECT_EQ(frame.title, "[New3.json *] - [] - Quillnode");
+
+    // Back to unmodified in a tab behind: its mark goes, the title stays.
+    tabs.Document(1).ClearModified();
+    EXPECT_EQ(tabs.tabs[1]->caption, "b.json     ");
+    EXPECT_EQ(frame.title, "[New3.json *] - [] - Quillnode");
+    // A caption is only set when its mark changes.
     tabs.tabs[0]->caption = "marker";
     main->RefreshModifiedMark();
     EXPECT_EQ(tabs.tabs[0]->caption, "marker");
-    EXPECT_EQ(tabs.tabs[1]->caption, "New2.json *     ");
 }
 
 TEST_F(FormMain, GeometryOfAMaximizedWindowKeepsTheNormalBounds) {

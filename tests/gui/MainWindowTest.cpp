@@ -306,6 +306,33 @@ TEST_F(MainWindowTest, RecentFilesSubmenuIsRebuiltWhenTheFileMenuOpens) {
     EXPECT_EQ(window->RecentFilesMenu().actions().front()->text(), "- empty -");
 }
 
+// With one document modified, an edit in another marks that one's tab and the title at
+// once; Exit's question comes with its document in front.
+TEST_F(MainWindowTest, EveryModifiedTabIsMarkedAndExitShowsTheDocumentItAsksAbout) {
+    Start();
+    window->DocumentWidget(0)->Editor().Document().SetModified();
+    ASSERT_EQ(Tabs().tabText(0), "New1.json *     ");
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    }
+    QTest::mouseClick(&Bar(), Qt::LeftButton, {}, TabCentre(3));
+    ASSERT_EQ(Tabs().currentIndex(), 3);
+    JsonEditorWidget& fourth = *window->DocumentWidget(3);
+    fourth.Editor().GoToNode(fourth.Editor().tree.GetFirst());
+    fourth.MenuAction("micAddChild")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Tabs().tabText(3), "New4.json *     ");
+    EXPECT_EQ(window->windowTitle(), "[New4.json *] - [] - Quillnode");
+    EXPECT_EQ(Tabs().tabText(4), "New5.json     ");
+
+    QTest::mouseClick(&Bar(), Qt::LeftButton, {}, TabCentre(4));
+    messages.answers = {TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel};
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, "Save New4.json?");
+    EXPECT_EQ(Tabs().currentIndex(), 3) << "the document asked about last is in front";
+}
+
 TEST_F(MainWindowTest, CloseAsksAndACancelKeepsTheWindow) {
     Start();
     window->DocumentWidget(0)->Editor().Document().SetModified();

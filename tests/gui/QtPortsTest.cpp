@@ -89,7 +89,8 @@ TEST(QtTimer, AThrowingHandlerStaysInsideTheTimer) {
 }
 
 TEST(QtFileDialogs, OfferJsonFilesFirstThenAllFiles) {
-    EXPECT_EQ(QtFileDialogs::QtFilter(kFileDialogFilter), "JSON files (*.json);;All files (*)");
+    EXPECT_EQ(QtFileDialogs::QtFilter(kFileDialogFilter),
+              "JSON files (*.json *.jsonl *.ndjson);;JSON Lines (*.jsonl *.ndjson);;All files (*)");
 }
 
 TEST(QtProgress, ShowsOnlyThroughReportsNeverOverAMessage) {

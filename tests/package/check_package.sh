@@ -55,7 +55,7 @@ check "dependencies found by dpkg-shlibdeps" same Depends yes \
 installed=1
 aptGet install "$deb"
 expected=(/usr/bin/quillnode /usr/bin/quillnode-cli /usr/share/applications/quillnode.desktop
-    /usr/share/metainfo/io.quillnode.Quillnode.metainfo.xml
+    /usr/share/metainfo/io.quillnode.Quillnode.metainfo.xml /usr/share/mime/packages/quillnode.xml
     /usr/share/icons/hicolor/{scalable/apps/quillnode.svg,{64x64,256x256}/apps/quillnode.png}
     /usr/share/man/man1/{quillnode,quillnode-cli}.1.gz
     /usr/share/bash-completion/completions/quillnode-cli /usr/share/doc/quillnode/copyright)
@@ -74,6 +74,18 @@ check "desktop-file-validate" desktop-file-validate /usr/share/applications/quil
 # The desktop database that dpkg's trigger rebuilt offers the editor for JSON files.
 check "the editor is offered for application/json" \
     grep -q '^application/json=.*quillnode\.desktop' /usr/share/applications/mimeinfo.cache
+for type in application/jsonl application/x-ndjson; do
+    check "the editor is offered for $type" \
+        grep -q "^$type=.*quillnode\.desktop" /usr/share/applications/mimeinfo.cache
+done
+# The MIME database that dpkg's trigger rebuilt knows JSON Lines files by their names.
+jsonLinesGlobs() {
+    for glob in jsonl ndjson; do
+        grep -q "^[0-9]*:application/jsonl:\*\.$glob$" /usr/share/mime/globs2 ||
+            echo "*.$glob is not application/jsonl"
+    done
+}
+check "JSON Lines files have their MIME type" jsonLinesGlobs
 appstream() {
     appstreamcli validate --no-net /usr/share/metainfo/io.quillnode.Quillnode.metainfo.xml \
         >"$work/appstream.log" 2>&1 || cat "$work/appstream.log"
