@@ -20,6 +20,9 @@ inline constexpr std::string_view kProgramName = "Quillnode";
 /// The open dialog's filter.
 /// The open and save dialogs' filter: JSON files first, so that they are what a dialog shows.
 inline constexpr std::string_view kFileDialogFilter = "JSON files (*.json)|*.json|All files (*)|*";
+/// What Reload file asks before it reads the file over unsaved changes.
+inline constexpr std::string_view kReloadQuestion =
+    "The document has unsaved changes. Reload it from the file?";
 
 /// Everything the main window's logic talks through, borrowed from its owner.
 struct TfrmMainPorts {
