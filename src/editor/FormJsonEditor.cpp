@@ -707,6 +707,14 @@ std::optional<std::int64_t> TfrmJsonEditor::TextDroppedBySave() const {
     return restLine;
 }
 
+void TfrmJsonEditor::dropHeldText() {
+    if (HoldsUnparsedText()) {
+        DocumentTextState state = m_document.TextState();
+        state.heldText.reset();
+        m_document.SetTextState(std::move(state));
+    }
+}
+
 void TfrmJsonEditor::forgetTextRest() {
     DocumentTextState state = m_document.TextState();
     state.restLine.reset();
@@ -855,12 +863,7 @@ void TfrmJsonEditor::SetTextViewText(std::string_view text) {
         setTextViewPlaceholder(text.size());
         return;
     }
-    if (HoldsUnparsedText()) {
-        // The text view holds the document now.
-        DocumentTextState state = m_document.TextState();
-        state.heldText.reset();
-        m_document.SetTextState(std::move(state));
-    }
+    dropHeldText(); // the text view holds the document now
     m_cutText.reset();
     const TLongestLine longest = m_editLongLines ? TLongestLine{} : FindLongestLine(text);
     Log("textEdit: setting text");

@@ -494,6 +494,8 @@ private:
     /// The text after the first value is gone from the document (a save dropped it, or
     /// the tree no longer comes from that text).
     void forgetTextRest();
+    /// The document no longer is a held text (see HoldsUnparsedText).
+    void dropHeldText();
     /// The text the text view stands for: its own, or the one it shows cut.
     [[nodiscard]] std::string textViewDocument() const;
     /// Puts the text view's caret at `line` and `pos` of the text it stands for.
