@@ -444,10 +444,15 @@ void TfrmJsonEditor::miPasteAsSiblingClick() {
 
 void TfrmJsonEditor::miPasteAsRootClick() {
     runCommand([this] {
-        DocumentStep step(m_document, "Paste as root");
-        if (setJsonText(m_ports.clipboard->GetText(), false)) {
-            step.Commit();
+        {
+            DocumentStep step(m_document, "Paste as root");
+            if (setJsonText(m_ports.clipboard->GetText(), false)) {
+                step.Commit();
+                return;
+            }
         }
+        // A text that does not parse is no step, yet the text view holds the document now.
+        dropHeldText();
     });
 }
 

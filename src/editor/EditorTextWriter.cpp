@@ -187,17 +187,16 @@ void TfrmJsonEditor::writeLoggedJsonText(TNode node, JsonTextStream& stream) con
 }
 
 bool TfrmJsonEditor::WritesTreeText() const {
-    return !m_heldText && (m_document.TextViewStale() || m_textViewTooLarge) &&
-           tree.GetFirst() != kNoNode;
+    return !HoldsUnparsedText() && !textViewIsDocument() && tree.GetFirst() != kNoNode;
 }
 
 void TfrmJsonEditor::WriteJsonText(const std::function<void(std::string_view)>& write,
                                    IProgress* progress, const TTextWrite& how) const {
-    if (m_heldText) {
-        write(*m_heldText);
+    if (HoldsUnparsedText()) {
+        write(*m_document.TextState().heldText);
         return;
     }
-    if (!m_document.TextViewStale() && !m_textViewTooLarge) {
+    if (textViewIsDocument()) {
         write(textViewDocument());
         return;
     }

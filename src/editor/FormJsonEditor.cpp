@@ -524,7 +524,6 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
     }
     if (parsed) {
         Log("SetTreeFromText: JSON parsed");
-        const std::size_t length = text.size();
         if (dropAfterParse != nullptr) {
             std::string().swap(*dropAfterParse); // its bytes are not needed any more
         }
@@ -569,11 +568,8 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
         }
         m_document.SetTreeStale(false);
         m_document.SetTextEdited(false);
-        m_heldText.reset(); // the tree holds the document now
         m_textViewHasRest = false;
-        m_textAfterValueLine.reset();
-        if (after.offset < length) {
-            m_textAfterValueLine = after.line;
+        if (m_document.TextState().restLine) {
             showInformation(kTextAfterValueCaption,
                             "The text goes on after its first JSON value, from line " +
                                 std::to_string(after.line) +
@@ -613,19 +609,23 @@ bool TfrmJsonEditor::setJsonText(std::string_view text, bool keepPlace) {
     const bool parsed = buildTreeFromText(text, nullptr, nullptr, keepPlace);
     SetTextViewText(text);
     // The text view holds the very text the tree was made from, any rest included.
-    m_textViewHasRest = parsed && m_textAfterValueLine && !m_textViewTooLarge;
+    m_textViewHasRest = parsed && m_document.TextState().restLine && !m_textViewTooLarge;
     return parsed;
 }
 
 void TfrmJsonEditor::loadText(std::string&& text) {
-    // A file read anew starts a new history, also when its text no longer parses.
-    m_document.ClearHistory();
+    // A file read anew starts a new history, also when its text no longer parses, unless
+    // the read is a step of its own (ReloadFile).
+    if (!m_document.InStep()) {
+        m_document.ClearHistory();
+    }
+    m_formatForReading = false;
     if (text.size() <= kTextViewMaxLength) {
         if (!setJsonText(text, true)) {
             // The file's text is the document, in the text view; a tree left from before
             // shows something else, so the Tree page parses the text again.
             m_document.SetTreeStale(true);
-            m_textAfterValueLine.reset();
+            forgetTextRest();
         }
         return;
     }
@@ -653,11 +653,15 @@ void TfrmJsonEditor::loadText(std::string&& text) {
         tree.Clear();
     }
     m_document.SetTreeStale(false);
-    m_textAfterValueLine.reset();
-    m_heldText = std::move(text);
+    forgetTextRest();
+    DocumentTextState state = m_document.TextState();
+    state.heldText = std::make_shared<const std::string>(std::move(text));
+    m_document.SetTextState(std::move(state));
+    const std::string& held = *m_document.TextState().heldText;
     Log("JSON text too long to use in text view, length = ", std::to_string(length));
     // Short lines: the text page is often narrow.
-    m_ports.textView->SetText("This file's text (" + std::to_string(m_heldText->size()) +
+    m_textTakenSinceGiven = false;
+    m_ports.textView->SetText("This file's text (" + std::to_string(held.size()) +
                               " bytes) is too large to edit here,\nand it is not valid JSON:\n" +
                               failure +
                               "\n\nThe document keeps the file's text as it is: saving writes "
@@ -669,10 +673,10 @@ void TfrmJsonEditor::loadText(std::string&& text) {
 }
 
 std::string TfrmJsonEditor::GetJsonText() const {
-    if (m_heldText) {
-        return *m_heldText;
+    if (HoldsUnparsedText()) {
+        return *m_document.TextState().heldText;
     }
-    if (m_document.TextViewStale() || m_textViewTooLarge) {
+    if (!textViewIsDocument()) {
         return treeText();
     }
     return textViewDocument();
@@ -692,19 +696,34 @@ void TfrmJsonEditor::showTextViewPlace(std::int64_t line, std::int64_t pos) {
 }
 
 std::optional<std::int64_t> TfrmJsonEditor::TextDroppedBySave() const {
-    if (!m_textAfterValueLine || m_heldText) {
+    const std::optional<std::int64_t>& restLine = m_document.TextState().restLine;
+    if (!restLine || HoldsUnparsedText()) {
         return std::nullopt;
     }
-    const bool fromTextView = !m_document.TextViewStale() && !m_textViewTooLarge;
+    const bool fromTextView = textViewIsDocument();
     if (fromTextView && (m_textViewHasRest || m_document.TreeStale())) {
         return std::nullopt; // the rest is still there, or the text is the user's own
     }
-    return m_textAfterValueLine;
+    return restLine;
+}
+
+void TfrmJsonEditor::dropHeldText() {
+    if (HoldsUnparsedText()) {
+        DocumentTextState state = m_document.TextState();
+        state.heldText.reset();
+        m_document.SetTextState(std::move(state));
+    }
+}
+
+void TfrmJsonEditor::forgetTextRest() {
+    DocumentTextState state = m_document.TextState();
+    state.restLine.reset();
+    m_document.SetTextState(std::move(state));
 }
 
 void TfrmJsonEditor::FileWritten(const TFileStamp& stamp) {
     if (TextDroppedBySave()) {
-        m_textAfterValueLine.reset();
+        forgetTextRest();
     }
     m_fileStamp = stamp;
 }
@@ -767,6 +786,37 @@ int TfrmJsonEditor::LoadFile(const std::string& path, IProgress* progress) {
     }
 }
 
+int TfrmJsonEditor::ReloadFile(IProgress* progress) {
+    // Nodes that show the document can be kept for undo; a text the tree does not hold
+    // (held, or typed and not yet taken) goes as on a load.
+    std::optional<DocumentStep> step;
+    if (tree.GetFirst() != kNoNode && !HoldsUnparsedText() && !m_document.TreeStale()) {
+        step.emplace(m_document, "Reload file");
+    }
+    const int result = LoadFile(GetFileName(), progress);
+    if (!step) {
+        return result;
+    }
+    if (result != 0 || HoldsUnparsedText() || m_document.TreeStale()) {
+        // The file's text did not take the tree's place: no step, and no old steps over
+        // a tree that is stale now.
+        const bool stale = m_document.TreeStale();
+        DocumentTextState loaded = m_document.TextState();
+        step.reset();
+        if (result == 0) {
+            m_document.ClearHistory();
+            m_document.SetTreeStale(stale);
+            m_document.SetTextViewStale(false); // it shows the file's text
+            m_document.SetTextState(std::move(loaded));
+            m_document.MarkUnmodified();
+        }
+        return result;
+    }
+    step->Commit();
+    m_document.MarkUnmodified();
+    return result;
+}
+
 std::uint64_t OpenMemoryEstimate(const JsonCensus& census) noexcept {
     return std::max(census.bytes, census.values * TTreeControl::NodeBytes() + census.longTextBytes);
 }
@@ -807,11 +857,13 @@ bool TfrmJsonEditor::confirmLoadSize(const std::string& path) {
 
 void TfrmJsonEditor::SetTextViewText(std::string_view text) {
     m_textViewHasRest = false;
+    m_textTakenSinceGiven = false;
+    m_readingLayout = false;
     if (text.size() > kTextViewMaxLength) {
         setTextViewPlaceholder(text.size());
         return;
     }
-    m_heldText.reset(); // the text view holds the document now
+    dropHeldText(); // the text view holds the document now
     m_cutText.reset();
     const TLongestLine longest = m_editLongLines ? TLongestLine{} : FindLongestLine(text);
     Log("textEdit: setting text");
@@ -841,10 +893,7 @@ void TfrmJsonEditor::btnFormatLongLinesClick() {
         if (m_document.TreeStale() && !treeFromTextView(*m_cutText)) {
             return;
         }
-        std::string formatted;
-        JsonTextStream stream(true, formatted);
-        // JSON Lines stay JSON Lines: each record formatted, starting a line of its own.
-        writeLoggedJsonText(kNoNode, stream);
+        const std::string formatted = readingText();
         if (formatted.size() > kTextViewMaxLength) {
             showInformation("Format the text",
                             "Formatted, the text would be " + std::to_string(formatted.size()) +
@@ -852,15 +901,54 @@ void TfrmJsonEditor::btnFormatLongLinesClick() {
                                 "the document on the Tree page, or edit the text as it is.");
             return;
         }
+        // A layout for reading changes nothing in the document: a save writes it in its
+        // own style.
         SetTextViewText(formatted);
-        // The file's text is not this one any more.
-        m_document.SetModified();
+        m_readingLayout = true;
+        m_formatForReading = true;
     });
+}
+
+TJsonTextStyle TfrmJsonEditor::readingStyle() const {
+    TJsonTextStyle style = ProgramTextStyle(true);
+    if (keepsFileStyle({})) {
+        // Number texts and escapes as the document writes them, so that an edit of the
+        // text loses neither.
+        const TJsonTextStyle& own = *m_document.TextStyle();
+        style.sourceNumbers = own.sourceNumbers;
+        style.escapeSlash = own.escapeSlash;
+        style.escapeNonAscii = own.escapeNonAscii;
+        style.hexCase = own.hexCase;
+    }
+    return style;
+}
+
+std::string TfrmJsonEditor::readingText() const {
+    std::string formatted;
+    JsonTextStream stream(readingStyle(), formatted);
+    // JSON Lines stay JSON Lines: each record formatted, starting a line of its own.
+    writeLoggedJsonText(kNoNode, stream);
+    return formatted;
+}
+
+void TfrmJsonEditor::refreshTextView() {
+    if (!m_formatForReading || HoldsUnparsedText() || tree.GetFirst() == kNoNode) {
+        SetTextViewText(GetJsonText());
+        return;
+    }
+    SetTextViewText(readingText());
+    m_readingLayout = !m_textViewTooLarge;
+}
+
+bool TfrmJsonEditor::textViewIsDocument() const {
+    return !m_document.TextViewStale() && !m_textViewTooLarge &&
+           (!m_readingLayout || m_document.TextEdited());
 }
 
 void TfrmJsonEditor::btnEditLongLinesClick() {
     runCommand([this] {
         m_editLongLines = true;
+        m_formatForReading = false;
         if (!m_cutText) {
             return;
         }
@@ -875,6 +963,7 @@ void TfrmJsonEditor::setTextViewPlaceholder(std::size_t length) {
     Log("JSON text too long to use in text view, length = ", std::to_string(length));
     m_cutText.reset();
     m_ports.textView->ShowLongLineBar(std::nullopt);
+    m_textTakenSinceGiven = false;
     m_ports.textView->SetText(kTextViewTooLargeText);
     m_ports.textView->SetReadOnly(true);
     m_textViewTooLarge = true;
@@ -882,6 +971,17 @@ void TfrmJsonEditor::setTextViewPlaceholder(std::size_t length) {
 }
 
 void TfrmJsonEditor::textEditChange() {
+    if (!m_ports.textView->Edited() && !m_textTakenSinceGiven) {
+        // Undone back to the text the view was given: no edit is left for the tree to take.
+        if (m_document.TextEdited()) {
+            m_document.SetTreeStale(m_treeStaleBeforeEdit);
+            m_document.SetTextEdited(false);
+        }
+        return;
+    }
+    if (!m_document.TextEdited()) {
+        m_treeStaleBeforeEdit = m_document.TreeStale();
+    }
     m_document.SetTreeStale(true);
     m_document.SetTextEdited(true);
 }
@@ -892,11 +992,23 @@ bool TfrmJsonEditor::treeFromTextView(std::string_view text) {
     if (!m_document.TextEdited()) {
         return buildTreeFromText(text, nullptr, nullptr, true, true);
     }
+    const DocumentTextState before = m_document.TextState();
+    const bool readingLayout = m_readingLayout;
     DocumentStep step(m_document, "Edit text");
     if (!buildTreeFromText(text, nullptr, nullptr, true, true)) {
         return false;
     }
+    if (readingLayout) {
+        // The layout was the one shown for reading, not the user's: the document keeps
+        // its own style, and the text after its value that the layout did not show.
+        DocumentTextState state = m_document.TextState();
+        state.style = before.style;
+        state.restLine = before.restLine;
+        m_document.SetTextState(std::move(state));
+    }
     step.Commit();
+    // The text the view was given is no longer the tree's: undoing back to it is an edit.
+    m_textTakenSinceGiven = true;
     return true;
 }
 
@@ -904,7 +1016,7 @@ void TfrmJsonEditor::pageControlChange() {
     runCommand([this] {
         if (m_document.TextViewStale()) {
             try {
-                SetTextViewText(GetJsonText());
+                refreshTextView();
             } catch (const std::exception& e) {
                 m_ports.pages->SetActivePage(TEditorPage::tsTree);
                 warnJsonFailure(e);

@@ -294,12 +294,17 @@ public:
     /// only when the user says so. Throws EOperationCancelled when the user cancelled or
     /// declined.
     int LoadFile(const std::string& path, IProgress* progress = nullptr);
+    /// Reads the document's file again, as LoadFile: when its text parses into the tree,
+    /// as one step "Reload file" that Undo takes back; else the history goes as on a load.
+    int ReloadFile(IProgress* progress = nullptr);
     /// The memory the system can give for a document; a test may put its own here.
     std::function<std::optional<std::uint64_t>()> availableMemory = AvailableMemory;
     /// The document is a file's text that did not parse and is too large for the text
     /// view: neither the tree nor the text view holds it, the document does, unchanged, so
     /// that a save writes back what the file held. Ends when a text parses into the tree.
-    [[nodiscard]] bool HoldsUnparsedText() const noexcept { return m_heldText.has_value(); }
+    [[nodiscard]] bool HoldsUnparsedText() const noexcept {
+        return m_document.TextState().heldText != nullptr;
+    }
     /// When a save now would write the tree's text, and the text the tree was made from
     /// goes on after its first value (text the reader ignores, which the save would drop):
     /// the line where that rest begins. None when nothing would be lost: no such rest, or
@@ -309,7 +314,7 @@ public:
     /// The line where the text the tree was last made from goes on after its first value;
     /// none when only white space follows it.
     [[nodiscard]] std::optional<std::int64_t> TextAfterValueLine() const noexcept {
-        return m_textAfterValueLine;
+        return m_document.TextState().restLine;
     }
     /// The stamp of the document's file as it was last read or written; none for a
     /// document that never was.
@@ -476,6 +481,21 @@ private:
     /// when it does not parse. A text that does not parse leaves the tree stale.
     void loadText(std::string&& text);
     void setTextViewPlaceholder(std::size_t length);
+    /// The style of the layout "Format the text" shows for reading: the program's
+    /// formatted one, with the document's number texts and escapes.
+    [[nodiscard]] TJsonTextStyle readingStyle() const;
+    [[nodiscard]] std::string readingText() const;
+    /// Writes the tree's text into the stale text view, in the layout for reading when
+    /// the user chose it.
+    void refreshTextView();
+    /// The text view holds the document's text: it is current, and not a layout shown for
+    /// reading that the user has not edited.
+    [[nodiscard]] bool textViewIsDocument() const;
+    /// The text after the first value is gone from the document (a save dropped it, or
+    /// the tree no longer comes from that text).
+    void forgetTextRest();
+    /// The document no longer is a held text (see HoldsUnparsedText).
+    void dropHeldText();
     /// The text the text view stands for: its own, or the one it shows cut.
     [[nodiscard]] std::string textViewDocument() const;
     /// Puts the text view's caret at `line` and `pos` of the text it stands for.
@@ -500,16 +520,21 @@ private:
     std::unique_ptr<IProgress> m_nodeProgress;
     std::uint64_t m_nodesMade = 0;
     std::uint64_t m_nodesToMake = 0;
-    /// See HoldsUnparsedText.
-    std::optional<std::string> m_heldText;
-    /// The line where the text the tree was made from goes on after its first value.
-    std::optional<std::int64_t> m_textAfterValueLine;
     /// The text view holds that text, rest included, as it was parsed.
     bool m_textViewHasRest = false;
     /// The text the text view stands for while it shows it cut (see TextViewCut).
     std::optional<std::string> m_cutText;
     /// The user chose to edit long lines as they are.
     bool m_editLongLines = false;
+    /// The user chose "Format the text": the text view shows the tree in the layout for
+    /// reading until another text is loaded.
+    bool m_formatForReading = false;
+    /// The text view shows that layout; unedited, it is no text of the document's.
+    bool m_readingLayout = false;
+    /// TreeStale before the user's edit of the text view began.
+    bool m_treeStaleBeforeEdit = false;
+    /// The tree has taken an edited text since the text view was last given one.
+    bool m_textTakenSinceGiven = false;
     std::optional<TFileStamp> m_fileStamp;
     std::optional<TTreeCell> m_editRequest;
     /// The filter the tree shows: that of the last pass that ran to its end.

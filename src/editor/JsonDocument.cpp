@@ -24,6 +24,17 @@ template <class T> void reserveOneMore(std::vector<T>& items) {
     }
 }
 
+/// The heap bytes a text of this length takes beyond its owner (node texts and strings
+/// keep up to 15 bytes in place), rounded to the allocator's grain.
+std::uint64_t heapBytes(std::string_view text) noexcept {
+    return text.size() <= 15 ? 0 : (text.size() + 15) & ~std::uint64_t{15};
+}
+
+/// The bytes a detached run keeps: its nodes and their values outside the arena.
+std::uint64_t heldBytes(const TDetachedRun& run) noexcept {
+    return static_cast<std::uint64_t>(run.nodes) * TTreeControl::NodeBytes() + run.valueBytes;
+}
+
 } // namespace
 
 bool IsJsonLinesFileName(std::string_view fileName) noexcept {
@@ -99,11 +110,16 @@ bool JsonDocument::ReadNodes(std::string_view text, const TParseProgress& progre
         TNodeTreeBuilder builder(m_tree, "root");
         const bool read = ReadJsonLinesEvents(text, builder, LinesMode(), progress, after);
         if (read) {
-            m_textStyle = FileTextStyle(layout, after.escapesSeen);
+            DocumentTextState state;
+            state.style = FileTextStyle(layout, after.escapesSeen);
+            state.jsonLines = after.jsonLines;
             if (after.jsonLines) {
-                m_textStyle = JsonLinesStyle(*m_textStyle); // a record may span lines
+                state.style = JsonLinesStyle(*state.style); // a record may span lines
             }
-            SetJsonLines(after.jsonLines);
+            if (after.offset < text.size()) {
+                state.restLine = after.line;
+            }
+            SetTextState(std::move(state));
         }
         return read;
     } catch (...) {
@@ -136,23 +152,33 @@ TJsonLinesMode JsonDocument::LinesMode() const noexcept {
 }
 
 void JsonDocument::SetJsonLines(bool lines) {
-    if (lines == m_jsonLines) {
+    if (lines != m_textState.jsonLines) {
+        DocumentTextState state = m_textState;
+        state.jsonLines = lines;
+        SetTextState(std::move(state));
+    }
+}
+
+void JsonDocument::SetTextState(DocumentTextState state) {
+    if (state == m_textState) {
         return;
     }
     if (m_openDepth > 0) {
+        reserveOneMore(m_open.texts);
         reserveOneMore(m_open.actions);
+        m_open.texts.push_back(std::move(m_textState));
         m_open.actions.push_back(
-            Action{ActionKind::Lines, kNoNode, kNoNode, TDetachedRun{}, 0, m_jsonLines ? 1U : 0U});
+            Action{ActionKind::Text, kNoNode, kNoNode, TDetachedRun{}, 0, m_open.texts.size() - 1});
         m_textViewStale = true;
     }
-    m_jsonLines = lines;
+    m_textState = std::move(state);
 }
 
 // --- steps ------------------------------------------------------------------------------
 
 void JsonDocument::BeginStep(std::string_view name) {
     if (m_openDepth++ == 0) {
-        m_open = Step{std::string(name), 0, {}, {}};
+        m_open = Step{std::string(name), 0, {}, {}, {}, 0};
         m_textViewStaleBefore = m_textViewStale;
     }
 }
@@ -174,7 +200,9 @@ void JsonDocument::EndStep() {
     }
     dropRedoSteps();
     step.serial = m_nextSerial++;
+    step.bytes = stepBytes(step);
     m_steps.push_back(std::move(step));
+    m_stepBytes += m_steps.back().bytes;
     ++m_position;
     keepWithinBudget();
     modifiedMayChange();
@@ -196,6 +224,7 @@ void JsonDocument::CancelStep() {
 void JsonDocument::ContinueStep(std::uint64_t serial, std::string_view name) {
     if (m_openDepth == 0 && serial != 0 && m_position == m_steps.size() && m_position > 0 &&
         m_steps.back().serial == serial) {
+        m_stepBytes -= m_steps.back().bytes;
         m_open = std::move(m_steps.back());
         m_steps.pop_back();
         --m_position;
@@ -266,13 +295,13 @@ void JsonDocument::Remove(TNode first, TNode last) {
 void JsonDocument::detach(Action& action) {
     action.run = m_tree.Detach(action.run.first, action.run.last);
     action.stamp = m_viewStamp;
-    m_heldNodes += action.run.nodes;
+    m_heldBytes += heldBytes(action.run);
 }
 
 void JsonDocument::attach(Action& action) {
     reserveOneMore(m_restoredRuns);
     m_tree.Attach(action.run, action.node, action.after);
-    m_heldNodes -= action.run.nodes;
+    m_heldBytes -= heldBytes(action.run);
     m_restoredRuns.push_back(RestoredRun{action.run, action.stamp});
 }
 
@@ -293,12 +322,9 @@ void JsonDocument::apply(Step& step, Action& action, bool forward) {
     case ActionKind::Remove:
         forward ? detach(action) : attach(action);
         break;
-    case ActionKind::Lines: {
-        const bool other = action.record != 0;
-        action.record = m_jsonLines ? 1 : 0;
-        m_jsonLines = other;
+    case ActionKind::Text:
+        std::swap(m_textState, step.texts[action.record]);
         break;
-    }
     }
 }
 
@@ -352,6 +378,8 @@ TNode JsonDocument::Undo() {
     }
     --m_position;
     m_textViewStale = true;
+    recount(step);
+    keepWithinBudget();
     modifiedMayChange();
     const Action* const focus = nodeAction(step, false);
     if (focus == nullptr) {
@@ -388,6 +416,8 @@ TNode JsonDocument::Redo() {
     }
     ++m_position;
     m_textViewStale = true;
+    recount(step);
+    keepWithinBudget();
     modifiedMayChange();
     const Action* const focus = nodeAction(step, true);
     if (focus == nullptr) {
@@ -400,7 +430,7 @@ TNode JsonDocument::Redo() {
 }
 
 const JsonDocument::Action* JsonDocument::nodeAction(const Step& step, bool last) noexcept {
-    const auto aboutNodes = [](const Action& action) { return action.kind != ActionKind::Lines; };
+    const auto aboutNodes = [](const Action& action) { return action.kind != ActionKind::Text; };
     if (last) {
         const auto found = std::find_if(step.actions.rbegin(), step.actions.rend(), aboutNodes);
         return found == step.actions.rend() ? nullptr : &*found;
@@ -414,7 +444,7 @@ void JsonDocument::release(Step& step, bool undone) {
     for (Action& action : step.actions) {
         if (action.kind == detached) {
             m_tree.FreeDetached(action.run);
-            m_heldNodes -= action.run.nodes;
+            m_heldBytes -= heldBytes(action.run);
         }
     }
 }
@@ -422,6 +452,7 @@ void JsonDocument::release(Step& step, bool undone) {
 void JsonDocument::dropRedoSteps() {
     while (m_steps.size() > m_position) {
         release(m_steps.back(), true);
+        m_stepBytes -= m_steps.back().bytes;
         m_steps.pop_back();
     }
     if (m_saved > static_cast<std::int64_t>(m_position)) {
@@ -439,11 +470,41 @@ void JsonDocument::ClearHistory(bool treeCleared) {
     m_steps.clear();
     m_position = 0;
     m_saved = atSaved ? 0 : -1;
-    m_heldNodes = 0;
+    m_heldBytes = 0;
+    m_stepBytes = 0;
 }
 
 std::uint64_t JsonDocument::HistoryBytes() const noexcept {
-    return static_cast<std::uint64_t>(m_heldNodes) * TTreeControl::NodeBytes();
+    return m_heldBytes + m_stepBytes;
+}
+
+std::uint64_t JsonDocument::stepBytes(const Step& step) noexcept {
+    std::uint64_t bytes = sizeof(Step) + heapBytes(step.name) +
+                          step.actions.capacity() * sizeof(Action) +
+                          step.records.capacity() * sizeof(TTreeData) +
+                          step.texts.capacity() * sizeof(DocumentTextState);
+    for (const TTreeData& record : step.records) {
+        bytes += heapBytes(record.name.view()) + heapBytes(record.stringValue.view());
+    }
+    for (const DocumentTextState& state : step.texts) {
+        if (state.heldText) {
+            bytes += state.heldText->capacity();
+        }
+        if (state.style) {
+            const TJsonTextStyle& style = *state.style;
+            for (const std::string* text :
+                 {&style.indent, &style.inlineComma, &style.colon, &style.comma, &style.lineEnd}) {
+                bytes += heapBytes(*text);
+            }
+        }
+    }
+    return bytes;
+}
+
+void JsonDocument::recount(Step& step) noexcept {
+    m_stepBytes -= step.bytes;
+    step.bytes = stepBytes(step);
+    m_stepBytes += step.bytes;
 }
 
 void JsonDocument::SetHistoryBudget(std::uint64_t bytes) {
@@ -460,6 +521,7 @@ void JsonDocument::keepWithinBudget() {
             "history within ",
             std::to_string(m_budget >> 20), " MiB");
         release(oldest, false);
+        m_stepBytes -= oldest.bytes;
         m_steps.pop_front();
         --m_position;
         m_saved = m_saved <= 0 ? -1 : m_saved - 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ inline constexpr std::size_t kCensusSampleBytes = std::size_t{1} << 20;
 /// The longest text a node keeps inline; longer ones take a block of the tree's text store.
 inline constexpr std::uint64_t kInlineTextBytes = 7;
 
-/// The default of the history's budget: bytes of nodes that only the history holds.
+/// The default of the history's budget: the bytes only the history holds.
 inline constexpr std::uint64_t kDefaultHistoryBudget = std::uint64_t{512} << 20;
 
 /// True when a file's name says it holds JSON Lines: it ends in ".jsonl" or ".ndjson",
@@ -30,6 +31,22 @@ inline constexpr std::uint64_t kDefaultHistoryBudget = std::uint64_t{512} << 20;
 /// True for an empty regular file whose name says JSON Lines: a document of no records,
 /// which is what saving one writes (other empty files are no document).
 [[nodiscard]] bool IsEmptyJsonLinesFile(const std::string& path);
+
+/// What reading a text leaves in a document besides its nodes; a step that reads one
+/// keeps the state before it, for undo to give back.
+struct DocumentTextState {
+    /// The style of the text the tree was made from, for a save that keeps it.
+    std::optional<TJsonTextStyle> style;
+    bool jsonLines = false;
+    /// The line where that text goes on after its first value; none when only white
+    /// space follows it.
+    std::optional<std::int64_t> restLine;
+    /// A file's text that did not parse and is too large for the text view, kept whole
+    /// as the document (see TfrmJsonEditor::HoldsUnparsedText).
+    std::shared_ptr<const std::string> heldText;
+
+    friend bool operator==(const DocumentTextState&, const DocumentTextState&) = default;
+};
 
 /// One open document's content and state: the node tree, the file it belongs to, the
 /// flags that tell which view is out of date and whether it was changed, and the history
@@ -79,23 +96,26 @@ public:
     /// names (see ReadJsonLinesEvents), and the document becomes JSON Lines or not as it
     /// was read (SetJsonLines). Throws as ReadJsonEvents, with the nodes made so far gone
     /// again and the document's state unchanged. A text read takes the place of
-    /// TextStyle().
+    /// TextState(), inside a step as a part of it.
     bool ReadNodes(std::string_view text, const TParseProgress& progress, TTextAfterValue& after);
     /// The style of the text the tree was last made from as a whole (the file's, or the
     /// Text page's), for a save that keeps it; none before any such text.
     [[nodiscard]] const std::optional<TJsonTextStyle>& TextStyle() const noexcept {
-        return m_textStyle;
+        return m_textState.style;
     }
+    [[nodiscard]] const DocumentTextState& TextState() const noexcept { return m_textState; }
+    /// Inside a step the change is part of it, undone with it.
+    void SetTextState(DocumentTextState state);
     /// How a text of this document is read: always as JSON Lines when the file name says
     /// so, else when its values show it.
     [[nodiscard]] TJsonLinesMode LinesMode() const noexcept;
     /// A JSON Lines document: its one top-level node, an Array the view shows as "lines",
     /// holds the records, and its text is one record per line.
-    [[nodiscard]] bool JsonLines() const noexcept { return m_jsonLines; }
+    [[nodiscard]] bool JsonLines() const noexcept { return m_textState.jsonLines; }
     /// The top-level node that holds the records, or kNoNode for a document that is not
     /// JSON Lines.
     [[nodiscard]] TNode LinesNode() const noexcept {
-        return m_jsonLines ? m_tree.GetFirst() : kNoNode;
+        return m_textState.jsonLines ? m_tree.GetFirst() : kNoNode;
     }
     /// Inside a step the change is part of it, undone with it.
     void SetJsonLines(bool lines);
@@ -155,8 +175,9 @@ public:
     /// Forgets every step; their detached nodes are freed unless `treeCleared` says the
     /// tree is about to be cleared anyway.
     void ClearHistory(bool treeCleared = false);
-    /// Bytes of nodes that only the history holds, and the most it may hold: beyond it
-    /// the oldest steps go (never the last one).
+    /// The bytes only the history holds (the nodes it keeps detached with their texts, the
+    /// records it swapped out, its steps' own lists), and the most it may hold: beyond it
+    /// the oldest steps go (never the last one done).
     [[nodiscard]] std::uint64_t HistoryBytes() const noexcept;
     void SetHistoryBudget(std::uint64_t bytes);
     [[nodiscard]] std::size_t StepCount() const noexcept { return m_steps.size(); }
@@ -165,7 +186,7 @@ private:
     /// Reserves the arena for the nodes `text` is estimated to make.
     void reserveFor(std::string_view text);
 
-    enum class ActionKind : std::uint8_t { Data, Insert, Remove, Lines };
+    enum class ActionKind : std::uint8_t { Data, Insert, Remove, Text };
     struct Action {
         ActionKind kind;
         /// Data: the node; Insert and Remove: the parent and the sibling before the run.
@@ -174,7 +195,7 @@ private:
         TDetachedRun run;
         /// The view stamp of the time the run was last taken out.
         std::uint64_t stamp = 0;
-        /// Data: the other record, in `records`; Lines: the other JSON Lines state.
+        /// Data: the other record, in `records`; Text: the other state, in `texts`.
         std::size_t record = 0;
     };
     struct Step {
@@ -182,6 +203,9 @@ private:
         std::uint64_t serial = 0;
         std::vector<Action> actions;
         std::vector<TTreeData> records;
+        std::vector<DocumentTextState> texts;
+        /// What the step holds besides detached nodes (see stepBytes), while in m_steps.
+        std::uint64_t bytes = 0;
     };
 
     /// Undoes (`forward` false) or does again one action.
@@ -192,6 +216,10 @@ private:
     /// side its insertions.
     void release(Step& step, bool undone);
     void dropRedoSteps();
+    /// The bytes `step` holds itself: its lists and the records and states in them.
+    [[nodiscard]] static std::uint64_t stepBytes(const Step& step) noexcept;
+    /// Counts `step` (in m_steps) anew after its records changed places.
+    void recount(Step& step) noexcept;
     void keepWithinBudget();
     void modifiedMayChange();
     /// The step's first (last) action about nodes, which the step's focus comes from.
@@ -204,9 +232,8 @@ private:
     bool m_dirty = false;
     bool m_textEdited = false;
     bool m_textViewStale = false;
-    std::optional<TJsonTextStyle> m_textStyle;
+    DocumentTextState m_textState;
     bool m_treeStale = false;
-    bool m_jsonLines = false;
     /// TextViewStale when the open step began, for a cancel to put back.
     bool m_textViewStaleBefore = false;
 
@@ -218,7 +245,10 @@ private:
     Step m_open;
     int m_openDepth = 0;
     std::uint64_t m_nextSerial = 1;
-    std::int64_t m_heldNodes = 0;
+    /// Bytes of the nodes the history keeps detached, their values included.
+    std::uint64_t m_heldBytes = 0;
+    /// The sum of the steps' own bytes.
+    std::uint64_t m_stepBytes = 0;
     std::vector<RestoredRun> m_restoredRuns;
     std::uint64_t m_viewStamp = 0;
     std::vector<TNode> m_restoredRecords;

@@ -84,6 +84,8 @@ ScintillaTextView::ScintillaTextView(QWidget* parent) : QsciScintilla(parent) {
     setUpLook();
     setUpMargins();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &ScintillaTextView::onModified);
+    // An undo back to the text SetText gave ends the user's edit.
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] { notifyUserChange(); });
     fitLineNumberMargin();
 }
 
@@ -178,7 +180,9 @@ void ScintillaTextView::ShowPlace(std::int64_t line, std::int64_t pos) {
 void ScintillaTextView::SetText(std::string_view text) {
     const long wasReadOnly = SendScintilla(SCI_GETREADONLY);
     const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    m_settingText = true;
     const auto restore = qScopeGuard([&] {
+        m_settingText = false;
         SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
         SendScintilla(SCI_SETMODEVENTMASK, eventMask);
         SendScintilla(SCI_SETREADONLY, wasReadOnly);
@@ -252,6 +256,13 @@ void ScintillaTextView::onModified(int position, int modificationType, const cha
     markChangedLines(position, (modificationType & SC_MOD_INSERTTEXT) != 0 ? linesAdded : 0);
     if (linesAdded != 0) {
         fitLineNumberMargin();
+    }
+    notifyUserChange();
+}
+
+void ScintillaTextView::notifyUserChange() {
+    if (m_settingText) {
+        return; // the program's change, not the user's
     }
     // The core's handler runs inside Qt's event delivery: nothing may escape.
     try {

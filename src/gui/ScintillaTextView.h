@@ -48,6 +48,7 @@ public:
     void SetLongLineBar(LongLineBar* bar) noexcept { m_longLineBar = bar; }
     void Undo() override { undo(); }
     void Redo() override { redo(); }
+    [[nodiscard]] bool Edited() const override { return SendScintilla(SCI_GETMODIFY) != 0; }
 
 protected:
     /// Dropped files are for the main window to open, not text to insert.
@@ -56,6 +57,7 @@ protected:
 private:
     void setUpLook();
     void setUpMargins();
+    void notifyUserChange();
     void onModified(int position, int modificationType, const char* text, int length,
                     int linesAdded);
     void markChangedLines(int position, int linesAdded);
@@ -63,6 +65,8 @@ private:
     void fitLayoutCaches(std::string_view text);
 
     std::function<void()> m_onUserChange;
+    /// SetText runs: its save point is no edit of the user's.
+    bool m_settingText = false;
     LongLineBar* m_longLineBar = nullptr;
     int m_lineNumberDigits = 0;
 };

@@ -75,6 +75,9 @@ public:
     /// The text editor's own undo and redo of the user's edits.
     virtual void Undo() = 0;
     virtual void Redo() = 0;
+    /// The user's edits have changed the text SetText gave: false again once they are
+    /// undone back to it.
+    [[nodiscard]] virtual bool Edited() const = 0;
 };
 
 /// A timer on the GUI thread's message loop: one interval, one handler.

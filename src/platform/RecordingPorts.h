@@ -66,6 +66,7 @@ class RecordingTextView : public ITextView {
 public:
     void SetText(std::string_view value) override {
         text = value;
+        givenText = value;
         ++setTextCalls;
     }
     std::string GetText() const override { return text; }
@@ -83,10 +84,13 @@ public:
     }
     void Undo() override { ++undoCalls; }
     void Redo() override { ++redoCalls; }
+    bool Edited() const override { return text != givenText; }
     /// Replaces the text as a user edit and raises the user-change handler.
     void TypeText(std::string_view value);
 
     std::string text;
+    /// The text SetText gave last.
+    std::string givenText;
     bool readOnly = false;
     /// The place last shown (line 0: none).
     std::int64_t placeLine = 0;

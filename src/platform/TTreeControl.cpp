@@ -270,6 +270,7 @@ TDetachedRun TTreeControl::Detach(TNode first, TNode last) {
         const TNode end = GetNextSkippingChildren(top);
         for (TNode x = top; x != end; x = GetNext(x)) {
             ++run.nodes;
+            run.valueBytes += valueBytes(x);
             Node& n = node(x);
             run.hidden += n.hidden;
             if (x == m_focused) {
@@ -630,6 +631,17 @@ void TTreeControl::SetData(TNode n, const TNodeView& data) {
     x.numberText = data.numberText ? 1 : 0;
     x.extra = extra ? 1 : 0;
     setWord(x, value);
+}
+
+std::uint64_t TTreeControl::valueBytes(TNode n) const noexcept {
+    const Node& x = node(n);
+    if (x.extra != 0) {
+        const auto found = m_extras.find(n);
+        // The map's node: the pair and about two links.
+        return sizeof(*found) + 2 * sizeof(void*) +
+               TTextStore::HeldBytes(&found->second.stringValue);
+    }
+    return x.type == JsonType::String ? TTextStore::HeldBytes(x.word) : 0;
 }
 
 void TTreeControl::releaseValue(TNode n) noexcept {

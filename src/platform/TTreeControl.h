@@ -37,6 +37,8 @@ struct TDetachedRun {
     /// Nodes in the run, subtrees included, and how many of them are hidden.
     std::int64_t nodes = 0;
     std::int64_t hidden = 0;
+    /// Bytes the run's values keep outside the arena: long texts and side records.
+    std::uint64_t valueBytes = 0;
 };
 
 /// The owner's handlers of the control's node events. Handlers must not throw and must not
@@ -340,6 +342,8 @@ private:
     [[nodiscard]] std::string_view nameText(TNameId id) const noexcept { return m_names[id]; }
     /// Gives back what the record of `n` holds beyond its node: its text, its extra values.
     void releaseValue(TNode n) noexcept;
+    /// Bytes `n`'s value keeps outside the arena.
+    [[nodiscard]] std::uint64_t valueBytes(TNode n) const noexcept;
     /// The values of a record kept in m_extras.
     void readExtra(TNode n, TNodeView& view) const noexcept;
     static constexpr std::size_t kMaxNodes = (std::size_t{1} << 31) - 1;

@@ -35,6 +35,12 @@ public:
     void Release(TTextRef ref) noexcept;
     /// Frees every block at once: every reference of the store becomes invalid.
     void Clear() noexcept;
+    /// The bytes of the block the reference stored at `word` holds; 0 for an inline text.
+    [[nodiscard]] static std::size_t HeldBytes(const void* word) noexcept {
+        TTextRef ref = 0;
+        std::memcpy(&ref, word, sizeof ref);
+        return (ref & 1U) != 0 || ref == 0 ? 0 : blockBytes(View(word).size());
+    }
 
     /// The text of the reference stored at `word` (8 bytes, any alignment). An inline text
     /// is read from the word itself, so the view lasts as long as the word is neither

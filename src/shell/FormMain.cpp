@@ -458,16 +458,20 @@ void TfrmMain::actFileReloadExecute() {
     guarded([&] {
         TfrmJsonEditor* view = ActiveDocument();
         // A generated name is no path: there is nothing on disk to read again.
-        if (view && view->HasFile()) {
-            reload(*view);
+        if (view == nullptr || !view->HasFile()) {
+            return;
         }
+        if (view->GetModified() && !ask(kReloadQuestion)) {
+            return;
+        }
+        reload(*view);
     });
 }
 
 void TfrmMain::reload(TfrmJsonEditor& view) {
     const std::string fileName = view.GetFileName();
     try {
-        if (view.LoadFile(fileName) == 0) {
+        if (view.ReloadFile() == 0) {
             m_settings.mruJson.AddRecent(fileName);
         }
     } catch (const EOperationCancelled&) {

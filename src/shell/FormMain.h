@@ -24,6 +24,9 @@ inline constexpr std::string_view kProgramName = "Quillnode";
 inline constexpr std::string_view kFileDialogFilter =
     "JSON files (*.json *.jsonl *.ndjson)|*.json *.jsonl *.ndjson|"
     "JSON Lines (*.jsonl *.ndjson)|*.jsonl *.ndjson|All files (*)|*";
+/// What Reload file asks before it reads the file over unsaved changes.
+inline constexpr std::string_view kReloadQuestion =
+    "The document has unsaved changes. Reload it from the file?";
 
 /// Everything the main window's logic talks through, borrowed from its owner.
 struct TfrmMainPorts {

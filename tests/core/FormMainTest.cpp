@@ -436,7 +436,7 @@ TEST_F(FormMain, CloseQuestionKeepsTheDocumentWhenTheSaveDidNotHappen) {
     EXPECT_EQ(tabs.TabCount(), 0);
 }
 
-TEST_F(FormMain, ReloadDropsChangesAndIsOffForDocumentsWithoutFile) {
+TEST_F(FormMain, ReloadAsksBeforeItDropsChangesAndIsOffForDocumentsWithoutFile) {
     const std::string a = file("a.json", "[1]");
     start({a});
     main->actFileNewExecute();
@@ -447,12 +447,28 @@ TEST_F(FormMain, ReloadDropsChangesAndIsOffForDocumentsWithoutFile) {
 
     tabs.SetActiveTab(0);
     EXPECT_TRUE(main->actFileReloadEnabled());
-    tabs.Document(0).SetJsonText("[2]");
-    tabs.Document(0).Document().SetModified();
+    TfrmJsonEditor& view = tabs.Document(0);
+    view.tree.SetText(view.tree.FirstChild(view.tree.GetFirst()), kValueColumn, "2");
+    dialogs.answers = {TMsgDlgBtn::mbNo};
     main->actFileReloadExecute();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, kReloadQuestion);
+    EXPECT_EQ(view.GetJsonText(), "[2]");
+
+    dialogs.answers = {TMsgDlgBtn::mbYes};
+    main->actFileReloadExecute();
+    EXPECT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(tabs.Names(), a + "|New1.json");
-    EXPECT_EQ(tabs.Document(0).GetJsonText(), "[1]");
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(view.GetJsonText(), "[1]");
+    EXPECT_FALSE(view.GetModified());
+    view.miUndoClick(); // the reload is a step
+    EXPECT_EQ(view.GetJsonText(), "[2]");
+    EXPECT_TRUE(view.GetModified());
+
+    // Without changes it reads the file at once.
+    view.miRedoClick();
+    main->actFileReloadExecute();
+    EXPECT_EQ(dialogs.shown.size(), 2u);
 }
 
 TEST_F(FormMain, TabDragMovesThePressedTabToTheReleaseTab) {

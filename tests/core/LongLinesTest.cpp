@@ -141,8 +141,9 @@ TEST_F(LongLineView, FormattingEditsTheTreesFormattedText) {
     EXPECT_FALSE(ports.textView.readOnly);
     EXPECT_FALSE(ports.textView.longLineBar);
     EXPECT_THAT(ports.textView.text, ::testing::StartsWith("[\n\t0,\n\t1,\n"));
-    EXPECT_TRUE(editor.GetModified()); // the file's text is not this one
-    EXPECT_TRUE(editor.GetJsonText() == ports.textView.text);
+    // A layout for reading: the document is still the file's text.
+    EXPECT_FALSE(editor.GetModified());
+    EXPECT_TRUE(editor.GetJsonText() == longLine());
 }
 
 TEST_F(LongLineView, FormattingATextThatDoesNotParseShowsTheFaultInTheCutText) {

@@ -521,7 +521,10 @@ TEST_F(UndoHistory, TheBudgetDropsTheOldestStepsAndFreesTheirNodesOnce) {
         }
         EXPECT_EQ(document.StepCount(), 1u);
         EXPECT_EQ(document.UndoName(), "Delete 2");
-        EXPECT_EQ(document.HistoryBytes(), 60 * nodeBytes);
+        // Its nodes, and its own lists, which take less than a removal of 60 nodes.
+        const std::uint64_t held = document.HistoryBytes();
+        EXPECT_GE(held, 60 * nodeBytes);
+        EXPECT_LT(held, 100 * nodeBytes);
         EXPECT_EQ(ledger.freed, 120);
         EXPECT_EQ(std::count_if(log.begin(), log.end(),
                                 [](const std::string& line) {
@@ -536,7 +539,7 @@ TEST_F(UndoHistory, TheBudgetDropsTheOldestStepsAndFreesTheirNodesOnce) {
         const TNode restored = document.Undo();
         EXPECT_EQ(restored, tree.FirstChild(root));
         EXPECT_EQ(tree.TotalCount(), 181);
-        EXPECT_EQ(document.HistoryBytes(), 0u);
+        EXPECT_EQ(document.HistoryBytes(), held - 60 * nodeBytes); // the lists alone
         EXPECT_FALSE(document.CanUndo());
 
         // Redo side dropped by a new step: the undone insertion's nodes are freed.
@@ -548,7 +551,8 @@ TEST_F(UndoHistory, TheBudgetDropsTheOldestStepsAndFreesTheirNodesOnce) {
         document.Inserted(first, last);
         document.EndStep();
         document.Undo();
-        EXPECT_EQ(document.HistoryBytes(), 10 * nodeBytes);
+        EXPECT_GE(document.HistoryBytes(), 10 * nodeBytes);
+        EXPECT_LT(document.HistoryBytes(), 10 * nodeBytes + held - 60 * nodeBytes);
         EXPECT_EQ(tree.TotalCount(), 181);
         const int freedBefore = ledger.freed;
         document.BeginStep("Edit");
@@ -556,7 +560,7 @@ TEST_F(UndoHistory, TheBudgetDropsTheOldestStepsAndFreesTheirNodesOnce) {
         document.EndStep();
         EXPECT_EQ(ledger.freed - freedBefore, 10);
         EXPECT_FALSE(document.CanRedo());
-        EXPECT_EQ(document.HistoryBytes(), 0u);
+        EXPECT_LT(document.HistoryBytes(), 60 * nodeBytes); // one record and the lists
         EXPECT_EQ(ledger.faults, 0);
         EXPECT_EQ(static_cast<int>(ledger.live.size()), tree.TotalCount());
         // What the history still holds goes with the document.
@@ -641,11 +645,14 @@ TEST_F(UndoHistory, TheSavedStateMovesWithTheDroppedSteps) {
     TTreeControl& tree = document.Tree();
     const TNode root = tree.AddChild(kNoNode);
     addRun(tree, root, 10, 0);
-    document.SetHistoryBudget(2 * TTreeControl::NodeBytes());
     for (int i = 0; i < 4; ++i) {
         document.BeginStep("Delete");
         document.Remove(tree.FirstChild(root), tree.FirstChild(root));
         document.EndStep();
+        if (i == 0) {
+            // Room for two steps like this one.
+            document.SetHistoryBudget(document.HistoryBytes() * 5 / 2);
+        }
         if (i == 2) {
             document.MarkUnmodified();
         }
@@ -658,6 +665,48 @@ TEST_F(UndoHistory, TheSavedStateMovesWithTheDroppedSteps) {
     EXPECT_FALSE(document.CanUndo());
     document.Redo();
     EXPECT_FALSE(document.Modified());
+}
+
+// Every byte a step keeps counts towards the budget: the records it swapped out with
+// their texts, and the nodes it holds detached with theirs.
+TEST_F(UndoHistory, TheBudgetCountsTheRecordsAndTextsStepsKeep) {
+    JsonDocument document;
+    TTreeControl& tree = document.Tree();
+    const TNode root = tree.AddChild(kNoNode);
+    const auto [first, last] = addRun(tree, root, 100, 0);
+    const auto text = [](char fill) {
+        TTreeData data;
+        data.jsonType = JsonType::String;
+        data.stringValue = std::string(200, fill);
+        return data;
+    };
+    for (TNode n = first; n != kNoNode; n = tree.NextSibling(n)) {
+        tree.SetData(n, text('a'));
+    }
+    for (const char fill : {'b', 'a', 'b'}) { // Replace all, back and forth
+        document.BeginStep("Replace all");
+        for (TNode n = first; n != kNoNode; n = tree.NextSibling(n)) {
+            document.SetData(n, text(fill));
+        }
+        document.EndStep();
+    }
+    EXPECT_EQ(document.StepCount(), 3u);
+    EXPECT_GE(document.HistoryBytes(), 3 * 100 * 200u);
+    document.SetHistoryBudget(0);
+    EXPECT_EQ(document.StepCount(), 1u);
+    const std::uint64_t replaced = document.HistoryBytes();
+    EXPECT_GE(replaced, 100 * 200u);
+    document.Undo();
+    EXPECT_EQ(document.HistoryBytes(), replaced) << "the other texts, as long";
+    document.Redo();
+
+    document.SetHistoryBudget(kDefaultHistoryBudget);
+    document.BeginStep("Delete");
+    document.Remove(first, last);
+    document.EndStep();
+    EXPECT_GE(document.HistoryBytes() - replaced, 100 * (TTreeControl::NodeBytes() + 200));
+    document.Undo();
+    EXPECT_LT(document.HistoryBytes() - replaced, 100 * TTreeControl::NodeBytes());
 }
 
 // The budget setting reaches the document: with 0 MiB every step but the last goes,

@@ -259,7 +259,8 @@ TEST_F(DocumentWidgetTest, TheLongLineBarsButtonsMakeTheTextEditable) {
         EXPECT_TRUE(text.hasFocus());
         const bool formatted = std::string_view(button) == "btnFormatLongLines";
         EXPECT_EQ(text.GetText() == json, !formatted);
-        EXPECT_EQ(Core().GetModified(), formatted);
+        EXPECT_FALSE(Core().GetModified()) << "a layout for reading changes nothing";
+        EXPECT_FALSE(Core().CanUndo());
         QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(&text, " ");
         EXPECT_TRUE(Core().Document().TreeStale());

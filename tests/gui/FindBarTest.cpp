@@ -295,5 +295,24 @@ TEST_F(FindBarTest, OnTheTextPageReplaceAllIsOneUndoOfTheTextEditor) {
     EXPECT_EQ(Json(), R"({"a":"ok","b":"ok","c":"miss"})");
 }
 
+// Replace all undone back to the page's text leaves nothing for the tree to take.
+TEST_F(FindBarTest, OnTheTextPageReplaceAllUndoneIsNoChange) {
+    Open(R"({"a":"hit"})");
+    View().Editor().ClearModified();
+    Key(Qt::Key_2, Qt::ControlModifier);
+    Key(Qt::Key_H, Qt::ControlModifier);
+    Type("hit");
+    Key(Qt::Key_H, Qt::ControlModifier);
+    Type("ok");
+    Click("btnReplaceAll");
+    EXPECT_TRUE(View().Editor().GetModified());
+    View().Text().setFocus();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(View().Editor().GetModified());
+    Key(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_FALSE(View().Editor().CanUndo());
+    EXPECT_FALSE(View().Editor().GetModified());
+}
+
 } // namespace
 } // namespace qn::test

@@ -26,6 +26,7 @@
 #include "gui/MainWindow.h"
 #include "platform/RecordingPorts.h"
 #include "settings/Settings.h"
+#include "shell/FormMain.h"
 
 namespace qn::test {
 namespace {
@@ -227,6 +228,44 @@ TEST_F(MainWindowTest, EditMenuUndoesAndRedoesByKeys) {
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(editor.GetJsonText(), typed);
     EXPECT_TRUE(editor.Document().CanRedo()) << "the tree's history is untouched";
+}
+
+// Typing undone with Ctrl+Z back to the text leaves no mark and no step; Reload asks
+// over unsaved changes, and Ctrl+Z takes it back.
+TEST_F(MainWindowTest, TypingUndoneLeavesNoMarkAndReloadAsksAndUndoes) {
+    const std::string path = File("r.json", "{\"a\":[1,2]}");
+    Start({path});
+    JsonEditorWidget& view = *window->DocumentWidget(0);
+    TfrmJsonEditor& editor = view.Editor();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+        QApplication::processEvents();
+    };
+    const auto titled = [&](const char* start) {
+        return QTest::qWaitFor([&] { return window->windowTitle().startsWith(start); }, 2000);
+    };
+    view.Tree().setFocus();
+    key(Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    EXPECT_TRUE(titled("[r.json *]"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(editor.GetModified());
+    EXPECT_TRUE(titled("[r.json]"));
+    key(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_FALSE(editor.CanUndo()) << "no step for the text as it was";
+
+    view.Tree().setFocus();
+    editor.tree.SetText(editor.tree.FirstChild(editor.tree.GetFirst()), kNameColumn, "b");
+    messages.answers = {TMsgDlgBtn::mbYes};
+    window->Command("actFileReload")->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kReloadQuestion);
+    EXPECT_EQ(editor.GetJsonText(), "{\"a\":[1,2]}");
+    EXPECT_TRUE(titled("[r.json]"));
+    view.Tree().setFocus();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.GetJsonText(), "{\"b\":[1,2]}");
+    EXPECT_TRUE(titled("[r.json *]"));
 }
 
 // The document keys reach the main window from the tree and from the text page, where the
