@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTest>
@@ -49,6 +50,20 @@ TEST(QtMessageDialogs, EnterAnswersAWarningsQuestionWithNoAndReloadIsAButton) {
     EXPECT_EQ(answerBox(TMsgDlgType::mtWarning, withReload, [](QMessageBox& box) { box.close(); }),
               TMsgDlgBtn::mbNo)
         << "closed without a choice: the last button";
+}
+
+TEST(QtMessageDialogs, ABoxIsWideEnoughForItsWholeCaption) {
+    // The root's deletion: a caption longer than the text.
+    const QString caption = "Root node cannot be deleted";
+    QTimer::singleShot(0, [caption] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        EXPECT_GT(box->width(), title.horizontalAdvance(caption) + 60);
+        box->accept();
+    });
+    QtMessageDialogs(nullptr).MessageDlg(caption.toStdString(), "Deleting root node is not allowed",
+                                         TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 TEST(QtClipboard, CarriesUtf8BytesBothWays) {
