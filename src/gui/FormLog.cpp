@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -70,8 +69,6 @@ void TfrmLog::ShowLog() {
         m_placed = true;
     }
     show();
-    // The lines are read from their start: a long last line must not scroll the view.
-    memo->horizontalScrollBar()->setValue(0);
     raise();
     activateWindow();
 }
@@ -115,12 +112,7 @@ void TfrmLog::bufferChanged(const TLogBufferChange& change) {
                 text.append(QLatin1Char('\n'));
             }
         }
-        // Appending scrolls to the end of the last line; the view stays where the user
-        // has it across.
-        QScrollBar* across = memo->horizontalScrollBar();
-        const int left = across->value();
         memo->appendPlainText(text);
-        across->setValue(left);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -63,7 +64,8 @@ QMessageBox::StandardButton boxButton(TMsgDlgBtn button) {
 namespace {
 
 /// Widens a message box whose caption is longer than its text, so that the title bar
-/// shows the caption whole: a box is otherwise only as wide as its text.
+/// shows the caption whole. Qt sizes a box by its text and the caption in the program's
+/// own font, while window managers draw titles larger and bold beside their buttons.
 void keepTitleWhole(QMessageBox& box) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (grid == nullptr) {
@@ -71,8 +73,11 @@ void keepTitleWhole(QMessageBox& box) {
     }
     // The room of the window's icon and its buttons beside the caption.
     constexpr int kTitleBarControls = 120;
-    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
-    const int width = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarControls;
+    constexpr double kTitleFontScale = 1.25;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * kTitleFontScale);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarControls;
     // The layout owns the item it is given.
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());

@@ -3,12 +3,10 @@
 
 #include <string>
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
@@ -106,24 +104,6 @@ TEST(FormLog, ShowsLinesLoggedWhileHiddenWhenShownAgain) {
     log.ShowLog();
     EXPECT_TRUE(log.isVisible());
     EXPECT_TRUE(Memo(log).document()->lastBlock().text().endsWith(QStringLiteral(" while hidden")));
-}
-
-TEST(FormLog, OpensAtTheStartOfItsLinesAndStaysWhereTheUserScrolled) {
-    TfrmLog log;
-    log.AttachToLogger();
-    LogLines(1, 50);
-    Log(std::string(400, 'w'));
-    log.ShowLog();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
-    QScrollBar* across = Memo(log).horizontalScrollBar();
-    ASSERT_GT(across->maximum(), 0);
-    EXPECT_EQ(across->value(), 0);
-    // A line logged while the window shows leaves the view where it is.
-    across->setValue(across->maximum() / 2);
-    const int left = across->value();
-    Log(std::string(600, 'v'));
-    QApplication::processEvents();
-    EXPECT_EQ(across->value(), left);
 }
 
 } // namespace

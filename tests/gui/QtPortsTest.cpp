@@ -53,13 +53,15 @@ TEST(QtMessageDialogs, EnterAnswersAWarningsQuestionWithNoAndReloadIsAButton) {
 }
 
 TEST(QtMessageDialogs, ABoxIsWideEnoughForItsWholeCaption) {
-    // The root's deletion: a caption longer than the text.
+    // The caption of the root's deletion, which a window manager's title bar cut.
     const QString caption = "Root node cannot be deleted";
     QTimer::singleShot(0, [caption] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-        EXPECT_GT(box->width(), title.horizontalAdvance(caption) + 60);
+        // Room for the caption drawn larger than the program's font, and the title
+        // bar's buttons.
+        EXPECT_GE(box->width(), title.horizontalAdvance(caption) * 5 / 4 + 120);
         box->accept();
     });
     QtMessageDialogs(nullptr).MessageDlg(caption.toStdString(), "Deleting root node is not allowed",

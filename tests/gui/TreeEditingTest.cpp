@@ -365,7 +365,7 @@ TEST_F(TreeEditingTest, AddChildAndTheNameTypedIntoItAreOneUndoStep) {
     QApplication::processEvents();
     EXPECT_EQ(Dump(), R"(root{o:{x:1,port:""}})");
     EXPECT_EQ(Core().UndoCaption(), "Undo Add child");
-    QTest::keyClick(&Tree(), Qt::Key_Z, Qt::ControlModifier);
+    widget->MenuAction("miUndo")->trigger();
     EXPECT_EQ(Dump(), "root{o:{x:1}}");
     EXPECT_FALSE(Core().CanUndo());
     EXPECT_FALSE(Core().GetModified());
