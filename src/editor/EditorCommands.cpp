@@ -13,10 +13,10 @@
 #include "editor/EditorDialogLogic.h"
 #include "editor/UpdateBracket.h"
 #include "editor/UserLocale.h"
+#include "platform/HeapRelease.h"
 #include "json/JsonErrors.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
-#include "platform/HeapRelease.h"
 
 namespace qn {
 namespace {
@@ -75,7 +75,8 @@ private:
         }
         const std::string_view digits = name.substr(open + 2, name.size() - open - 3);
         if (digits.empty() || digits.size() > 9 || digits.front() == '0' ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
             return std::nullopt;
         }
         const int number = std::stoi(std::string(digits));
@@ -554,7 +555,14 @@ void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
             *name = free.Next();
         }
     }
-    beginNodeProgress("Cloning node", static_cast<std::uint64_t>(copies) * CountValues(*value));
+    const std::uint64_t nodes = static_cast<std::uint64_t>(copies) * CountValues(*value);
+    // Room for every copy at once: an arena grown copy by copy moves all its nodes at each
+    // growth and takes its fresh pages one small page at a time.
+    constexpr std::uint64_t kMostNodes = std::uint64_t{1} << 31;
+    if (nodes < kMostNodes) {
+        tree.Reserve(static_cast<std::size_t>(nodes));
+    }
+    beginNodeProgress("Cloning node", nodes);
     const ProgressCloser closer(m_nodeProgress);
     std::int64_t made = 0;
     TNode lastBefore = kNoNode;

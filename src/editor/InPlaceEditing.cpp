@@ -18,8 +18,10 @@ public:
 
     void String(std::string_view, std::string_view) override { throw NotANumber{}; }
     void Integer(std::string_view, std::int64_t value) override {
-        number = TTypedNumber{JsonNumberKind::Integer, static_cast<std::uint64_t>(value),
-                              static_cast<double>(value), {}};
+        number = TTypedNumber{JsonNumberKind::Integer,
+                              static_cast<std::uint64_t>(value),
+                              static_cast<double>(value),
+                              {}};
     }
     void QWord(std::string_view, std::uint64_t value) override {
         number = TTypedNumber{JsonNumberKind::QWord, value, static_cast<double>(value), {}};

@@ -519,8 +519,7 @@ TEST_F(EditorCommandsTest, CopiesInAnObjectGetFreeNamesThatShowTheyAreCopies) {
 
     ports.editorDialogs.cloneCountAnswers = {"2"};
     editor.miCloneNodeNTimesClick(); // of the copy made last, the current node
-    EXPECT_EQ(Dump(editor.tree),
-              R"(root{a:1,a (2):1,a (4):1,a (5):1,a (6):1,a (3):2,o:{},l:[0]})");
+    EXPECT_EQ(Dump(editor.tree), R"(root{a:1,a (2):1,a (4):1,a (5):1,a (6):1,a (3):2,o:{},l:[0]})");
 
     // Pasted into another object a member keeps its name while it is free.
     select(node({0}));
@@ -566,8 +565,7 @@ TEST_F(EditorCommandsTest, TheTextTypedIntoAnAddedNodeIsPartOfTheAdd) {
     };
     const Case cases[] = {
         {{0}, &TfrmJsonEditor::micAddChildClick, kNameColumn, R"(root{o:{x:1,y:""},l:[]})"},
-        {{0, 0}, &TfrmJsonEditor::miAddNodeSiblingClick, kNameColumn,
-         R"(root{o:{x:1,y:""},l:[]})"},
+        {{0, 0}, &TfrmJsonEditor::miAddNodeSiblingClick, kNameColumn, R"(root{o:{x:1,y:""},l:[]})"},
         {{1}, &TfrmJsonEditor::micAddChildClick, kValueColumn, R"(root{o:{x:1},l:["y"]})"},
     };
     for (const Case& c : cases) {
@@ -703,9 +701,8 @@ TEST_F(EditorCommandsTest, CopiesOfANodeAreTestedAgainstTheFilter) {
     editor.miCloneNodeNTimesClick();
     // The copies are named after the node and pass as it does; their children keep their
     // own state.
-    EXPECT_EQ(Dump(editor.tree, true),
-              "~root+{keep:+{keep:1},keep (2):{keep:1},keep (3):{keep:1},"
-              "keep (4):{keep:1},~other:2}");
+    EXPECT_EQ(Dump(editor.tree, true), "~root+{keep:+{keep:1},keep (2):{keep:1},keep (3):{keep:1},"
+                                       "keep (4):{keep:1},~other:2}");
     expectCountersMatchTree();
 }
 

@@ -370,9 +370,9 @@ TEST_F(EditorEditing, ANameASiblingHasIsRefusedAtCommit) {
     };
     const Case cases[] = {
         {{0}, "b", "Duplicate object member: \"b\""},
-        {{0}, "a", ""},  // its own name
-        {{0}, "c", ""},  // free
-        {{0}, "B", ""},  // names differ in case
+        {{0}, "a", ""},    // its own name
+        {{0}, "c", ""},    // free
+        {{0}, "B", ""},    // names differ in case
         {{2, 0}, "b", ""}, // the sibling of another object
         {{0}, "o", "Duplicate object member: \"o\""},
     };

@@ -108,7 +108,7 @@ TEST_F(FileStyle, ATypedNumberWithMoreDigitsThanADoubleHoldsIsSavedAsTyped) {
         {"-0.12345678901234567891", "-0.12345678901234567891", "Float"},
         {"1e400", "1e400", "Float"},                                 // beyond the double range
         {"18446744073709551615", "18446744073709551615", "Integer"}, // 64 bits hold it
-        {"1.50", "1.5", "Float"},      // a double holds it: the writer's form
+        {"1.50", "1.5", "Float"},                     // a double holds it: the writer's form
         {"100000.000000000000", "100000.0", "Float"}, // zeros at the end add no digit
     };
     for (const Case& c : cases) {
