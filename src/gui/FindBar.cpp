@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -70,17 +69,15 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     close->setAutoRaise(true);
 
     // The count and the status next to the box, where the eye is; the options after them.
-    m_edFind->setMinimumWidth(160);
-    // The status keeps the room of its longest text, so that the box keeps its width.
-    const QFontMetrics metrics = m_lblStatus->fontMetrics();
-    m_lblStatus->setMinimumWidth(
-        std::max(metrics.horizontalAdvance(QStringLiteral("Wrapped to the top")),
-                 metrics.horizontalAdvance(QStringLiteral("Wrapped to the bottom"))));
+    // The box keeps its width and the room between the status and the options takes up
+    // what changes, so that a status appearing never squeezes the box.
+    m_edFind->setMinimumWidth(220);
     findRow->addWidget(label);
-    findRow->addWidget(m_edFind, 1);
+    findRow->addWidget(m_edFind);
     findRow->addWidget(m_lblCount);
     findRow->addSpacing(6);
     findRow->addWidget(m_lblStatus);
+    findRow->addStretch(1);
     findRow->addSpacing(8);
     findRow->addWidget(m_chbMatchCase);
     findRow->addWidget(m_chbWholeText);
