@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "editor/EditorDialogLogic.h"
 #include "editor/UpdateBracket.h"
 #include "editor/UserLocale.h"
+#include "platform/HeapRelease.h"
 #include "json/JsonErrors.h"
 #include "json/JsonReader.h"
 #include "json/JsonWriter.h"
@@ -20,9 +24,76 @@ namespace {
 constexpr std::string_view kNamedObjectMagic = "magic";
 constexpr std::string_view kNamedObjectMarker = "Marrowbox named object";
 
-/// Name of a node that `parent` receives: array items have none.
-std::string_view newChildName(const TTreeControl& tree, TNode parent) {
-    return tree.Type(parent) == JsonType::Array ? std::string_view() : kAddName;
+/// Names for nodes placed in `parent`: none in an array; in an object the name wanted
+/// while no member has it, then "name (2)", "name (3)" and on, skipping the names taken,
+/// so that every copy is a member of its own that the user sees is a copy. A wanted name
+/// that ends in such a number counts on from it.
+class MemberNames {
+public:
+    MemberNames(const TTreeControl& tree, TNode parent, std::string_view wanted)
+        : m_named(tree.Type(parent) != JsonType::Array), m_wanted(wanted), m_stem(wanted) {
+        if (!m_named) {
+            return;
+        }
+        if (const std::optional<int> number = copyNumber(wanted)) {
+            m_stem = wanted.substr(0, wanted.rfind(" ("));
+            m_next = *number + 1;
+        }
+        for (TNode s = tree.FirstChild(parent); s != kNoNode; s = tree.NextSibling(s)) {
+            const std::string_view name = tree.Name(s);
+            if (name.starts_with(m_stem)) {
+                m_taken.emplace(name);
+            }
+        }
+    }
+
+    /// The next free name; each is given once.
+    std::string Next() {
+        if (!m_named) {
+            return {};
+        }
+        std::string name;
+        if (!m_wantedGiven) {
+            m_wantedGiven = true;
+            if (!m_taken.contains(m_wanted)) {
+                name = m_wanted;
+            }
+        }
+        while (name.empty() || m_taken.contains(name)) {
+            name = m_stem + " (" + std::to_string(m_next++) + ")";
+        }
+        m_taken.insert(name);
+        return name;
+    }
+
+private:
+    /// The k of a name "stem (k)", k from 2 on.
+    static std::optional<int> copyNumber(std::string_view name) {
+        const std::size_t open = name.rfind(" (");
+        if (open == std::string_view::npos || !name.ends_with(')')) {
+            return std::nullopt;
+        }
+        const std::string_view digits = name.substr(open + 2, name.size() - open - 3);
+        if (digits.empty() || digits.size() > 9 || digits.front() == '0' ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        const int number = std::stoi(std::string(digits));
+        return number >= 2 ? std::optional<int>(number) : std::nullopt;
+    }
+
+    bool m_named;
+    std::string m_wanted;
+    std::string m_stem;
+    int m_next = 2;
+    bool m_wantedGiven = false;
+    std::unordered_set<std::string> m_taken;
+};
+
+/// Name of a node that `parent` receives from Add: a free one, for the user to type over.
+std::string newChildName(const TTreeControl& tree, TNode parent) {
+    return MemberNames(tree, parent, kAddName).Next();
 }
 
 /// Closes a command's progress display when the command ends, also by an error.
@@ -124,8 +195,11 @@ void TfrmJsonEditor::AddNodeSibling() {
     if (!EnsureParentIsContainer(parent)) {
         return;
     }
-    addedEmptyNode(tree.InsertNodeAfter(node), parent);
+    const TNode added = tree.InsertNodeAfter(node);
+    addedEmptyNode(added, parent);
     step.Commit();
+    m_addedNode = added;
+    m_addStep = m_document.LastStepSerial();
 }
 
 void TfrmJsonEditor::AddNodeChild() {
@@ -137,8 +211,11 @@ void TfrmJsonEditor::AddNodeChild() {
     if (!EnsureParentIsContainer(node)) {
         return;
     }
-    addedEmptyNode(tree.AddChild(node), node);
+    const TNode added = tree.AddChild(node);
+    addedEmptyNode(added, node);
     step.Commit();
+    m_addedNode = added;
+    m_addStep = m_document.LastStepSerial();
 }
 
 void TfrmJsonEditor::addedEmptyNode(TNode added, TNode parent) {
@@ -357,7 +434,9 @@ std::unique_ptr<TJSONData> TfrmJsonEditor::parseClipboardOrWarn() {
 }
 
 TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after, const TJSONData& parsed) {
-    std::string name(newChildName(tree, parent));
+    const bool intoObject = tree.Type(parent) == JsonType::Object;
+    std::string name(intoObject ? kAddName : std::string_view());
+    bool named = false;
     const TJSONData* value = &parsed;
     const TJSONObject* object = parsed.AsObject();
     if (m_settings.tree.namedObjectCopy && object != nullptr) {
@@ -366,10 +445,14 @@ TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after, const TJSONData& par
             for (int i = 0; i < object->Count(); ++i) {
                 if (object->MemberName(i) != kNamedObjectMagic) {
                     name = object->MemberName(i);
+                    named = true;
                     value = object->Item(i);
                 }
             }
         }
+    }
+    if (intoObject) {
+        name = MemberNames(tree, parent, name).Next();
     }
     UpdateBracket bracket(tree);
     beginNodeProgress("Pasting", CountValues(*value));
@@ -388,6 +471,10 @@ TNode TfrmJsonEditor::pasteUnder(TNode parent, TNode after, const TJSONData& par
         tree.MoveTo(added, after);
     }
     m_document.Inserted(added, added);
+    // A value without a name of its own waits for the user to name it.
+    if (!named && intoObject && !tree.Hidden(added)) {
+        m_editRequest = TTreeCell{added, kNameColumn};
+    }
     return added;
 }
 
@@ -463,8 +550,24 @@ void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
     DocumentStep step(m_document, copies == 1 ? "Duplicate node" : "Clone node");
     UpdateBracket bracket(tree);
     const std::unique_ptr<TJSONData> value = GetNodeJsonData(node);
-    const std::string name(newChildName(tree, parent));
-    beginNodeProgress("Cloning node", static_cast<std::uint64_t>(copies) * CountValues(*value));
+    // Each copy follows the original, the one made last first: the names are handed out
+    // backwards, so that they count up in the order the copies show.
+    std::vector<std::string> names;
+    if (tree.Type(parent) == JsonType::Object) {
+        MemberNames free(tree, parent, tree.Name(node));
+        names.resize(static_cast<std::size_t>(copies));
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            *name = free.Next();
+        }
+    }
+    const std::uint64_t nodes = static_cast<std::uint64_t>(copies) * CountValues(*value);
+    // Room for every copy at once: an arena grown copy by copy moves all its nodes at each
+    // growth and takes its fresh pages one small page at a time.
+    constexpr std::uint64_t kMostNodes = std::uint64_t{1} << 31;
+    if (nodes < kMostNodes) {
+        tree.Reserve(static_cast<std::size_t>(nodes));
+    }
+    beginNodeProgress("Cloning node", nodes);
     const ProgressCloser closer(m_nodeProgress);
     std::int64_t made = 0;
     TNode lastBefore = kNoNode;
@@ -472,7 +575,9 @@ void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
     try {
         for (; made < copies; ++made) {
             lastBefore = tree.LastChild(parent);
-            const TNode copy = AddNodeFromJsonData(parent, name, *value);
+            const TNode copy = AddNodeFromJsonData(
+                parent, names.empty() ? std::string_view() : names[static_cast<std::size_t>(made)],
+                *value);
             tree.MoveTo(copy, node);
             hideIfFiltered(copy);
             if (firstCopy == kNoNode) {
@@ -489,6 +594,9 @@ void TfrmJsonEditor::duplicateNode(TNode node, std::int64_t copies) {
             tree.DeleteNode(tree.NextSibling(node), false);
         }
         tree.Reindex(parent);
+        // The copies took the arena's end and much of the heap: the process gives it back.
+        tree.ReleaseFreeTail();
+        ReleaseFreeHeap();
         throw;
     }
     // The copies follow the original, the one made last first.

@@ -9,6 +9,8 @@
 #include "editor/InPlaceEditing.h"
 #include "editor/NodeTexts.h"
 #include "editor/UpdateBracket.h"
+#include "json/JsonErrors.h"
+#include "json/JsonStyle.h"
 
 namespace qn {
 namespace {
@@ -50,6 +52,34 @@ bool floatsDiffer(double a, double b) noexcept {
     return a != b || std::signbit(a) != std::signbit(b);
 }
 
+/// Whether a double holds the number `token` reads as: one of at most 15 significant
+/// digits (what every double keeps) within the double's range.
+bool doubleHoldsNumber(std::string_view token, double real) noexcept {
+    if (!std::isfinite(real)) {
+        return false;
+    }
+    constexpr int kDigitsEveryDoubleHolds = 15;
+    int digits = 0;
+    int zerosPending = 0;
+    bool leading = true;
+    for (const char c : token) {
+        if (c == 'e' || c == 'E') {
+            break;
+        }
+        if (c < '0' || c > '9') {
+            continue;
+        }
+        if (c == '0') {
+            zerosPending += leading ? 0 : 1; // trailing zeros count only when a digit follows
+            continue;
+        }
+        leading = false;
+        digits += zerosPending + 1;
+        zerosPending = 0;
+    }
+    return digits <= kDigitsEveryDoubleHolds;
+}
+
 /// Column 1: applies a type name to `data`; `old` is the record before. True when the
 /// kind changed.
 bool applyTypeText(const TNodeView& old, TTreeData& data, std::string_view text) {
@@ -76,7 +106,8 @@ bool applyTypeText(const TNodeView& old, TTreeData& data, std::string_view text)
 /// Column 2: applies a value text to `data`; `old` is the record before. True when the
 /// node's value changed. A number node takes the number as the reader would read the
 /// text: an integer node given a fraction or an exponent becomes a float node, a float
-/// node stays one; a text that is no number leaves the value as it was.
+/// node stays one; a text that is no number leaves the value as it was. A number with
+/// more digits than a double holds keeps the text typed, as one read from a file does.
 bool applyValueText(const TNodeView& old, TTreeData& data, std::string_view text) {
     data.numberText = false; // an edited number is written in the writer's form
     if (data.jsonType == JsonType::Boolean) {
@@ -92,6 +123,11 @@ bool applyValueText(const TNodeView& old, TTreeData& data, std::string_view text
             data.isQWord = number->kind == JsonNumberKind::QWord;
         } else if (data.jsonType == JsonType::Number) {
             data.isFloat = true;
+            if (!doubleHoldsNumber(number->token, number->real) &&
+                IsStrictJsonNumber(number->token)) {
+                data.stringValue = number->token;
+                data.numberText = true;
+            }
         }
         data.floatValue = number->real;
     }
@@ -103,7 +139,11 @@ bool applyValueText(const TNodeView& old, TTreeData& data, std::string_view text
             return true;
         }
         if (data.isFloat) {
-            return floatsDiffer(data.floatValue, old.floatValue);
+            // A text kept for its digits changes the number when it differs from the one
+            // the node kept.
+            return floatsDiffer(data.floatValue, old.floatValue) ||
+                   (data.numberText &&
+                    !(old.numberText && old.stringValue == data.stringValue.view()));
         }
         return data.intValue != old.intValue || data.isQWord != old.isQWord;
     default:
@@ -209,8 +249,8 @@ void TfrmJsonEditor::SetNodeTypeFromText(TTreeData& data, std::string_view text)
     data.jsonType = JsonType::Unknown;
 }
 
-std::string TfrmJsonEditor::treeRefusedText(TNode node, int column, std::string_view text) const {
-    if (column != kValueColumn || !tree.IsValid(node)) {
+std::string TfrmJsonEditor::RefusedNumberText(TNode node, std::string_view text) const {
+    if (!tree.IsValid(node)) {
         return {};
     }
     const TNodeView data = tree.Data(node);
@@ -219,7 +259,40 @@ std::string TfrmJsonEditor::treeRefusedText(TNode node, int column, std::string_
     }
     std::string why = "\"";
     AppendTokenExcerpt(text, why);
-    why += "\" is not a number. Escape keeps the value.";
+    why += "\" is not a number.";
+    return why;
+}
+
+std::string TfrmJsonEditor::treeRefusedText(TNode node, int column, std::string_view text) const {
+    if (!tree.IsValid(node) || node == tree.RootNode()) {
+        return {};
+    }
+    if (column == kNameColumn) {
+        // A member's name must stay unique among its siblings, or the text cannot be saved.
+        const TNode parent = tree.Parent(node);
+        if (parent == tree.RootNode() || tree.Type(parent) != JsonType::Object ||
+            tree.Name(node) == text) {
+            return {};
+        }
+        std::string shownName;
+        AppendDisplayText(tree.Name(node), shownName);
+        if (shownName == text) {
+            return {}; // committed untouched: treeNewText keeps the name
+        }
+        for (TNode s = tree.FirstChild(parent); s != kNoNode; s = tree.NextSibling(s)) {
+            if (s != node && tree.Name(s) == text) {
+                return DuplicateMemberError(text).what();
+            }
+        }
+        return {};
+    }
+    if (column != kValueColumn) {
+        return {};
+    }
+    std::string why = RefusedNumberText(node, text);
+    if (!why.empty()) {
+        why += " Escape keeps the value.";
+    }
     return why;
 }
 
@@ -267,9 +340,23 @@ void TfrmJsonEditor::treeNewText(TNode node, int column, std::string_view text) 
             return;
         }
         const bool armsChildDeletion = column == kTypeColumn && !isContainer(next.jsonType);
-        DocumentStep step(m_document, column == kNameColumn   ? "Edit name"
-                                      : column == kTypeColumn ? "Change type"
-                                                              : "Edit value");
+        const std::string_view stepName = column == kNameColumn   ? "Edit name"
+                                          : column == kTypeColumn ? "Change type"
+                                                                  : "Edit value";
+        if (node == std::exchange(m_addedNode, kNoNode) && column != kTypeColumn) {
+            // The name or value typed into a node just added completes the Add: one step
+            // undoes both.
+            m_document.ContinueStep(m_addStep, stepName);
+            try {
+                m_document.SetData(node, std::move(next));
+            } catch (...) {
+                m_document.EndStep();
+                throw;
+            }
+            m_document.EndStep();
+            return;
+        }
+        DocumentStep step(m_document, stepName);
         m_document.SetData(node, std::move(next));
         bool armed = false;
         if (armsChildDeletion) {

@@ -130,7 +130,7 @@ std::optional<TTreeData> replacedRecord(const TfrmJsonEditor& editor, TNode node
             }
             std::string why;
             if (data.jsonType == JsonType::Number) {
-                why = editor.treeRefusedText(node, kValueColumn, buffers.value);
+                why = editor.RefusedNumberText(node, buffers.value);
             } else if (data.jsonType == JsonType::Boolean) {
                 if (buffers.value != "true" && buffers.value != "false") {
                     why = refusedScalarText(buffers.value, "neither true nor false");

@@ -147,9 +147,12 @@ public:
     [[nodiscard]] TTreeEditorSetup treeCreateEditor(TNode node, int column) const;
     /// Applies a committed cell text to the node's record (run by TTreeControl::SetText).
     void treeNewText(TNode node, int column, std::string_view text) override;
-    /// Why treeNewText would leave the cell as it was for `text` although it differs
-    /// (a number cell given a text that is no number), or empty when the text is taken.
+    /// Why an in-place edit cannot commit `text`: a number cell given a text that is no
+    /// number, a name a sibling has. Empty when the text is taken.
     [[nodiscard]] std::string treeRefusedText(TNode node, int column, std::string_view text) const;
+    /// Why a number node cannot take the value text `text` ("\"x\" is not a number."), or
+    /// empty when it can or the node is no number.
+    [[nodiscard]] std::string RefusedNumberText(TNode node, std::string_view text) const;
     /// Sets the record's kind (and isFloat) from a type name; Unknown when none matches.
     static void SetNodeTypeFromText(TTreeData& data, std::string_view text);
 
@@ -537,6 +540,9 @@ private:
     bool m_textTakenSinceGiven = false;
     std::optional<TFileStamp> m_fileStamp;
     std::optional<TTreeCell> m_editRequest;
+    /// The node Add made and its step: the first text typed into it belongs to that step.
+    TNode m_addedNode = kNoNode;
+    std::uint64_t m_addStep = 0;
     /// The filter the tree shows: that of the last pass that ran to its end.
     TJsonEditorFilter m_appliedFilter;
     /// Filter passes run to their end, the document's view stamp.

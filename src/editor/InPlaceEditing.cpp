@@ -18,14 +18,16 @@ public:
 
     void String(std::string_view, std::string_view) override { throw NotANumber{}; }
     void Integer(std::string_view, std::int64_t value) override {
-        number = TTypedNumber{JsonNumberKind::Integer, static_cast<std::uint64_t>(value),
-                              static_cast<double>(value)};
+        number = TTypedNumber{JsonNumberKind::Integer,
+                              static_cast<std::uint64_t>(value),
+                              static_cast<double>(value),
+                              {}};
     }
     void QWord(std::string_view, std::uint64_t value) override {
-        number = TTypedNumber{JsonNumberKind::QWord, value, static_cast<double>(value)};
+        number = TTypedNumber{JsonNumberKind::QWord, value, static_cast<double>(value), {}};
     }
     void Float(std::string_view, double value) override {
-        number = TTypedNumber{JsonNumberKind::Float, 0, value};
+        number = TTypedNumber{JsonNumberKind::Float, 0, value, {}};
     }
     void Boolean(std::string_view, bool) override { throw NotANumber{}; }
     void Null(std::string_view) override { throw NotANumber{}; }
@@ -76,6 +78,9 @@ std::optional<TTypedNumber> readNumberToken(std::string_view text) {
         return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt; // the reader's refusal
+    }
+    if (events.number) {
+        events.number->token = text;
     }
     return events.number;
 }

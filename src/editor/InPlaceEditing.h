@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "editor/FormJsonEditor.h"
@@ -23,6 +24,9 @@ struct TTypedNumber {
     JsonNumberKind kind = JsonNumberKind::Integer;
     std::uint64_t integer = 0;
     double real = 0.0;
+    /// The number's token: the text without the blanks around it, a leading "+" and the
+    /// user's decimal separator.
+    std::string token;
 };
 
 /// `text` read as one number: characters 0 to 32 around it are ignored, a leading "+" is

@@ -69,12 +69,15 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     close->setAutoRaise(true);
 
     // The count and the status next to the box, where the eye is; the options after them.
-    m_edFind->setMinimumWidth(160);
+    // The box keeps its width and the room between the status and the options takes up
+    // what changes, so that a status appearing never squeezes the box.
+    m_edFind->setMinimumWidth(220);
     findRow->addWidget(label);
-    findRow->addWidget(m_edFind, 1);
+    findRow->addWidget(m_edFind);
     findRow->addWidget(m_lblCount);
     findRow->addSpacing(6);
     findRow->addWidget(m_lblStatus);
+    findRow->addStretch(1);
     findRow->addSpacing(8);
     findRow->addWidget(m_chbMatchCase);
     findRow->addWidget(m_chbWholeText);
@@ -156,6 +159,11 @@ void FindBar::Open() {
 
 void FindBar::SetTextPage(bool textPage) {
     m_cbFindIn->setVisible(!textPage); // the text has no names and values of its own
+    if (textPage != m_textPage) {
+        m_textPage = textPage;
+        SetStatus({});
+        SetReplaceStatus({});
+    }
 }
 
 void FindBar::SetCount(const QString& text) {
@@ -263,6 +271,7 @@ void FindController::Find(bool forward) {
 }
 
 void FindController::optionsChanged() {
+    m_replaceStep.reset();
     m_bar.SetStatus({});
     m_bar.SetReplaceStatus({});
     m_bar.SetCount({});
@@ -368,11 +377,25 @@ void FindController::countPiece() {
 }
 
 void FindController::treeRowsChanged() {
+    dropStaleReplaceStatus();
     ScheduleCount();
 }
 
 void FindController::treeNodeChanged(TNode /*node*/) {
+    dropStaleReplaceStatus();
     ScheduleCount();
+}
+
+void FindController::showReplaceStatus(const QString& text) {
+    m_bar.SetReplaceStatus(text);
+    m_replaceStep = m_editor.Document().LastStepSerial();
+}
+
+void FindController::dropStaleReplaceStatus() {
+    if (m_replaceStep && *m_replaceStep != m_editor.Document().LastStepSerial()) {
+        m_replaceStep.reset();
+        m_bar.SetReplaceStatus({});
+    }
 }
 
 // --- replacing ---------------------------------------------------------------------------------
@@ -392,7 +415,7 @@ void FindController::replace() {
     }
     const TReplaceResult result =
         m_editor.ReplaceCurrent(*matcher, ToStdString(m_bar.Replacement()));
-    m_bar.SetReplaceStatus(ToQString(result.refusal));
+    showReplaceStatus(ToQString(result.refusal));
     if (!result.error.empty()) {
         m_bar.SetCount(ToQString(result.error));
     } else if (!result.refusal.empty() && result.counts.values + result.counts.names == 0) {
@@ -422,7 +445,7 @@ void FindController::replaceAll() {
     if (!result.error.empty()) {
         m_bar.SetCount(ToQString(result.error));
     } else {
-        m_bar.SetReplaceStatus(ToQString(ReplaceStatusText(result.counts)));
+        showReplaceStatus(ToQString(ReplaceStatusText(result.counts)));
     }
 }
 

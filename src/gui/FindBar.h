@@ -3,8 +3,10 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "editor/NodeFind.h"
 
@@ -40,7 +42,8 @@ public:
     [[nodiscard]] QVBoxLayout* Rows() const noexcept { return m_rows; }
     /// Shows the bar and puts the keyboard in the find box, its text selected.
     void Open();
-    /// Hides what only the Tree page has (In names / In values / Both).
+    /// Hides what only the Tree page has (In names / In values / Both); on a change of
+    /// page the statuses of the other page go.
     void SetTextPage(bool textPage);
     /// "3 of 12", "No match" or a pattern's error.
     void SetCount(const QString& text);
@@ -75,6 +78,7 @@ private:
     QWidget* m_replaceRow = nullptr;
     QLineEdit* m_edReplace = nullptr;
     QLabel* m_lblReplaceStatus = nullptr;
+    bool m_textPage = false;
 };
 
 /// Runs the find bar's requests: on the Tree page over the document's nodes (the core's
@@ -112,6 +116,9 @@ private:
     void replaceInText();
     void replaceAllInText();
     void countPiece();
+    /// Shows what a replace in the tree did, until the document's steps move on.
+    void showReplaceStatus(const QString& text);
+    void dropStaleReplaceStatus();
 
     FindBar& m_bar;
     TfrmJsonEditor& m_editor;
@@ -121,6 +128,9 @@ private:
     std::unique_ptr<TNodeMatcher> m_matcher;
     TFindCounter m_counter;
     QTimer* m_countTimer = nullptr;
+    /// The document's last step when the tree's replace status was set: once another
+    /// step is the last (an undo, a new change), the status tells of nothing shown.
+    std::optional<std::uint64_t> m_replaceStep;
 };
 
 } // namespace qn

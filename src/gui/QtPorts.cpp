@@ -2,15 +2,20 @@
 #include "gui/QtPorts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 
 #include <algorithm>
 #include <limits>
@@ -56,6 +61,30 @@ QMessageBox::StandardButton boxButton(TMsgDlgBtn button) {
 
 } // namespace
 
+namespace {
+
+/// Widens a message box whose caption is longer than its text, so that the title bar
+/// shows the caption whole. Qt sizes a box by its text and the caption in the program's
+/// own font, while window managers draw titles larger and bold beside their buttons.
+void keepTitleWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    // The room of the window's icon and its buttons beside the caption.
+    constexpr int kTitleBarControls = 120;
+    constexpr double kTitleFontScale = 1.25;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * kTitleFontScale);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarControls;
+    // The layout owns the item it is given.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
+
 TMsgDlgBtn QtMessageDialogs::MessageDlg(std::string_view caption, std::string_view text,
                                         TMsgDlgType icon, const TMsgDlgButtons& buttons) {
     QMessageBox box(boxIcon(icon), ToQString(caption), ToQString(text), QMessageBox::NoButton,
@@ -81,6 +110,7 @@ TMsgDlgBtn QtMessageDialogs::MessageDlg(std::string_view caption, std::string_vi
             }
         }
     }
+    keepTitleWhole(box);
     box.exec();
     for (const auto& [made, button] : added) {
         if (box.clickedButton() == made) {

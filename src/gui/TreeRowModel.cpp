@@ -2,6 +2,8 @@
 #include "gui/TreeRowModel.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 
 #include <algorithm>
 #include <string>
@@ -85,6 +87,14 @@ QString TreeRowModel::cellText(TNode node, int column) const {
     return shown;
 }
 
+bool TreeRowModel::hasEmptyName(TNode node, int column) const {
+    if (column != 0 || m_editor.filter.active || !m_tree.Name(node).empty()) {
+        return false;
+    }
+    const TNode parent = m_tree.Parent(node);
+    return parent != m_tree.RootNode() && m_tree.Type(parent) == JsonType::Object;
+}
+
 QVariant TreeRowModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.model() != this) {
         return {};
@@ -96,7 +106,14 @@ QVariant TreeRowModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return cellText(node, index.column());
+        // An empty name would leave the cell blank: it shows as the path writes it.
+        return hasEmptyName(node, index.column()) ? QStringLiteral("\"\"")
+                                                  : cellText(node, index.column());
+    case Qt::ForegroundRole:
+        if (hasEmptyName(node, index.column())) {
+            return QGuiApplication::palette().brush(QPalette::PlaceholderText);
+        }
+        return {};
     case DepthRole:
         return m_tree.Level(node);
     case HasChildrenRole:

@@ -62,6 +62,8 @@ private:
     /// Takes the tree's visible rows as the model's.
     void copyRows();
     [[nodiscard]] QString cellText(TNode node, int column) const;
+    /// A member of an object whose name is "" (column 0 only, not while filtered).
+    [[nodiscard]] bool hasEmptyName(TNode node, int column) const;
 
     TfrmJsonEditor& m_editor;
     TTreeControl& m_tree;

@@ -401,6 +401,31 @@ void TTreeControl::Reserve(std::size_t count) {
     }
 }
 
+void TTreeControl::ReleaseFreeTail() {
+    std::size_t end = m_nodes.size();
+    while (end > 1 && m_nodes[end - 1].initialised == 0) {
+        --end;
+    }
+    // Moving the nodes that stay costs their copy: only worth it for a large free part.
+    if (m_nodes.capacity() - end < std::max<std::size_t>(end / 4, std::size_t{1} << 16)) {
+        return;
+    }
+    std::erase_if(m_freeSlots, [end](TNode n) { return n >= end; });
+    m_freeSlots.shrink_to_fit();
+    m_nodes.resize(end);
+    m_nodes.shrink_to_fit();
+    AdviseHugePages(m_nodes.data(), m_nodes.capacity() * sizeof(Node));
+    // A slot made again beyond the end reads m_clearedAt: a handle taken on the node it
+    // held before must not resolve to the new one.
+    m_slotFreedAt.resize(end, m_clearedAt);
+    m_slotFreedAt.shrink_to_fit();
+    m_clearedAt = ++m_freeCount;
+    if (m_rowOf.size() > end) {
+        m_rowOf.resize(end);
+        m_rowOf.shrink_to_fit();
+    }
+}
+
 void TTreeControl::Clear() {
     freeAll();
     rowsChanged();

@@ -141,6 +141,10 @@ public:
     /// Deletes every node at once (treeFreeAll runs, no treeFreeNode), with their texts.
     /// The arena keeps its capacity for the next build.
     void Clear();
+    /// Gives back the free slots at the arena's end, with the room of the lists kept per
+    /// slot, once they make up a large part of it (after the nodes made last were
+    /// deleted: a cancelled command). The nodes that stay keep their slots.
+    void ReleaseFreeTail();
     /// Makes room for `count` more nodes, so that building a large tree does not move
     /// the arena again and again.
     void Reserve(std::size_t count);

@@ -14,6 +14,7 @@
 #include "diagnostics/Log.h"
 #include "editor/EditorErrors.h"
 #include "platform/FileBytes.h"
+#include "platform/HeapRelease.h"
 #include "shell/Examples.h"
 #include "json/JsonErrors.h"
 #include "json/JsonReader.h"
@@ -149,6 +150,9 @@ void TfrmMain::activate(int tab) {
 void TfrmMain::removeTab(int tab) {
     m_shownMarks.erase(&m_ports.tabs->Document(tab));
     m_ports.tabs->RemoveTab(tab);
+    // The document's nodes and texts were freed with it; the process gives their memory
+    // back rather than keeping it for a document that may never come.
+    ReleaseFreeHeap();
     RefreshTitle();
 }
 

@@ -99,7 +99,8 @@ TEST_F(EditorCommandsTest, NewNodesBecomeCurrentAndShow) {
         {"add sibling", &TfrmJsonEditor::miAddNodeSiblingClick, {0, 0}, "$.o.<add name>", 0},
         {"add child", &TfrmJsonEditor::micAddChildClick, {1}, "$.a[2]", 2},
         {"paste as child", &TfrmJsonEditor::miPasteAsChildClick, {1}, "$.a[2]", -1},
-        {"paste as sibling", &TfrmJsonEditor::miPasteAsSiblingClick, {0, 0}, "$.o.<add name>", -1},
+        // A value without a name of its own asks for one.
+        {"paste as sibling", &TfrmJsonEditor::miPasteAsSiblingClick, {0, 0}, "$.o.<add name>", 0},
         {"duplicate", &TfrmJsonEditor::miDuplicateNodeClick, {1, 0}, "$.a[1]", -1},
     };
     for (const Case& c : cases) {
@@ -498,14 +499,91 @@ TEST_F(EditorCommandsTest, DuplicatePlacesOneCopyAfterTheNode) {
     load(R"({"a":1,"b":[0,{"x":[1]},2]})");
     select(node({0}));
     editor.miDuplicateNodeClick();
-    EXPECT_EQ(Dump(editor.tree), R"(root{a:1,<add name>:1,b:[0,{x:[1]},2]})");
+    EXPECT_EQ(Dump(editor.tree), R"(root{a:1,a (2):1,b:[0,{x:[1]},2]})");
     select(node({2, 1}));
     editor.miDuplicateNodeClick();
-    EXPECT_EQ(Dump(editor.tree), R"(root{a:1,<add name>:1,b:[0,{x:[1]},{x:[1]},2]})");
+    EXPECT_EQ(Dump(editor.tree), R"(root{a:1,a (2):1,b:[0,{x:[1]},{x:[1]},2]})");
     EXPECT_EQ(cell(node({2, 3}), 0), "[3]");
     EXPECT_TRUE(editor.GetModified() && editor.Document().TextViewStale());
     EXPECT_TRUE(ports.dialogs.shown.empty());
     expectCountersMatchTree();
+}
+
+TEST_F(EditorCommandsTest, CopiesInAnObjectGetFreeNamesThatShowTheyAreCopies) {
+    settings.tree.namedObjectCopy = true;
+    load(R"j({"a":1,"a (3)":2,"o":{},"l":[0]})j");
+    select(node({0}));
+    editor.miDuplicateNodeClick();
+    editor.miDuplicateNodeClick(); // from the copy: its number counts on
+    EXPECT_EQ(Dump(editor.tree), R"(root{a:1,a (2):1,a (4):1,a (3):2,o:{},l:[0]})");
+
+    ports.editorDialogs.cloneCountAnswers = {"2"};
+    editor.miCloneNodeNTimesClick(); // of the copy made last, the current node
+    EXPECT_EQ(Dump(editor.tree), R"(root{a:1,a (2):1,a (4):1,a (5):1,a (6):1,a (3):2,o:{},l:[0]})");
+
+    // Pasted into another object a member keeps its name while it is free.
+    select(node({0}));
+    editor.miCopyNodeClick();
+    for (int i = 0; i < 2; ++i) {
+        select(node({6}));
+        editor.miPasteAsChildClick();
+        EXPECT_FALSE(editor.TakeEditRequest()); // named already
+    }
+    // A value without a name is named for the user to type over, and that name opens.
+    ports.clipboard.text = "true";
+    for (int i = 0; i < 2; ++i) {
+        select(node({6}));
+        editor.miPasteAsChildClick();
+        const std::optional<TTreeCell> edit = editor.TakeEditRequest();
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->column, kNameColumn);
+        EXPECT_EQ(edit->node, editor.tree.LastChild(node({6})));
+    }
+    select(node({6}));
+    editor.micAddChildClick();
+    // Items of an array have no names to give.
+    select(node({7, 0}));
+    ports.editorDialogs.cloneCountAnswers = {"2"};
+    editor.miCloneNodeNTimesClick();
+    const std::string all = Dump(editor.tree);
+    EXPECT_EQ(all.substr(all.find("o:")),
+              R"(o:{a:1,a (2):1,<add name>:true,<add name> (2):true,<add name> (3):""},)"
+              "l:[0,0,0]}");
+    // Every name is a member's own: the document can be saved.
+    EXPECT_NO_THROW((void)editor.GetNodeJsonText(editor.tree.GetFirst()));
+    EXPECT_TRUE(ports.dialogs.shown.empty());
+    expectCountersMatchTree();
+}
+
+TEST_F(EditorCommandsTest, TheTextTypedIntoAnAddedNodeIsPartOfTheAdd) {
+    load(R"({"o":{"x":1},"l":[]})");
+    struct Case {
+        std::initializer_list<int> selected;
+        void (TfrmJsonEditor::*command)();
+        int column;
+        const char* added;
+    };
+    const Case cases[] = {
+        {{0}, &TfrmJsonEditor::micAddChildClick, kNameColumn, R"(root{o:{x:1,y:""},l:[]})"},
+        {{0, 0}, &TfrmJsonEditor::miAddNodeSiblingClick, kNameColumn, R"(root{o:{x:1,y:""},l:[]})"},
+        {{1}, &TfrmJsonEditor::micAddChildClick, kValueColumn, R"(root{o:{x:1},l:["y"]})"},
+    };
+    for (const Case& c : cases) {
+        load(R"({"o":{"x":1},"l":[]})");
+        select(node(c.selected));
+        (editor.*c.command)();
+        editor.tree.SetText(editor.TakeEditRequest()->node, c.column, "y");
+        EXPECT_EQ(Dump(editor.tree), c.added);
+        editor.miUndoClick();
+        EXPECT_EQ(Dump(editor.tree), R"(root{o:{x:1},l:[]})");
+        EXPECT_FALSE(editor.CanUndo());
+        editor.miRedoClick();
+        EXPECT_EQ(Dump(editor.tree), c.added);
+    }
+    // A later edit of the node is a step of its own.
+    editor.tree.SetText(node({1, 0}), kValueColumn, "z");
+    editor.miUndoClick();
+    EXPECT_EQ(Dump(editor.tree), R"(root{o:{x:1},l:["y"]})");
 }
 
 TEST_F(EditorCommandsTest, DuplicateAndCloneRefuseNoSelectionAndTheRoot) {
@@ -621,10 +699,10 @@ TEST_F(EditorCommandsTest, CopiesOfANodeAreTestedAgainstTheFilter) {
     editor.miDuplicateNodeClick();
     ports.editorDialogs.cloneCountAnswers = {"2"};
     editor.miCloneNodeNTimesClick();
-    // The copies are named "<add name>": hidden; their children keep their own state.
-    EXPECT_EQ(Dump(editor.tree, true),
-              "~root+{keep:+{keep:1},~<add name>:{keep:1},~<add name>:{keep:1},"
-              "~<add name>:{keep:1},~other:2}");
+    // The copies are named after the node and pass as it does; their children keep their
+    // own state.
+    EXPECT_EQ(Dump(editor.tree, true), "~root+{keep:+{keep:1},keep (2):{keep:1},keep (3):{keep:1},"
+                                       "keep (4):{keep:1},~other:2}");
     expectCountersMatchTree();
 }
 

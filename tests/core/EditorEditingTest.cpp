@@ -362,6 +362,28 @@ TEST_F(EditorEditing, NamesAreSetExactlyAsEntered) {
     EXPECT_EQ(Dump(editor.tree), "root{b:1,b:2}");
 }
 
+TEST_F(EditorEditing, ANameASiblingHasIsRefusedAtCommit) {
+    load(R"({"a":1,"b":2,"o":{"a":3},"l":["x","y"]})");
+    struct Case {
+        std::initializer_list<int> node;
+        std::string_view text, why;
+    };
+    const Case cases[] = {
+        {{0}, "b", "Duplicate object member: \"b\""},
+        {{0}, "a", ""},    // its own name
+        {{0}, "c", ""},    // free
+        {{0}, "B", ""},    // names differ in case
+        {{2, 0}, "b", ""}, // the sibling of another object
+        {{0}, "o", "Duplicate object member: \"o\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(editor.treeRefusedText(node(c.node), kNameColumn, c.text), c.why);
+    }
+    // Replace refuses a value that is no number in words of its own, without the key.
+    EXPECT_EQ(editor.RefusedNumberText(node({0}), "1dog"), "\"1dog\" is not a number.");
+}
+
 TEST(InPlaceEditing, EnterAndEscapeFollowTheEditorAndTheSetting) {
     using K = TTreeEditorKind;
     using A = TEditKeyAction;

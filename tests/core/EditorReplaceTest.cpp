@@ -291,8 +291,8 @@ TEST_F(EditorReplace, ReplaceRefusesAsAnInPlaceEditDoesAndStays) {
     load(R"({"n":12,"m":2,"x1":1,"x2":2})");
     editor.GoToNode(node({0}));
     TReplaceResult result = replaceCurrent(FindOptionsOf("2", TFindIn::Values), "x");
-    EXPECT_EQ(result.refusal, editor.treeRefusedText(node({0}), kValueColumn, "1x"));
-    EXPECT_EQ(result.refusal, "\"1x\" is not a number. Escape keeps the value.");
+    EXPECT_EQ(result.refusal, editor.RefusedNumberText(node({0}), "1x"));
+    EXPECT_EQ(result.refusal, "\"1x\" is not a number.");
     EXPECT_EQ(current(), "$.n");
     EXPECT_EQ(Dump(editor.tree), "root{n:12,m:2,x1:1,x2:2}");
     EXPECT_FALSE(editor.Document().CanUndo());

@@ -98,6 +98,37 @@ INSTANTIATE_TEST_SUITE_P(Styles, FileStyle, ::testing::ValuesIn(kStyles),
                              return "Style" + std::to_string(param.index);
                          });
 
+TEST_F(FileStyle, ATypedNumberWithMoreDigitsThanADoubleHoldsIsSavedAsTyped) {
+    struct Case {
+        std::string_view typed, saved, type;
+    };
+    const Case cases[] = {
+        {"18446744073709551617", "18446744073709551617", "Float"}, // beyond 64 bits
+        {" +12345678901234567890123 ", "12345678901234567890123", "Float"},
+        {"-0.12345678901234567891", "-0.12345678901234567891", "Float"},
+        {"1e400", "1e400", "Float"},                                 // beyond the double range
+        {"18446744073709551615", "18446744073709551615", "Integer"}, // 64 bits hold it
+        {"1.50", "1.5", "Float"},                     // a double holds it: the writer's form
+        {"100000.000000000000", "100000.0", "Float"}, // zeros at the end add no digit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open("{\"n\": 1, \"s\": \"x\"}");
+        edit("n", c.typed);
+        EXPECT_EQ(treeText(), "{\"n\": " + std::string(c.saved) + ", \"s\": \"x\"}");
+        std::string type;
+        editor.treeGetText(named("n"), kTypeColumn, type);
+        EXPECT_EQ(type, c.type);
+    }
+    // The kept text goes with the next edit and comes back with its undo.
+    open("{\"n\": 1, \"s\": \"x\"}");
+    edit("n", "18446744073709551617");
+    edit("n", "7");
+    EXPECT_EQ(treeText(), "{\"n\": 7.0, \"s\": \"x\"}");
+    editor.miUndoClick();
+    EXPECT_EQ(treeText(), "{\"n\": 18446744073709551617, \"s\": \"x\"}");
+}
+
 TEST_F(EditorFixture, NewDocumentsAndAChosenLayoutUseTheProgramsWriter) {
     const std::string text = "{\n  \"a\": [1.10, {}],\n  \"b\": \"\\u00e9\"\n}\n";
     ASSERT_EQ(editor.LoadFile(writeFile("f.json", text)), 0);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ResidentMemory.h"
 #include "TreeRecords.h"
+#include "platform/HeapRelease.h"
 #include "platform/TTreeControl.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +248,35 @@ TEST(TreeControl, HandlesTellAReusedSlotFromTheNodeTheyWereTakenOn) {
     Build(tree, "r(a,b,c,d,e)");
     EXPECT_EQ(tree.Resolve(c), kNoNode);
     EXPECT_EQ(tree.Resolve(fresh), kNoNode);
+}
+
+TEST(TreeControl, ACancelledGrowthGivesTheArenaBackAndKeepsHandlesTrue) {
+    TTreeControl tree;
+    auto n = Build(tree, "r(a,b)");
+    const TNodeHandle a = tree.Handle(n["a"]);
+    constexpr int kMade = 2'000'000; // 72 MB of nodes
+    TNode last = kNoNode;
+    for (int i = 0; i < kMade; ++i) {
+        last = tree.AddChild(n["b"]);
+    }
+    const TNodeHandle gone = tree.Handle(last);
+    tree.DeleteNode(n["b"]);
+    const std::size_t held = ResidentBytes();
+    tree.ReleaseFreeTail();
+    ReleaseFreeHeap();
+    if (kHeapGivesBack) {
+        EXPECT_LT(ResidentBytes() + (std::size_t{40} << 20), held);
+    }
+    // The nodes that stay are whole; a node made where a freed one was is new.
+    EXPECT_EQ(tree.Resolve(a), n["a"]);
+    EXPECT_EQ(tree.TotalCount(), 2);
+    TNode again = kNoNode;
+    for (int i = 0; i < 4; ++i) {
+        again = tree.AddChild(n["a"]);
+    }
+    EXPECT_EQ(tree.Resolve(gone), kNoNode);
+    EXPECT_EQ(tree.Parent(again), n["a"]);
+    EXPECT_EQ(tree.Level(again), 2);
 }
 
 TEST(TreeControl, DetachedRunsComeBackWholeAndAreFreedOnce) {

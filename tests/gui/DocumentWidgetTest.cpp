@@ -128,6 +128,11 @@ TEST_F(DocumentWidgetTest, MenuCommandsAndTheTreesKeysActOnTheCurrentRow) {
     Tree().SetCurrentCell(Node("$.list"), kNameColumn);
     QTest::keyClick(&Tree(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Dump(), "root{port:8080,list:[1,[true]],<add name>:[true]}");
+    // A value pasted into an object without a name of its own opens its name for typing.
+    ASSERT_TRUE(Tree().Editor().Editing());
+    EXPECT_EQ(Current(), "$.<add name>@0");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Tree().Editor().Editing());
 
     // Ctrl+X and Delete; on the root, Delete shows the warning and changes nothing.
     Tree().SetCurrentCell(Node("$.port"), kNameColumn);

@@ -97,9 +97,13 @@ TEST_F(FindBarTest, KeysFindTheNextAndPreviousNodeWrappingAndEscapeGoesBackToThe
     Key(Qt::Key_F3);
     EXPECT_EQ(Current(), "$.e");
     EXPECT_EQ(Bar().StatusText(), "");
+    QApplication::processEvents();
+    const int boxWidth = Bar().FindEdit()->width();
     Key(Qt::Key_Enter);
     EXPECT_EQ(Current(), "$.a");
     EXPECT_EQ(Bar().StatusText(), "Wrapped to the top");
+    QApplication::processEvents();
+    EXPECT_EQ(Bar().FindEdit()->width(), boxWidth) << "the status has its room already";
     Key(Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(Current(), "$.e");
     EXPECT_EQ(Bar().StatusText(), "Wrapped to the bottom");
@@ -231,8 +235,14 @@ TEST_F(FindBarTest, CtrlHReplacesNodeByNodeOrAllAtOnceAndCtrlZUndoesReplaceAll) 
     EXPECT_EQ(Bar().ReplaceStatusText(), "Replaced 1 value and 1 name");
     EXPECT_TRUE(CountShows("No match"));
     EXPECT_TRUE(window->windowTitle().contains('*'));
+    // What Replace all did is told until its step is undone, and only on its page.
+    View().Tree().setFocus();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Bar().ReplaceStatusText(), "");
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Json(), R"({"a":"dog","b":{"dog":"x"},"c":12,"d":"condog"})");
 
-    // A number that would stop being one is refused with the in-place edit's warning.
+    // A number that would stop being one is refused, in words that fit the bar.
     Bar().FindEdit()->setFocus();
     Key(Qt::Key_A, Qt::ControlModifier);
     Type("2");
@@ -241,7 +251,7 @@ TEST_F(FindBarTest, CtrlHReplacesNodeByNodeOrAllAtOnceAndCtrlZUndoesReplaceAll) 
     Click("btnReplace");
     Click("btnReplace");
     EXPECT_EQ(Current(), "$.c");
-    EXPECT_EQ(Bar().ReplaceStatusText(), "\"1dog\" is not a number. Escape keeps the value.");
+    EXPECT_EQ(Bar().ReplaceStatusText(), "\"1dog\" is not a number.");
     EXPECT_EQ(Json(), R"({"a":"dog","b":{"dog":"x"},"c":12,"d":"condog"})");
 
     Key(Qt::Key_Escape);
@@ -290,7 +300,9 @@ TEST_F(FindBarTest, OnTheTextPageReplaceAllIsOneUndoOfTheTextEditor) {
     EXPECT_EQ(text.text(), once);
     // The tree takes the edited text when the page is left.
     Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Bar().ReplaceStatusText(), "Replaced 1 match");
     Key(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(Bar().ReplaceStatusText(), "") << "the Tree page replaced nothing";
     settings.json.generateFormatted = false;
     EXPECT_EQ(Json(), R"({"a":"ok","b":"ok","c":"miss"})");
 }

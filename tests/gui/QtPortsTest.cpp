@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTest>
@@ -49,6 +50,22 @@ TEST(QtMessageDialogs, EnterAnswersAWarningsQuestionWithNoAndReloadIsAButton) {
     EXPECT_EQ(answerBox(TMsgDlgType::mtWarning, withReload, [](QMessageBox& box) { box.close(); }),
               TMsgDlgBtn::mbNo)
         << "closed without a choice: the last button";
+}
+
+TEST(QtMessageDialogs, ABoxIsWideEnoughForItsWholeCaption) {
+    // The caption of the root's deletion, which a window manager's title bar cut.
+    const QString caption = "Root node cannot be deleted";
+    QTimer::singleShot(0, [caption] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+        // Room for the caption drawn larger than the program's font, and the title
+        // bar's buttons.
+        EXPECT_GE(box->width(), title.horizontalAdvance(caption) * 5 / 4 + 120);
+        box->accept();
+    });
+    QtMessageDialogs(nullptr).MessageDlg(caption.toStdString(), "Deleting root node is not allowed",
+                                         TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 TEST(QtClipboard, CarriesUtf8BytesBothWays) {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QBrush>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -326,6 +329,69 @@ TEST_F(TreeEditingTest, ARefusedNumberStaysInTheEditorWithTheReason) {
     QTest::keyClick(editor.Control(), Qt::Key_Escape);
     EXPECT_FALSE(editor.Editing());
     EXPECT_EQ(Dump(), "root{n:18446744073709551615,m:1}");
+}
+
+TEST_F(TreeEditingTest, ARenameToASiblingsNameStaysInTheEditorWithTheReason) {
+    Open(R"({"a": 1, "b": 2})");
+    InPlaceEditor& editor = Edit("$.a", kNameColumn);
+    ASSERT_TRUE(editor.Editing());
+    QTest::keyClick(editor.Control(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor.Control(), "b");
+    QTest::keyClick(editor.Control(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(editor.Editing());
+    ASSERT_NE(Refusal(), nullptr);
+    EXPECT_EQ(Refusal()->text(), R"(Duplicate object member: "b")");
+    EXPECT_EQ(Dump(), "root{a:1,b:2}");
+    EXPECT_FALSE(Core().GetModified());
+
+    QTest::keyClicks(editor.Control(), "2");
+    QTest::keyClick(editor.Control(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(editor.Editing());
+    EXPECT_EQ(Dump(), "root{b2:1,b:2}");
+}
+
+TEST_F(TreeEditingTest, AddChildAndTheNameTypedIntoItAreOneUndoStep) {
+    Open(R"({"o": {"x": 1}})");
+    Tree().SetCurrentCell(Node("$.o"), kNameColumn);
+    widget->MenuAction("micAddChild")->trigger();
+    QApplication::processEvents();
+    InPlaceEditor& editor = Tree().Editor();
+    ASSERT_TRUE(editor.Editing());
+    QTest::keyClick(editor.Control(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor.Control(), "port");
+    QTest::keyClick(editor.Control(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Dump(), R"(root{o:{x:1,port:""}})");
+    EXPECT_EQ(Core().UndoCaption(), "Undo Add child");
+    widget->MenuAction("miUndo")->trigger();
+    EXPECT_EQ(Dump(), "root{o:{x:1}}");
+    EXPECT_FALSE(Core().CanUndo());
+    EXPECT_FALSE(Core().GetModified());
+}
+
+TEST_F(TreeEditingTest, AnEmptyNameShowsAsThePathWritesItDimmed) {
+    Open(R"({"": 1, "a": {"": [2]}, "l": [3]})");
+    const TTreeControl& tree = Core().tree;
+    const TNode top = tree.FirstChild(tree.GetFirst());
+    for (const TNode n : {top, tree.FirstChild(Node("$.a"))}) {
+        const QModelIndex name = Model().IndexOf(n, kNameColumn);
+        EXPECT_EQ(name.data().toString(), R"("")");
+        EXPECT_EQ(name.data(Qt::ForegroundRole).value<QBrush>().color(),
+                  QGuiApplication::palette().color(QPalette::PlaceholderText));
+    }
+    // Other names and positions show as they are; the data keeps its empty name.
+    EXPECT_EQ(Model().IndexOf(Node("$.a"), kNameColumn).data().toString().trimmed(), "a");
+    EXPECT_FALSE(Model().IndexOf(Node("$.a"), kNameColumn).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(Model().IndexOf(Node("$.l[0]"), kNameColumn).data().toString().trimmed(), "[0]");
+    EXPECT_EQ(Dump(), R"(root{:1,a:{:[2]},l:[3]})");
+    // Its editor starts from the real name.
+    Tree().SetCurrentCell(top, kNameColumn);
+    QTest::keyClick(&Tree(), Qt::Key_F2);
+    InPlaceEditor& editor = Tree().Editor();
+    ASSERT_TRUE(editor.Editing());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor.Control())->text(), "");
 }
 
 TEST_F(TreeEditingTest, EnterCtrlEnterAndShiftEnterInEveryEditorForBothSettings) {
