@@ -580,6 +580,12 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
                                 ". Only the first value is shown in the tree.\nA save that "
                                 "writes the tree's content asks before it drops the rest.");
         }
+        if (after.invalidUtf8Line != 0 && m_loadingFile) {
+            showWarning(kInvalidUtf8Caption,
+                        InvalidUtf8Text(after.invalidUtf8Line, after.invalidUtf8Pos) +
+                            "\nThe document keeps such bytes as they are, and a save writes "
+                            "them back unchanged.");
+        }
     } else {
         m_ports.pages->SetActivePage(TEditorPage::tsText);
         if (inTextView && faultLine > 0) {
@@ -620,6 +626,11 @@ bool TfrmJsonEditor::setJsonText(std::string_view text, bool keepPlace) {
 void TfrmJsonEditor::loadText(std::string&& text) {
     // A file read anew starts a new history, also when its text no longer parses.
     m_document.ClearHistory();
+    m_loadingFile = true;
+    const struct LoadEnd {
+        bool& loading;
+        ~LoadEnd() { loading = false; }
+    } loadEnd{m_loadingFile};
     if (text.size() <= kTextViewMaxLength) {
         if (!setJsonText(text, true)) {
             // The file's text is the document, in the text view; a tree left from before

@@ -44,6 +44,8 @@ inline constexpr std::string_view kTextViewTooLargeText =
     "This document is larger than 10 MiB: edit it on the Tree page.";
 /// Caption of the notice that a text goes on after its first JSON value.
 inline constexpr std::string_view kTextAfterValueCaption = "Text after the JSON value";
+/// Caption of the notice that a file's strings hold bytes that are not UTF-8.
+inline constexpr std::string_view kInvalidUtf8Caption = "Text is not UTF-8";
 
 /// The type column's text of a JSON Lines document's top-level node, which holds the records.
 inline constexpr std::string_view kLinesTypeText = "lines";
@@ -506,6 +508,8 @@ private:
     std::optional<std::int64_t> m_textAfterValueLine;
     /// The text view holds that text, rest included, as it was parsed.
     bool m_textViewHasRest = false;
+    /// A file is being loaded: a text that is not UTF-8 is named once, then.
+    bool m_loadingFile = false;
     /// The text the text view stands for while it shows it cut (see TextViewCut).
     std::optional<std::string> m_cutText;
     /// The user chose to edit long lines as they are.

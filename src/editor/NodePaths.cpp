@@ -386,20 +386,26 @@ TNodePathMatch FindNodeByPath(const TTreeControl& tree, std::string_view path, i
     }
     for (const PathStep& step : parsed.steps) {
         TNode next = kNoNode;
+        const bool last = &step == &parsed.steps.back();
         if (step.isIndex) {
             std::uint64_t count = 0;
             if (tree.Type(node) != JsonType::Object) {
                 next = childAt(tree, node, step.index, count);
             }
             if (next == kNoNode) {
-                return {kNoNode, missingItem(tree, node, step, count, format)};
+                const bool appends =
+                    last && tree.Type(node) == JsonType::Array && step.index == count;
+                return {kNoNode, missingItem(tree, node, step, count, format),
+                        appends ? node : kNoNode};
             }
         } else {
             if (tree.Type(node) == JsonType::Object) {
                 next = memberNamed(tree, node, step.name);
             }
             if (next == kNoNode) {
-                return {kNoNode, missingMember(tree, node, step, format)};
+                const bool adds = last && tree.Type(node) == JsonType::Object;
+                return {kNoNode, missingMember(tree, node, step, format), adds ? node : kNoNode,
+                        adds ? step.name : std::string()};
             }
         }
         node = next;
