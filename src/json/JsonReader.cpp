@@ -1260,6 +1260,16 @@ void IJsonReadEvents::Lines() {
     throw std::logic_error("This reader of JSON events does not take JSON Lines");
 }
 
+std::size_t Utf8CharacterLength(std::string_view text) noexcept {
+    if (text.empty()) {
+        return 0;
+    }
+    if ((static_cast<unsigned char>(text[0]) & 0x80) == 0) {
+        return 1;
+    }
+    return utf8Length(text.data(), text.data() + text.size());
+}
+
 bool IsUtf8(std::string_view text) noexcept {
     const char* p = text.data();
     const char* const end = p + text.size();

@@ -109,6 +109,9 @@ bool ReadJsonLinesEvents(std::string_view text, IJsonReadEvents& events, TJsonLi
 
 /// True when `text` is well-formed UTF-8 (RFC 3629), as the reader checks strings.
 [[nodiscard]] bool IsUtf8(std::string_view text) noexcept;
+/// The length of the well-formed UTF-8 character that `text` starts with (1 for ASCII),
+/// or 0 when it starts with a byte that begins none or is empty.
+[[nodiscard]] std::size_t Utf8CharacterLength(std::string_view text) noexcept;
 
 /// Appends `token` as error messages quote it: whole up to 80 characters, otherwise its
 /// first 80 characters and "...", so that a huge token never makes a huge message. A
