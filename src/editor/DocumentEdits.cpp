@@ -47,7 +47,7 @@ TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view v
 }
 
 TNode AddNodeWithJson(JsonDocument& document, TNode parent, std::string_view name,
-                       std::string_view valueText) {
+                      std::string_view valueText) {
     TTreeControl& tree = document.Tree();
     const TNode added = readValueNode(tree, name, valueText);
     tree.Attach(tree.Detach(added, added), parent, tree.LastChild(parent));

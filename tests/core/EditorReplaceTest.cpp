@@ -213,8 +213,8 @@ TEST_F(EditorReplace, ReplaceAllKeepsEachKindsRulesAndCountsWhatItRefused) {
          "Replaced 1 value and 1 name, refused 1 value and 1 name"},
         // A text that was not UTF-8 before is still replaced; its bytes are kept, each a
         // character of its own.
-        {"{\"x\":\"caf\xE9 a\"}", FindOptionsOf("a", TFindIn::Values), "b",
-         "root{x:\"cbf\xE9 b\"}", "Replaced 1 value and 0 names"},
+        {"{\"x\":\"caf\xE9 a\"}", FindOptionsOf("a", TFindIn::Values), "b", "root{x:\"cbf\xE9 b\"}",
+         "Replaced 1 value and 0 names"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json + std::string(" / ") + c.find.text);

@@ -235,7 +235,8 @@ TEST(JsonReader, SkipsAByteOrderMarkAndCountsItsBytesInPlaces) {
     EXPECT_EQ(ParseJson(std::string(bom) + " \n"), nullptr) << "a mark and no value";
     // Only at the start: anywhere else it is a character like any other.
     EXPECT_THROW((void)ParseJson(std::string(" ") + std::string(bom) + "1"), EScannerError);
-    EXPECT_EQ(dump(ParseJson("\"" + std::string(bom) + "\"").get()), "\"" + std::string(bom) + "\"");
+    EXPECT_EQ(dump(ParseJson("\"" + std::string(bom) + "\"").get()),
+              "\"" + std::string(bom) + "\"");
 }
 
 TEST(JsonReader, TellsOfTheFirstByteThatIsNotUtf8AndKeepsIt) {
@@ -245,19 +246,20 @@ TEST(JsonReader, TellsOfTheFirstByteThatIsNotUtf8AndKeepsIt) {
         std::int64_t pos;
     };
     const Case cases[] = {
-        {"[\"caf\xC3\xA9\", \"\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\", '\xED\x9F\xBF'] ", 0, 0},
-        {"{\"x\":\"caf\xC3Q\"}", 1, 9},       // a cut character
-        {"{\"x\":\"caf\xC3\"}", 1, 9},        // cut by the string's end
-        {"[\"a\",\n \"\xA9\"]", 2, 2},          // a lone continuation byte
+        {"[\"caf\xC3\xA9\", \"\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\", '\xED\x9F\xBF'] ", 0,
+         0},
+        {"{\"x\":\"caf\xC3Q\"}", 1, 9},          // a cut character
+        {"{\"x\":\"caf\xC3\"}", 1, 9},           // cut by the string's end
+        {"[\"a\",\n \"\xA9\"]", 2, 2},           // a lone continuation byte
         {"[\"ok\",\r\n\"x\n\xE9t\xE9\"]", 3, 0}, // Latin-1, in a string over lines
         {"[\"\xC0\x80\"]", 1, 2},                // an overlong form
         {"[\"\xE0\x80\x80\"]", 1, 2},
         {"[\"\xF0\x80\x80\x80\"]", 1, 2},
-        {"[\"\xED\xA0\x80\"]", 1, 2},            // a surrogate
-        {"[\"\xF4\x90\x80\x80\"]", 1, 2},        // above U+10FFFF
+        {"[\"\xED\xA0\x80\"]", 1, 2},     // a surrogate
+        {"[\"\xF4\x90\x80\x80\"]", 1, 2}, // above U+10FFFF
         {"[\"\xF5\x80\x80\x80\xFF\"]", 1, 2},
-        {"{\"n\xE9\":1, \"\xFF\":2}", 1, 3},       // a name; the first byte is named
-        {"[\"\\u00e9 abcdefgh\xE9\"]", 1, 17},     // after an escape, past a word
+        {"{\"n\xE9\":1, \"\xFF\":2}", 1, 3},   // a name; the first byte is named
+        {"[\"\\u00e9 abcdefgh\xE9\"]", 1, 17}, // after an escape, past a word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -452,7 +454,8 @@ const FailureCase kGrammarErrors[] = {
     {"[1}", "Error at line 1, Pos 3: Expected comma (,) or square bracket (]), got token \"}\"."},
     {"{\"a\":1 \"b\":2}",
      "Error at line 1, Pos 10: Expected comma (,) or curly brace (}), got token \"b\"."},
-    {"{\"a\":1]", "Error at line 1, Pos 7: Expected comma (,) or curly brace (}), got token \"]\"."},
+    {"{\"a\":1]",
+     "Error at line 1, Pos 7: Expected comma (,) or curly brace (}), got token \"]\"."},
     {"[:]", "Error at line 1, Pos 2: Unexpected token (:) encountered."},
     {"[1,:]", "Error at line 1, Pos 4: Unexpected token (:) encountered."},
     {"[,1]", "Error at line 1, Pos 2: Unexpected token (,) encountered."},
@@ -766,8 +769,8 @@ TEST(JsonLinesReader, AFaultNamesItsRecordAndLine) {
     TTextAfterValue after;
     EXPECT_THAT(
         [&] { (void)ParseJsonLines("{}\n{\"a\":1,\"a\":2}", TJsonLinesMode::Detect, {}, after); },
-        ThrowsMessage<EJSONParser>(StrEq(
-            "Record 2 (line 2): Error at line 2, Pos 7: Duplicate object member: \"a\"")));
+        ThrowsMessage<EJSONParser>(
+            StrEq("Record 2 (line 2): Error at line 2, Pos 7: Duplicate object member: \"a\"")));
 }
 
 TEST(JsonLinesReader, AnUnfinishedRecordIsNamedWhereItStops) {
