@@ -43,8 +43,9 @@ struct TTextAfterValue {
 /// are taken as they are, also where they are not UTF-8 (`after` tells of the first). A
 /// UTF-8 byte order mark before the value is skipped; lines and positions count its
 /// bytes. Error messages quote at most 80 characters of a token.
-/// Throws EScannerError, EJSONParser (both EParserError) or EJSON; a failed parse
-/// leaves nothing allocated. Any nesting depth is read without recursion.
+/// Throws EScannerError or EJSONParser (both EParserError; a repeated member name is an
+/// EJSONParser at the name's place, the value class's message after it) or EJSON; a
+/// failed parse leaves nothing allocated. Any nesting depth is read without recursion.
 /// With a `progress`, tells it about every mebibyte read; what it throws ends the parse
 /// (nothing is left allocated) and passes on. With an `after`, a text that holds a value
 /// tells there what follows that value (the text the reader ignores).
@@ -81,9 +82,9 @@ public:
 
 /// Reads `text` as ParseJson does (the same leniency, values and error messages) but
 /// hands the values to `events` instead of building a value tree; false when the text
-/// holds no value. Repeated member names are the receiver's to refuse: ParseJson throws
-/// DuplicateMemberError when the repeated member's event would come. `after` as for
-/// ParseJson.
+/// holds no value. Repeated member names are the receiver's to refuse, as ParseJson
+/// refuses them when the repeated member's event would come: a plain EJSON a handler
+/// throws becomes an EJSONParser at the member name's place. `after` as for ParseJson.
 bool ReadJsonEvents(std::string_view text, IJsonReadEvents& events,
                     const TParseProgress& progress = {}, TTextAfterValue* after = nullptr);
 
