@@ -477,6 +477,8 @@ private:
     /// parsed, which keeps a large file's bytes out of the peak memory, and held whole
     /// when it does not parse. A text that does not parse leaves the tree stale.
     void loadText(std::string&& text);
+    /// After a load: names the first byte of the text that is not UTF-8, if any.
+    void showInvalidUtf8Place();
     void setTextViewPlaceholder(std::size_t length);
     /// The text the text view stands for: its own, or the one it shows cut.
     [[nodiscard]] std::string textViewDocument() const;
@@ -508,8 +510,9 @@ private:
     std::optional<std::int64_t> m_textAfterValueLine;
     /// The text view holds that text, rest included, as it was parsed.
     bool m_textViewHasRest = false;
-    /// A file is being loaded: a text that is not UTF-8 is named once, then.
-    bool m_loadingFile = false;
+    /// The line and pos of the first byte that is not UTF-8 in the text last made into the
+    /// tree; a load names it once.
+    std::optional<std::pair<std::int64_t, std::int64_t>> m_invalidUtf8Place;
     /// The text the text view stands for while it shows it cut (see TextViewCut).
     std::optional<std::string> m_cutText;
     /// The user chose to edit long lines as they are.
