@@ -41,6 +41,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Commands:\n"
     "  check FILE                  parse FILE; print the reader's message if it is not JSON\n"
+    "                              (a string with bytes that are not UTF-8 is not JSON)\n"
     "  format [--compact | --lines] [--output OUT] FILE\n"
     "                              print the JSON text the editor saves for FILE after a\n"
     "                              tree edit: TAB-indented, or without white space; JSON\n"
@@ -62,10 +63,14 @@ constexpr std::string_view kUsage =
     "  set [--output OUT] PATH VALUE FILE\n"
     "                              replace the node at PATH by VALUE, a JSON text, and\n"
     "                              print the document in FILE's own style (layout, line\n"
-    "                              ends, escapes, the texts of the other numbers)\n"
+    "                              ends, escapes, the texts of the other numbers); where\n"
+    "                              only PATH's last step is missing, add VALUE there: a\n"
+    "                              new member, or an item at an array's end ($.a[N] for\n"
+    "                              an array of N items)\n"
     "  delete [--output OUT] PATH FILE\n"
     "                              remove the node at PATH; printed as set prints\n"
     "\n"
+    "Text printed on standard output ends with a line break.\n"
     "In paths and values, backslash, LF, CR, TAB and NUL are written as \\\\, \\n, \\r,\n"
     "\\t and \\0, so that every node takes one line and every column one field.\n"
     "\n"
@@ -102,7 +107,8 @@ constexpr std::string_view kUsage =
     "Exit status:\n"
     "  0   done\n"
     "  1   the text is not JSON, or no JSON text could be generated from it; or (get,\n"
-    "      set, delete) PATH is malformed or names no node; or (set) VALUE is not JSON;\n"
+    "      set, delete) PATH is malformed or names no node (set: nor a place for a\n"
+    "      new one); or (set) VALUE is not JSON;\n"
     "      or (delete) PATH is the top node. Nothing is written then\n"
     "  2   the file cannot be read: missing, empty, a folder, unreadable, or too large\n"
     "      to hold in memory; or standard input cannot be read, or is empty\n"
@@ -254,6 +260,8 @@ public:
     JsonDocument& document() { return m_document; }
     /// The line where text the reader ignored begins, if any.
     [[nodiscard]] std::optional<std::int64_t> restLine() const { return m_restLine; }
+    /// The reader's words for the first byte that is not UTF-8, if any.
+    [[nodiscard]] const std::string& invalidUtf8() const { return m_invalidUtf8; }
     const std::string& fileName() const { return m_document.FileName(); }
 
     /// Reads `path` as the editor opens a file, or for "-" the text of standard input. A
@@ -288,6 +296,9 @@ public:
             err << ParseFailureText(message) << '\n';
             return exitCode(CliExit::ParseFailed);
         }
+        if (after.invalidUtf8Line != 0) {
+            m_invalidUtf8 = InvalidUtf8Text(after.invalidUtf8Line, after.invalidUtf8Pos);
+        }
         if (after.offset < length) {
             // The reader's leniency, as in the editor, but never unsaid.
             err << "Text after the first JSON value, from line " << after.line << ", is ignored.\n";
@@ -315,6 +326,30 @@ private:
     LogSilencer m_silencer;
     JsonDocument m_document;
     std::optional<std::int64_t> m_restLine;
+    std::string m_invalidUtf8;
+};
+
+/// Standard output as the commands write a text to it: piece by piece, then a line break
+/// unless the text ends with one, so that the shell's prompt starts a line of its own.
+class StandardOutput {
+public:
+    explicit StandardOutput(std::ostream& out) noexcept : m_out(out) {}
+    void Write(std::string_view piece) {
+        if (!piece.empty()) {
+            m_out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            m_last = piece.back();
+        }
+    }
+    /// Ends the last line; an empty text stays empty.
+    void EndLine() {
+        if (m_last != '\0' && m_last != '\n') {
+            Write("\n");
+        }
+    }
+
+private:
+    std::ostream& m_out;
+    char m_last = '\0';
 };
 
 int writeOut(std::ostream& out, std::string_view text, std::ostream& err) {
@@ -339,9 +374,9 @@ int writeDocument(const TTreeControl& tree, TNode linesNode, const TJsonTextStyl
         stream.Finish();
     };
     if (line.output.empty()) {
-        produce([&out](std::string_view piece) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        });
+        StandardOutput output(out);
+        produce([&output](std::string_view piece) { output.Write(piece); });
+        output.EndLine();
         return writeOut(out, {}, err);
     }
     // As the editor saves: the file is only replaced once the whole text is written, so
@@ -358,7 +393,8 @@ int writeDocument(const TTreeControl& tree, TNode linesNode, const TJsonTextStyl
 }
 
 /// Parses the command line and loads its file with the path notation it names: 0, or the
-/// exit code the command returns.
+/// exit code the command returns. Bytes that are not UTF-8 are kept, as the editor keeps
+/// them, and named once.
 int openDocument(const CommandSyntax& syntax, std::span<const std::string_view> args,
                  CommandLine& line, CliDocument& document, std::ostream& err) {
     if (const auto fault = parseCommandLine(syntax, args, line, err)) {
@@ -367,13 +403,24 @@ int openDocument(const CommandSyntax& syntax, std::span<const std::string_view> 
     if (const int code = document.load(line.file(), err); code != 0) {
         return code;
     }
+    if (!document.invalidUtf8().empty() && syntax.name != "check") {
+        err << document.invalidUtf8() << " Its bytes are kept as they are.\n";
+    }
     return 0;
 }
 
 int runCheck(std::span<const std::string_view> args, std::ostream& err) {
     CommandLine line;
     CliDocument document;
-    return openDocument({.name = "check"}, args, line, document, err);
+    if (const int code = openDocument({.name = "check"}, args, line, document, err); code != 0) {
+        return code;
+    }
+    // A JSON text is UTF-8: the editor opens such a file, but it is not JSON.
+    if (!document.invalidUtf8().empty()) {
+        err << ParseFailureText(document.invalidUtf8()) << '\n';
+        return exitCode(CliExit::ParseFailed);
+    }
+    return exitCode(CliExit::Ok);
 }
 
 int runFormat(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -392,6 +439,7 @@ int runFormat(std::span<const std::string_view> args, std::ostream& out, std::os
     const TNode top = tree.GetFirst();
     const bool lines = line.lines || document.document().JsonLines();
     TJsonTextStyle style = ProgramTextStyle(!line.compact && !lines);
+    style.sourceNumbers = true; // as a save writes the numbers nobody changed
     if (lines) {
         style.finalLineEnd = true; // every record ends its line
     }
@@ -401,12 +449,14 @@ int runFormat(std::span<const std::string_view> args, std::ostream& out, std::os
     return writeDocument(tree, linesNode, style, line, out, err);
 }
 
-/// Opens the document of an editing command and finds the node its PATH names: the node,
-/// or the exit code after the message. A text that goes on after its first value is not
-/// edited: writing the document back would drop the rest.
-std::variant<TNode, int> openForEdit(const CommandSyntax& syntax,
-                                     std::span<const std::string_view> args, CommandLine& line,
-                                     CliDocument& document, std::ostream& err) {
+/// Opens the document of an editing command and finds the node its PATH names: the match,
+/// or the exit code after the message. With `mayAdd`, a path whose last step alone names
+/// nothing, where a new child could be, is a match too. A text that goes on after its
+/// first value is not edited: writing the document back would drop the rest.
+std::variant<TNodePathMatch, int> openForEdit(const CommandSyntax& syntax,
+                                              std::span<const std::string_view> args,
+                                              CommandLine& line, CliDocument& document,
+                                              std::ostream& err, bool mayAdd = false) {
     if (const int code = openDocument(syntax, args, line, document, err); code != 0) {
         return code;
     }
@@ -415,12 +465,12 @@ std::variant<TNode, int> openForEdit(const CommandSyntax& syntax,
             << syntax.name << " would drop it. Nothing is written.\n";
         return exitCode(CliExit::ParseFailed);
     }
-    const TNodePathMatch match = FindNodeByPath(document.tree(), line.operands[0], 0);
-    if (match.node == kNoNode) {
+    TNodePathMatch match = FindNodeByPath(document.tree(), line.operands[0], 0);
+    if (match.node == kNoNode && !(mayAdd && match.newChildParent != kNoNode)) {
         err << match.error << '\n';
         return exitCode(CliExit::ParseFailed);
     }
-    return match.node;
+    return match;
 }
 
 int runSet(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -430,14 +480,20 @@ int runSet(std::span<const std::string_view> args, std::ostream& out, std::ostre
                                .operandCount = 3,
                                .output = true};
     CliDocument document;
-    const auto opened = openForEdit(syntax, args, line, document, err);
+    const auto opened = openForEdit(syntax, args, line, document, err, true);
     if (const int* code = std::get_if<int>(&opened)) {
         return *code;
     }
     JsonDocument& content = document.document();
+    const auto& match = std::get<TNodePathMatch>(opened);
     try {
         DocumentStep step(content, "Set value");
-        (void)ReplaceNodeWithJson(content, std::get<TNode>(opened), line.operands[1]);
+        if (match.node != kNoNode) {
+            (void)ReplaceNodeWithJson(content, match.node, line.operands[1]);
+        } else {
+            (void)AddNodeWithJson(content, match.newChildParent, match.newMemberName,
+                                  line.operands[1]);
+        }
         step.Commit();
     } catch (const EParserError& e) {
         err << ValueParseFailureText(e.what()) << '\n';
@@ -461,7 +517,7 @@ int runDelete(std::span<const std::string_view> args, std::ostream& out, std::os
         return *code;
     }
     JsonDocument& content = document.document();
-    const TNode node = std::get<TNode>(opened);
+    const TNode node = std::get<TNodePathMatch>(opened).node;
     if (content.Tree().Parent(node) == content.Tree().RootNode()) {
         err << "Deleting root node is not allowed\n";
         return exitCode(CliExit::ParseFailed);
@@ -589,11 +645,14 @@ int runGet(std::span<const std::string_view> args, std::ostream& out, std::ostre
     }
     // Written as it is generated, as format does: a subtree may be most of a huge document.
     std::string buffer;
-    JsonTextStream stream(!line.compact, buffer, [&out](std::string_view piece) {
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    });
+    StandardOutput output(out);
+    TJsonTextStyle style = ProgramTextStyle(!line.compact);
+    style.sourceNumbers = true;
+    JsonTextStream stream(style, buffer,
+                          [&output](std::string_view piece) { output.Write(piece); });
     WriteNodeJsonText(tree, match.node, stream, line.pathFormat);
     stream.Finish();
+    output.EndLine();
     return writeOut(out, {}, err);
 }
 

@@ -7,12 +7,12 @@
 #include "json/JsonErrors.h"
 
 namespace qn {
+namespace {
 
-TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view valueText) {
-    TTreeControl& tree = document.Tree();
+/// The node of the value of `valueText`, named `name`, made beside the top node as a text
+/// is opened, for the caller to put in place; throws as ReplaceNodeWithJson.
+TNode readValueNode(TTreeControl& tree, std::string_view name, std::string_view valueText) {
     const TNode lastTop = tree.LastChild(tree.RootNode());
-    // The new value is made beside the top node, as a text is opened, then put in place.
-    const std::string name = tree.Data(node).name.str();
     TNodeTreeBuilder builder(tree, name);
     try {
         TTextAfterValue after;
@@ -28,7 +28,14 @@ TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view v
         }
         throw;
     }
-    const TNode added = builder.Root();
+    return builder.Root();
+}
+
+} // namespace
+
+TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view valueText) {
+    TTreeControl& tree = document.Tree();
+    const TNode added = readValueNode(tree, tree.Data(node).name.str(), valueText);
     const bool records = node == document.LinesNode();
     tree.MoveTo(added, node);
     document.Inserted(added, added);
@@ -36,6 +43,15 @@ TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view v
     if (records && tree.Type(added) != JsonType::Array) {
         document.SetJsonLines(false); // one value in place of the records
     }
+    return added;
+}
+
+TNode AddNodeWithJson(JsonDocument& document, TNode parent, std::string_view name,
+                      std::string_view valueText) {
+    TTreeControl& tree = document.Tree();
+    const TNode added = readValueNode(tree, name, valueText);
+    tree.Attach(tree.Detach(added, added), parent, tree.LastChild(parent));
+    document.Inserted(added, added);
     return added;
 }
 

@@ -15,6 +15,13 @@ namespace qn {
 /// then unchanged.
 TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view valueText);
 
+/// Adds the value of the JSON text `valueText` as the last child of the object or array
+/// `parent`, named `name` in an object (the caller makes sure no sibling has it), read and
+/// refused as ReplaceNodeWithJson reads and refuses it; returns the new node. Inside a
+/// step.
+TNode AddNodeWithJson(JsonDocument& document, TNode parent, std::string_view name,
+                      std::string_view valueText);
+
 /// The message of a value text ReplaceNodeWithJson refused, after the reader's `message`.
 [[nodiscard]] std::string ValueParseFailureText(std::string_view message);
 

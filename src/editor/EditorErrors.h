@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ public:
 /// The message of a text that did not read as JSON, after the reader's own message.
 [[nodiscard]] inline std::string ParseFailureText(std::string_view readerMessage) {
     return "Could not parse text as JSON.\n" + std::string(readerMessage);
+}
+
+/// The reader's words for the first byte of a text's strings that is not UTF-8
+/// (TTextAfterValue::invalidUtf8Line and Pos).
+[[nodiscard]] inline std::string InvalidUtf8Text(std::int64_t line, std::int64_t pos) {
+    return "Invalid UTF-8 at line " + std::to_string(line) + ", pos " + std::to_string(pos) +
+           ": a string holds a byte that is not part of a UTF-8 character.";
 }
 
 /// The message of a document file that could not be read.

@@ -15,6 +15,7 @@
 #include "editor/NodeTexts.h"
 #include "editor/UpdateBracket.h"
 #include "json/JsonErrors.h"
+#include "json/JsonReader.h"
 #include "json/NameIndex.h"
 
 namespace qn {
@@ -80,6 +81,14 @@ struct ReplaceBuffers {
     std::string value;
 };
 
+/// A replacement that would split a character: the text was UTF-8 and would not be.
+constexpr std::string_view kSplitCharacterText =
+    "The replacement would split a character: the new text would not be UTF-8.";
+
+bool splitsCharacter(std::string_view before, std::string_view after) noexcept {
+    return !IsUtf8(after) && IsUtf8(before);
+}
+
 std::string refusedScalarText(std::string_view text, const char* what) {
     std::string why = "\"";
     AppendTokenExcerpt(text, why);
@@ -104,7 +113,10 @@ std::optional<TTreeData> replacedRecord(const TfrmJsonEditor& editor, TNode node
         const bool named = parent != tree.RootNode() && tree.Type(parent) == JsonType::Object;
         if (named && replacer.Replace(data.name.view(), buffers.name) &&
             !(data.name == buffers.name)) {
-            if (names.Taken(node, buffers.name)) {
+            if (splitsCharacter(data.name.view(), buffers.name)) {
+                refusal = kSplitCharacterText;
+                ++counts.refusedNames;
+            } else if (names.Taken(node, buffers.name)) {
                 refusal = DuplicateMemberError(buffers.name).what();
                 ++counts.refusedNames;
             } else {
@@ -118,6 +130,11 @@ std::optional<TTreeData> replacedRecord(const TfrmJsonEditor& editor, TNode node
         case JsonType::String:
             revalues = replacer.Replace(data.stringValue.view(), buffers.value) &&
                        !(data.stringValue == buffers.value);
+            if (revalues && splitsCharacter(data.stringValue.view(), buffers.value)) {
+                revalues = false;
+                refusal = kSplitCharacterText;
+                ++counts.refusedValues;
+            }
             break;
         case JsonType::Number:
         case JsonType::Boolean:

@@ -106,6 +106,9 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
 
 void WriteDocumentJsonText(const TTreeControl& tree, TNode linesNode, JsonTextStream& stream,
                            int pathFormat) {
+    if (stream.Style().byteOrderMark) {
+        stream.ByteOrderMark();
+    }
     if (linesNode == kNoNode) {
         if (tree.GetFirst() == kNoNode) {
             return;

@@ -576,6 +576,10 @@ bool TfrmJsonEditor::buildTreeFromText(std::string_view text, std::string* dropA
                                 ". Only the first value is shown in the tree.\nA save that "
                                 "writes the tree's content asks before it drops the rest.");
         }
+        m_invalidUtf8Place.reset();
+        if (after.invalidUtf8Line != 0) {
+            m_invalidUtf8Place.emplace(after.invalidUtf8Line, after.invalidUtf8Pos);
+        }
     } else {
         m_ports.pages->SetActivePage(TEditorPage::tsText);
         if (inTextView && faultLine > 0) {
@@ -613,6 +617,15 @@ bool TfrmJsonEditor::setJsonText(std::string_view text, bool keepPlace) {
     return parsed;
 }
 
+void TfrmJsonEditor::showInvalidUtf8Place() {
+    if (m_invalidUtf8Place) {
+        showWarning(kInvalidUtf8Caption,
+                    InvalidUtf8Text(m_invalidUtf8Place->first, m_invalidUtf8Place->second) +
+                        "\nThe document keeps such bytes as they are, and a save writes them "
+                        "back unchanged.");
+    }
+}
+
 void TfrmJsonEditor::loadText(std::string&& text) {
     // A file read anew starts a new history, also when its text no longer parses, unless
     // the read is a step of its own (ReloadFile).
@@ -626,6 +639,8 @@ void TfrmJsonEditor::loadText(std::string&& text) {
             // shows something else, so the Tree page parses the text again.
             m_document.SetTreeStale(true);
             forgetTextRest();
+        } else {
+            showInvalidUtf8Place();
         }
         return;
     }
@@ -635,6 +650,7 @@ void TfrmJsonEditor::loadText(std::string&& text) {
     std::string failure;
     if (buildTreeFromText(text, &text, &failure)) {
         setTextViewPlaceholder(length);
+        showInvalidUtf8Place();
         return;
     }
     // Not JSON, and too large to edit as text: the document is the file's text as it is,

@@ -44,6 +44,8 @@ inline constexpr std::string_view kTextViewTooLargeText =
     "This document is larger than 10 MiB: edit it on the Tree page.";
 /// Caption of the notice that a text goes on after its first JSON value.
 inline constexpr std::string_view kTextAfterValueCaption = "Text after the JSON value";
+/// Caption of the notice that a file's strings hold bytes that are not UTF-8.
+inline constexpr std::string_view kInvalidUtf8Caption = "Text is not UTF-8";
 
 /// The type column's text of a JSON Lines document's top-level node, which holds the records.
 inline constexpr std::string_view kLinesTypeText = "lines";
@@ -483,6 +485,8 @@ private:
     /// parsed, which keeps a large file's bytes out of the peak memory, and held whole
     /// when it does not parse. A text that does not parse leaves the tree stale.
     void loadText(std::string&& text);
+    /// After a load: names the first byte of the text that is not UTF-8, if any.
+    void showInvalidUtf8Place();
     void setTextViewPlaceholder(std::size_t length);
     /// The style of the layout "Format the text" shows for reading: the program's
     /// formatted one, with the document's number texts and escapes.
@@ -525,6 +529,9 @@ private:
     std::uint64_t m_nodesToMake = 0;
     /// The text view holds that text, rest included, as it was parsed.
     bool m_textViewHasRest = false;
+    /// The line and pos of the first byte that is not UTF-8 in the text last made into the
+    /// tree; a load names it once.
+    std::optional<std::pair<std::int64_t, std::int64_t>> m_invalidUtf8Place;
     /// The text the text view stands for while it shows it cut (see TextViewCut).
     std::optional<std::string> m_cutText;
     /// The user chose to edit long lines as they are.

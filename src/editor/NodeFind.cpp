@@ -8,6 +8,7 @@
 
 #include "editor/NodeTexts.h"
 #include "editor/TextMatch.h"
+#include "json/JsonReader.h"
 
 namespace qn {
 namespace {
@@ -22,11 +23,11 @@ bool onlyBytesOf(std::string_view text, std::string_view allowed) noexcept {
                        [&](char c) { return allowed.find(c) != std::string_view::npos; });
 }
 
-/// The length of the UTF-8 character that starts at `at` (1 for a byte that starts none).
+/// The length of the UTF-8 character that starts at `at`; 1 for a byte that is no part of
+/// a well-formed one, so that such a byte is a character of its own and never takes the
+/// bytes after it along.
 std::size_t characterLength(std::string_view text, std::size_t at) noexcept {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return std::min(length, text.size() - at);
+    return std::max<std::size_t>(Utf8CharacterLength(text.substr(at)), 1);
 }
 
 } // namespace

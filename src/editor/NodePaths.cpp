@@ -374,37 +374,53 @@ std::string NodePathText(const TTreeControl& tree, TNode node, int format) {
 }
 
 TNodePathMatch FindNodeByPath(const TTreeControl& tree, std::string_view path, int format) {
+    const auto missing = [](std::string error, TNode newChildParent = kNoNode,
+                            std::string newMemberName = {}) {
+        TNodePathMatch match;
+        match.error = std::move(error);
+        match.newChildParent = newChildParent;
+        match.newMemberName = std::move(newMemberName);
+        return match;
+    };
     const ParsedPath parsed = PathReader(path).Read();
     if (parsed.faultAt) {
-        return {kNoNode, "Malformed path at character " +
-                             std::to_string(characterPosition(path, *parsed.faultAt)) +
-                             ": expected " + std::string(parsed.expected)};
+        return missing("Malformed path at character " +
+                       std::to_string(characterPosition(path, *parsed.faultAt)) + ": expected " +
+                       std::string(parsed.expected));
     }
     TNode node = tree.GetFirst();
     if (node == kNoNode) {
-        return {kNoNode, "The document is empty"};
+        return missing("The document is empty");
     }
     for (const PathStep& step : parsed.steps) {
         TNode next = kNoNode;
+        const bool last = &step == &parsed.steps.back();
         if (step.isIndex) {
             std::uint64_t count = 0;
             if (tree.Type(node) != JsonType::Object) {
                 next = childAt(tree, node, step.index, count);
             }
             if (next == kNoNode) {
-                return {kNoNode, missingItem(tree, node, step, count, format)};
+                const bool appends =
+                    last && tree.Type(node) == JsonType::Array && step.index == count;
+                return missing(missingItem(tree, node, step, count, format),
+                               appends ? node : kNoNode);
             }
         } else {
             if (tree.Type(node) == JsonType::Object) {
                 next = memberNamed(tree, node, step.name);
             }
             if (next == kNoNode) {
-                return {kNoNode, missingMember(tree, node, step, format)};
+                const bool adds = last && tree.Type(node) == JsonType::Object;
+                return missing(missingMember(tree, node, step, format), adds ? node : kNoNode,
+                               adds ? step.name : std::string());
             }
         }
         node = next;
     }
-    return {node, {}};
+    TNodePathMatch found;
+    found.node = node;
+    return found;
 }
 
 } // namespace qn

@@ -22,6 +22,12 @@ struct TNodePathMatch {
     /// "No member 'usr' in $.statuses[3]", "No item [7] in $.a (it has 3 items)", or
     /// "Malformed path at character 4: expected ...". Empty when a node was found.
     std::string error;
+    /// When only the last step names nothing and could name a new child there: a member of
+    /// an object, or the item right after an array's last one. That object or array, else
+    /// kNoNode.
+    TNode newChildParent = kNoNode;
+    /// The new child's member name (empty for an item).
+    std::string newMemberName;
 };
 
 /// The node `path` names in `tree`. `path` may be written in any of the notations of

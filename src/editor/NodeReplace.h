@@ -41,9 +41,10 @@ private:
 struct TReplaceCounts {
     std::uint64_t values = 0;
     std::uint64_t names = 0;
-    /// A number, Boolean or null value whose new text is no value of its kind.
+    /// A number, Boolean or null value whose new text is no value of its kind; a string
+    /// that would stop being UTF-8.
     std::uint64_t refusedValues = 0;
-    /// A new name that a sibling already has.
+    /// A new name that a sibling already has, or that would stop being UTF-8.
     std::uint64_t refusedNames = 0;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NodeTreeBuilder.h"
 
+#include "NodePaths.h"
 #include "json/FloatText.h"
 #include "json/JsonErrors.h"
 #include "json/JsonStyle.h"
@@ -22,6 +23,16 @@ TTreeControl::TNameId TNodeTreeBuilder::memberNameId(std::string_view name, Open
     return id;
 }
 
+EJSON TNodeTreeBuilder::repeatedName(TNode parent, TTreeControl::TNameId nameId,
+                                     std::string_view name) const {
+    TNode first = m_tree.FirstChild(parent);
+    while (m_tree.NameId(first) != nameId) {
+        first = m_tree.NextSibling(first);
+    }
+    return EJSON(DuplicateMemberError(name).what() + std::string(" (path ") +
+                 NodePathText(m_tree, first, 0) + ")");
+}
+
 TNode TNodeTreeBuilder::add(std::string_view name, JsonType type) {
     TNode parent = kNoNode;
     TTreeControl::TNameId nameId = 0;
@@ -31,7 +42,7 @@ TNode TNodeTreeBuilder::add(std::string_view name, JsonType type) {
         if (open.isObject) {
             nameId = memberNameId(name, open);
             if (!m_names.Enter(nameId)) {
-                throw DuplicateMemberError(name);
+                throw repeatedName(parent, nameId, name);
             }
             ++open.members;
         }
@@ -74,7 +85,7 @@ void TNodeTreeBuilder::NumberText(std::string_view text) {
     const TNodeView data = m_tree.Data(m_last);
     if (text.size() > kKeptFree && data.isFloat) {
         m_floatText.clear();
-        AppendFloatText(data.floatValue, m_floatText);
+        AppendShortestFloatText(data.floatValue, m_floatText);
         if (m_floatText == text) {
             return;
         }

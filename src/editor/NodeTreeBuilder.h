@@ -9,6 +9,7 @@
 
 #include "OpenObjectIds.h"
 #include "platform/TTreeControl.h"
+#include "json/JsonErrors.h"
 #include "json/JsonReader.h"
 
 namespace qn {
@@ -48,8 +49,11 @@ private:
         std::vector<TTreeControl::TNameId>* shape = nullptr;
     };
 
-    /// Adds the node of a value; throws DuplicateMemberError for a repeated name.
+    /// Adds the node of a value; throws repeatedName for a repeated name.
     TNode add(std::string_view name, JsonType type);
+    /// DuplicateMemberError's fault, naming the member's path (JSONPath dot notation).
+    [[nodiscard]] EJSON repeatedName(TNode parent, TTreeControl::TNameId nameId,
+                                     std::string_view name) const;
     /// The id of the next member name of the object `open`.
     TTreeControl::TNameId memberNameId(std::string_view name, OpenContainer& open);
 

@@ -49,7 +49,8 @@ struct TJsonEditorFilter {
 /// message names the object by its path in the notation `pathFormat` names.
 void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& stream,
                        int pathFormat);
-/// Writes the whole document's text to `stream`: its top node, then the line end the
+/// Writes the whole document's text to `stream`: the byte order mark if the stream's style
+/// has one, its top node, then the line end the
 /// stream's style puts after a text; or, for a JSON Lines document (`linesNode`, the node
 /// of its records), each record with a line end after it, the last one's as the style
 /// ends a text. Throws as WriteNodeJsonText.

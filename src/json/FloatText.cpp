@@ -280,6 +280,14 @@ void AppendFloatText(double value, std::string& out) {
     out.append(buf, end);
 }
 
+void AppendShortestFloatText(double value, std::string& out) {
+    if (appendNonFinite(value, out))
+        return;
+    char buf[kTextCapacity];
+    char* const end = value == 0.0 ? writePictureForm(buf, value) : writeShortestForm(buf, value);
+    out.append(buf, end);
+}
+
 std::string FloatToText(double value) {
     std::string text;
     AppendFloatText(value, text);
@@ -303,7 +311,7 @@ std::string TJSONFloatNumber::ToText() const {
 }
 
 void TJSONFloatNumberCustom::AppendJsonText(std::string& out) const {
-    AppendFloatText(Value(), out);
+    AppendShortestFloatText(Value(), out);
 }
 
 std::string TJSONFloatNumberCustom::ToText() const {

@@ -15,6 +15,12 @@ namespace qn {
 /// 0.0000000000000000.
 void AppendFloatText(double value, std::string& out);
 
+/// Appends the fewest digits that read back as `value` (bits and all), as the JSON writer
+/// puts a double: with a decimal point and at least one decimal from 1e-5 up to 1e17
+/// ("1.1", "2.0", "0.00012"), in the scientific form elsewhere ("1.5E17", "1E-7");
+/// zeros, infinities and NaN as AppendFloatText writes them.
+void AppendShortestFloatText(double value, std::string& out);
+
 /// The float text form as a string.
 [[nodiscard]] std::string FloatToText(double value);
 

@@ -50,8 +50,9 @@ constexpr std::uint64_t kMaxInt32 = 2147483647;
 constexpr std::uint64_t kMaxInt64 = 9223372036854775807;
 
 /// Bytes that end a run of plain string content: both quotes, the backslash, the line
-/// breaks (they are counted) and the zero byte (it ends the text). One table per quote
-/// so that the other quote character never interrupts a run.
+/// breaks (they are counted), the zero byte (it ends the text) and the bytes above 0x7F
+/// (they are checked to be UTF-8). One table per quote so that the other quote character
+/// never interrupts a run.
 using ByteTable = std::array<bool, 256>;
 
 constexpr ByteTable makeStringStops(char quote) {
@@ -61,6 +62,9 @@ constexpr ByteTable makeStringStops(char quote) {
     table['\r'] = true;
     table['\n'] = true;
     table[0] = true;
+    for (std::size_t c = 0x80; c < table.size(); ++c) {
+        table[c] = true;
+    }
     return table;
 }
 
@@ -132,11 +136,12 @@ constexpr std::uint64_t zeroBytes(std::uint64_t word) noexcept {
 const char* skipPlainText(const char* p, const char* end, char quote) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = 0x0101010101010101;
+        constexpr std::uint64_t kHighs = 0x8080808080808080;
         const std::uint64_t quotes = kOnes * static_cast<unsigned char>(quote);
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
-            const std::uint64_t stops = zeroBytes(word ^ quotes) |
+            const std::uint64_t stops = (word & kHighs) | zeroBytes(word ^ quotes) |
                                         zeroBytes(word ^ (kOnes * '\\')) |
                                         zeroBytes(word ^ (kOnes * '\n')) |
                                         zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word);
@@ -147,6 +152,38 @@ const char* skipPlainText(const char* p, const char* end, char quote) noexcept {
         }
     }
     return p;
+}
+
+/// The length of the well-formed UTF-8 character that starts at `p` with a byte above
+/// 0x7F (RFC 3629: no overlong form, no surrogate, nothing above U+10FFFF), or 0.
+std::size_t utf8Length(const char* p, const char* end) noexcept {
+    const auto byte = [p](std::size_t i) { return static_cast<unsigned char>(p[i]); };
+    const unsigned lead = byte(0);
+    std::size_t length = 0;
+    unsigned low = 0x80; // the second byte's range
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (end - p < static_cast<std::ptrdiff_t>(length) || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
 }
 
 void appendUtf8(std::string& out, std::uint32_t code) {
@@ -207,9 +244,15 @@ public:
     using Frame = ReaderFrame<typename Sink::Container>;
 
     Reader(std::string_view text, Sink& sink, const TParseProgress* progress = nullptr) noexcept
-        : m_cur(text.data()), m_end(text.data() + text.size()), m_lineStart(m_cur), m_begin(m_cur),
+        : m_cur(text.data()), m_end(text.data() + text.size()), m_lineStart(m_cur),
+          m_lastEnd(m_cur), m_lastEndLineStart(m_cur), m_begin(m_cur),
           m_progress(progress != nullptr && *progress ? progress : nullptr),
-          m_nextReport(m_progress != nullptr ? m_cur + kProgressStep : m_end), m_sink(sink) {}
+          m_nextReport(m_progress != nullptr ? m_cur + kProgressStep : m_end), m_sink(sink) {
+        // A UTF-8 byte order mark is no part of the value; places still count its bytes.
+        if (text.starts_with(kUtf8ByteOrderMark)) {
+            m_cur += kUtf8ByteOrderMark.size();
+        }
+    }
 
     /// Reads the text's value into the sink; false when the text holds none.
     bool run();
@@ -220,7 +263,10 @@ public:
     /// After a run that read a value: what follows it.
     [[nodiscard]] TTextAfterValue afterValue() noexcept {
         skipWhitespace();
-        return {static_cast<std::size_t>(m_cur - m_begin), m_line, m_escapesSeen};
+        TTextAfterValue after{static_cast<std::size_t>(m_cur - m_begin), m_line, m_escapesSeen};
+        after.invalidUtf8Line = m_invalidUtf8Line;
+        after.invalidUtf8Pos = m_invalidUtf8Pos;
+        return after;
     }
 
 private:
@@ -233,6 +279,9 @@ private:
     }
     [[nodiscard]] bool atEnd(const char* p) const noexcept { return p == m_end || *p == '\0'; }
     Token scanString(char quote);
+    /// Takes the characters above U+007F that start at `p`; notes a byte that starts no
+    /// well-formed one and takes it alone. Returns where plain content goes on.
+    const char* takeNonAscii(const char* p) noexcept;
     const char* appendEscape(const char* backslash, std::int64_t startLine);
     const char* readHex4(const char* p, std::int64_t startLine, std::uint32_t& unit);
     Token scanNumber();
@@ -255,6 +304,9 @@ private:
     void openLines();
     /// Reads the record that starts with the next token, which is on `line`.
     void readRecord(std::int64_t line);
+    /// Reads the value that starts with `first` up to its end, while the stack holds more
+    /// than `depth` containers; a repeated member name fails at the name's place.
+    void readValue(Token first, std::size_t depth);
     void step();
     void readMemberName(Token t);
     void startValue(Token t);
@@ -266,13 +318,31 @@ private:
     /// The string that began on `startLine` stops at `at`: the end of the text or a zero byte.
     [[noreturn]] void failStringCut(const char* at, std::int64_t startLine) const;
     [[noreturn]] void failGrammar(std::string_view message) const;
+    /// failGrammar for a message "Expected ..., got token "%s"". In a JSON Lines record, a
+    /// token that starts a line after the record's last one (or the end of the text) means
+    /// the record is unfinished: the fault is placed right after its last token.
+    [[noreturn]] void failExpected(std::string_view message) const;
     /// A record starts on the line where the one before it ended.
     [[noreturn]] void failRecordStart() const;
+    /// What the sink threw for a repeated member name, at the name's place.
+    [[noreturn]] void failRepeatedName(const EJSON& fault) const;
 
     const char* m_cur;
     const char* m_end;
     const char* m_lineStart;
     std::int64_t m_line = 1;
+    // Where the token before the current one ended (for faults placed after it).
+    const char* m_lastEnd;
+    const char* m_lastEndLineStart;
+    std::int64_t m_lastEndLine = 1;
+    // Where the last string or bare word began, and the pending member name.
+    std::int64_t m_tokenLine = 1;
+    std::ptrdiff_t m_tokenPos = 0;
+    std::int64_t m_nameLine = 1;
+    std::ptrdiff_t m_namePos = 0;
+    // The first byte inside a string that is not part of a UTF-8 character; line 0: none.
+    std::int64_t m_invalidUtf8Line = 0;
+    std::int64_t m_invalidUtf8Pos = 0;
 
     std::string_view m_tokenText;
     std::string m_scratch; // token text that is not a plain slice of the input
@@ -389,6 +459,9 @@ inline const char* readDigits(const char* p, const char* end, std::uint64_t& man
 }
 
 template <class Sink> Token Reader<Sink>::next() {
+    m_lastEnd = m_cur;
+    m_lastEndLine = m_line;
+    m_lastEndLineStart = m_lineStart;
     for (;;) {
         if (m_cur == m_end) {
             return m_token = Token::tkEOF;
@@ -471,6 +544,8 @@ template <class Sink> void Reader<Sink>::skipWhitespace() noexcept {
 template <class Sink> Token Reader<Sink>::scanString(char quote) {
     const ByteTable& stops = quote == '"' ? kDoubleQuoteStops : kSingleQuoteStops;
     const std::int64_t startLine = m_line;
+    m_tokenLine = m_line;
+    m_tokenPos = m_cur - m_lineStart;
     const char* p = m_cur + 1;
     const char* run = p;
     bool escaped = false;
@@ -486,7 +561,9 @@ template <class Sink> Token Reader<Sink>::scanString(char quote) {
         if (c == quote) {
             break;
         }
-        if (c == '\\') {
+        if ((static_cast<unsigned char>(c) & 0x80) != 0) {
+            p = takeNonAscii(p);
+        } else if (c == '\\') {
             if (!escaped) {
                 m_scratch.clear();
                 escaped = true;
@@ -511,6 +588,22 @@ template <class Sink> Token Reader<Sink>::scanString(char quote) {
     }
     m_cur = p + 1;
     return Token::tkString;
+}
+
+template <class Sink> const char* Reader<Sink>::takeNonAscii(const char* p) noexcept {
+    do {
+        const std::size_t length = utf8Length(p, m_end);
+        if (length == 0) {
+            if (m_invalidUtf8Line == 0) {
+                m_invalidUtf8Line = m_line;
+                m_invalidUtf8Pos = p - m_lineStart;
+            }
+            ++p;
+        } else {
+            p += length;
+        }
+    } while (p != m_end && (static_cast<unsigned char>(*p) & 0x80) != 0);
+    return p;
 }
 
 /// Appends what the escape at `backslash` stands for to m_scratch; returns the position
@@ -729,6 +822,8 @@ void Reader<Sink>::readLongMantissa(const char* digits, const char* end) noexcep
 }
 
 template <class Sink> Token Reader<Sink>::scanIdentifier() noexcept {
+    m_tokenLine = m_line;
+    m_tokenPos = m_cur - m_lineStart;
     const char* p = m_cur;
     while (p != m_end && kIdentifierBytes[static_cast<unsigned char>(*p)]) {
         ++p;
@@ -756,12 +851,23 @@ template <class Sink> bool Reader<Sink>::run() {
     if (first == Token::tkEOF) {
         return false;
     }
-    startValue(first);
-    while (!m_stack.empty()) {
-        step();
-        reportProgress();
-    }
+    readValue(first, 0);
     return true;
+}
+
+template <class Sink> void Reader<Sink>::readValue(Token first, std::size_t depth) {
+    try {
+        startValue(first);
+        while (m_stack.size() > depth) {
+            step();
+            reportProgress();
+        }
+    } catch (const EJSON& e) {
+        if (typeid(e) != typeid(EJSON)) {
+            throw;
+        }
+        failRepeatedName(e);
+    }
 }
 
 template <class Sink> bool Reader<Sink>::runLines(TJsonLinesMode mode) {
@@ -813,21 +919,12 @@ template <class Sink> void Reader<Sink>::readRecord(std::int64_t line) {
                "): " + fault.what();
     };
     try {
-        startValue(next());
-        while (m_stack.size() > 1) {
-            step();
-            reportProgress();
-        }
+        readValue(next(), 1);
         reportProgress();
     } catch (const EScannerError& e) {
         throw EScannerError(named(e), e.Line(), e.Pos());
     } catch (const EJSONParser& e) {
         throw EJSONParser(named(e), e.Line(), e.Pos());
-    } catch (const EJSON& e) {
-        if (typeid(e) != typeid(EJSON)) {
-            throw;
-        }
-        throw EJSON(named(e)); // a repeated member name
     }
 }
 
@@ -841,7 +938,8 @@ template <class Sink> void Reader<Sink>::step() {
         frame.fresh = false;
     } else if (t != close) {
         if (t != Token::tkComma) {
-            failGrammar("Expected comma (,) or square bracket (]), got token \"%s\".");
+            failExpected(inObject ? "Expected comma (,) or curly brace (}), got token \"%s\"."
+                                  : "Expected comma (,) or square bracket (]), got token \"%s\".");
         }
         t = next();
         if (t == close) {
@@ -863,16 +961,18 @@ template <class Sink> void Reader<Sink>::step() {
 /// Takes `t` as the pending member name and reads the colon after it.
 template <class Sink> void Reader<Sink>::readMemberName(Token t) {
     if (t != Token::tkString && t != Token::tkIdentifier) {
-        failGrammar("Expected element name, got token \"%s\"");
+        failExpected("Expected element name, got token \"%s\"");
     }
     // The value's token may reuse the scratch buffer: a name there needs its own copy.
     m_pendingName = m_tokenText;
+    m_nameLine = m_tokenLine;
+    m_namePos = m_tokenPos;
     if (m_textInScratch) {
         m_nameBuffer.assign(m_tokenText);
         m_pendingName = m_nameBuffer;
     }
     if (next() != Token::tkColon) {
-        failGrammar("Expected colon (:), got token \"%s\".");
+        failExpected("Expected colon (:), got token \"%s\".");
     }
 }
 
@@ -1095,9 +1195,15 @@ void Reader<Sink>::failStringCut(const char* at, std::int64_t startLine) const {
 
 template <class Sink> void Reader<Sink>::failGrammar(std::string_view message) const {
     const bool atEof = m_token == Token::tkEOF;
-    const std::ptrdiff_t pos = atEof ? 0 : m_cur - m_lineStart;
+    std::int64_t line = m_line;
+    std::ptrdiff_t pos = atEof ? 0 : m_cur - m_lineStart;
+    if (atEof && m_lines) {
+        // An unfinished record: where its last token ends, not past the text's last line.
+        line = m_lastEndLine;
+        pos = m_lastEnd - m_lastEndLineStart;
+    }
     std::string text =
-        "Error at line " + std::to_string(m_line) + ", Pos " + std::to_string(pos) + ": ";
+        "Error at line " + std::to_string(line) + ", Pos " + std::to_string(pos) + ": ";
     const std::size_t hole = message.find("%s");
     if (hole == std::string_view::npos) {
         text += message;
@@ -1112,7 +1218,30 @@ template <class Sink> void Reader<Sink>::failGrammar(std::string_view message) c
         }
         text += message.substr(hole + 2);
     }
-    throw EJSONParser(text, m_line, pos);
+    throw EJSONParser(text, line, pos);
+}
+
+template <class Sink> void Reader<Sink>::failExpected(std::string_view message) const {
+    const bool hasText = m_token == Token::tkString || m_token == Token::tkIdentifier;
+    const std::int64_t tokenLine = hasText ? m_tokenLine : m_line;
+    if (!m_lines || m_token == Token::tkEOF || tokenLine == m_lastEndLine) {
+        failGrammar(message);
+    }
+    const std::ptrdiff_t pos = m_lastEnd - m_lastEndLineStart;
+    std::string text =
+        "Error at line " + std::to_string(m_lastEndLine) + ", Pos " + std::to_string(pos) + ": ";
+    constexpr std::string_view kGot = "token \"%s\"";
+    const std::size_t got = message.find(kGot);
+    text += message.substr(0, got);
+    text += "the end of the line";
+    text += message.substr(got + kGot.size());
+    throw EJSONParser(text, m_lastEndLine, pos);
+}
+
+template <class Sink> void Reader<Sink>::failRepeatedName(const EJSON& fault) const {
+    throw EJSONParser("Error at line " + std::to_string(m_nameLine) + ", Pos " +
+                          std::to_string(m_namePos) + ": " + fault.what(),
+                      m_nameLine, m_namePos);
 }
 
 template <class Sink> void Reader<Sink>::failRecordStart() const {
@@ -1129,6 +1258,31 @@ template <class Sink> void Reader<Sink>::failRecordStart() const {
 
 void IJsonReadEvents::Lines() {
     throw std::logic_error("This reader of JSON events does not take JSON Lines");
+}
+
+std::size_t Utf8CharacterLength(std::string_view text) noexcept {
+    if (text.empty()) {
+        return 0;
+    }
+    if ((static_cast<unsigned char>(text[0]) & 0x80) == 0) {
+        return 1;
+    }
+    return utf8Length(text.data(), text.data() + text.size());
+}
+
+bool IsUtf8(std::string_view text) noexcept {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        if ((static_cast<unsigned char>(*p) & 0x80) == 0) {
+            ++p;
+        } else if (const std::size_t length = utf8Length(p, end); length != 0) {
+            p += length;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 void AppendTokenExcerpt(std::string_view token, std::string& out) {

@@ -26,6 +26,11 @@ struct TTextAfterValue {
     std::uint8_t escapesSeen = 0;
     /// Set by the JSON Lines readers: the text was read as JSON Lines (nothing follows).
     bool jsonLines = false;
+    /// The first byte inside a string that starts no well-formed UTF-8 character or is
+    /// a stray part of one: its line and pos as in the reader's errors; line 0 when every
+    /// string is UTF-8. Such a byte is kept in the value as it is.
+    std::int64_t invalidUtf8Line = 0;
+    std::int64_t invalidUtf8Pos = 0;
 };
 
 /// Reads a JSON text into a new value tree owned by the caller; none when the text holds
@@ -35,9 +40,12 @@ struct TTextAfterValue {
 /// member names. A zero byte ends the text. Values are made by the value factory.
 /// An escaped surrogate outside a pair is kept in its three-byte form (ED A0 80 for
 /// \ud800), which the writer turns back into the same escape; bytes outside escapes
-/// are taken as they are. Error messages quote at most 80 characters of a token.
-/// Throws EScannerError, EJSONParser (both EParserError) or EJSON; a failed parse
-/// leaves nothing allocated. Any nesting depth is read without recursion.
+/// are taken as they are, also where they are not UTF-8 (`after` tells of the first). A
+/// UTF-8 byte order mark before the value is skipped; lines and positions count its
+/// bytes. Error messages quote at most 80 characters of a token.
+/// Throws EScannerError or EJSONParser (both EParserError; a repeated member name is an
+/// EJSONParser at the name's place, the value class's message after it) or EJSON; a
+/// failed parse leaves nothing allocated. Any nesting depth is read without recursion.
 /// With a `progress`, tells it about every mebibyte read; what it throws ends the parse
 /// (nothing is left allocated) and passes on. With an `after`, a text that holds a value
 /// tells there what follows that value (the text the reader ignores).
@@ -74,9 +82,9 @@ public:
 
 /// Reads `text` as ParseJson does (the same leniency, values and error messages) but
 /// hands the values to `events` instead of building a value tree; false when the text
-/// holds no value. Repeated member names are the receiver's to refuse: ParseJson throws
-/// DuplicateMemberError when the repeated member's event would come. `after` as for
-/// ParseJson.
+/// holds no value. Repeated member names are the receiver's to refuse, as ParseJson
+/// refuses them when the repeated member's event would come: a plain EJSON a handler
+/// throws becomes an EJSONParser at the member name's place. `after` as for ParseJson.
 bool ReadJsonEvents(std::string_view text, IJsonReadEvents& events,
                     const TParseProgress& progress = {}, TTextAfterValue* after = nullptr);
 
@@ -99,6 +107,12 @@ bool ReadJsonLinesEvents(std::string_view text, IJsonReadEvents& events, TJsonLi
 [[nodiscard]] std::unique_ptr<TJSONData> ParseJsonLines(std::string_view text, TJsonLinesMode mode,
                                                         const TParseProgress& progress,
                                                         TTextAfterValue& after);
+
+/// True when `text` is well-formed UTF-8 (RFC 3629), as the reader checks strings.
+[[nodiscard]] bool IsUtf8(std::string_view text) noexcept;
+/// The length of the well-formed UTF-8 character that `text` starts with (1 for ASCII),
+/// or 0 when it starts with a byte that begins none or is empty.
+[[nodiscard]] std::size_t Utf8CharacterLength(std::string_view text) noexcept;
 
 /// Appends `token` as error messages quote it: whole up to 80 characters, otherwise its
 /// first 80 characters and "...", so that a huge token never makes a huge message. A

@@ -209,6 +209,10 @@ TJsonLayoutSample SampleJsonLayout(std::string_view text) {
     TJsonLayoutSample sample;
     TJsonTextStyle& style = sample.style;
     style.sourceNumbers = true;
+    if (text.starts_with(kUtf8ByteOrderMark)) {
+        style.byteOrderMark = true;
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+    }
 
     std::size_t end = text.size();
     while (end > 0 && isBlank(text[end - 1])) {

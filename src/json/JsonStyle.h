@@ -7,6 +7,9 @@
 
 namespace qn {
 
+/// The UTF-8 byte order mark, U+FEFF, as some tools write it before a text.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 /// The hexadecimal digits of the \u escapes a writer puts out.
 enum class THexCase : std::uint8_t {
     Own,   // the program's: control bytes upper-case ("\u001F"), surrogates lower-case
@@ -42,6 +45,8 @@ struct TJsonTextStyle {
     THexCase hexCase = THexCase::Own;
     /// Numbers nobody changed are written with the text they were read with.
     bool sourceNumbers = false;
+    /// The whole text starts with kUtf8ByteOrderMark (a file's, never the program's).
+    bool byteOrderMark = false;
 
     friend bool operator==(const TJsonTextStyle&, const TJsonTextStyle&) = default;
 };
@@ -71,7 +76,7 @@ struct TJsonLayoutSample {
 
 /// The layout of the JSON text `text`, from its first mebibyte and its end. What the text
 /// does not show (no empty container, no member) is taken as most writers do it. The
-/// style writes numbers with their source texts.
+/// style writes numbers with their source texts, and a byte order mark if `text` has one.
 [[nodiscard]] TJsonLayoutSample SampleJsonLayout(std::string_view text);
 
 /// The style of a text whose layout is `sample`, once the reader has read it and seen its

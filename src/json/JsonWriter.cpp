@@ -752,7 +752,7 @@ void JsonTextStream::Unsigned(std::uint64_t value) {
 }
 
 void JsonTextStream::Float(double value) {
-    AppendFloatText(value, m_out);
+    AppendShortestFloatText(value, m_out);
     checkFlush();
 }
 
@@ -774,6 +774,10 @@ void JsonTextStream::NumberText(std::string_view text) {
 void JsonTextStream::LineEnd() {
     m_out.append(m_style.lineEnd);
     checkFlush();
+}
+
+void JsonTextStream::ByteOrderMark() {
+    m_out.append(kUtf8ByteOrderMark);
 }
 
 void JsonTextStream::Finish() {

@@ -65,7 +65,7 @@ public:
     void String(std::string_view text);
     void Integer(std::int64_t value);
     void Unsigned(std::uint64_t value);
-    /// In the float text form (AppendFloatText).
+    /// In the shortest form that reads back as `value` (AppendShortestFloatText).
     void Float(double value);
     void Boolean(bool value);
     void Null();
@@ -73,6 +73,8 @@ public:
     void NumberText(std::string_view text);
     /// The style's line end: after a whole text, or between JSON Lines records.
     void LineEnd();
+    /// kUtf8ByteOrderMark, before a whole text whose style has one.
+    void ByteOrderMark();
 
     /// Hands what is left to `flush`.
     void Finish();

@@ -140,7 +140,8 @@ private:
     double m_value;
 };
 
-/// The float class the program uses: written in the float text form (FloatText.h).
+/// The float class the program uses: its text in the float text form, its JSON text in the
+/// shortest form that reads back the same (FloatText.h).
 class TJSONFloatNumberCustom final : public TJSONFloatNumber {
 public:
     using TJSONFloatNumber::TJSONFloatNumber;

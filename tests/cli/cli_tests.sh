@@ -37,20 +37,24 @@ printf '[]' >"$work/empty-array.json"
 printf '{"a":[1,"x\\ty\\\\"],"first name":true,"big":18446744073709551615,"f":1e20,"n":null}' \
     >"$work/paths.json"
 
-formatted=$(printf '{\n\t"a": 1,\n\t"b": [\n\t\t1,\n\t\t2\n\t],\n\t"c": {\n\t},\n\t"d": [\n\t],\n\t"e": "x/y",\n\t"f": 3.1400000000000001\n}')
-expect "format" 0 "$formatted" "" -- format "$work/doc.json"
-expect "format --compact" 0 '{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.1400000000000001}' "" \
+# On standard output a text ends with a line break; numbers keep their texts.
+formatted=$(printf '{\n\t"a": 1,\n\t"b": [\n\t\t1,\n\t\t2\n\t],\n\t"c": {\n\t},\n\t"d": [\n\t],\n\t"e": "x/y",\n\t"f": 3.14\n}')
+expect "format" 0 "$formatted"$'\n' "" -- format "$work/doc.json"
+expect "format --compact" 0 $'{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.14}\n' "" \
     -- format --compact "$work/doc.json"
+printf '[01.1, .5, 2.e1, 1.0E-7, 100]' >"$work/lenient.json"
+expect "format writes lenient numbers anew, doubles in their shortest form" 0 \
+    $'[1.1,0.5,20.0,1.0E-7,100]\n' "" -- format --compact "$work/lenient.json"
 expect "check ok" 0 "" "" -- check "$work/doc.json"
 expect "check syntax error" 1 "" $'Could not parse text as JSON.\nError at line 1, Pos 4: Unexpected token (]) encountered.\n' \
     -- check "$work/bad.json"
 expect "check error at the end" 1 "" $'Could not parse text as JSON.\nError at line 4, Pos 0: Expected comma (,) or square bracket (]), got token "EOF".\n' \
     -- check "$work/eof.json"
 expect "check no value" 1 "" $'Could not parse text as JSON.\n\n' -- check "$work/blank.json"
-expect "format duplicate" 1 "" $'Could not parse text as JSON.\nDuplicate object member: "a"\n' \
+expect "format duplicate" 1 "" $'Could not parse text as JSON.\nError at line 2, Pos 0: Duplicate object member: "a" (path $.a)\n' \
     -- format "$work/dup.json"
 printf '\n{"a":1} {"b":2}\n{"c":3}\n' >"$work/after.json"
-expect "text after the first value is named, not dropped unsaid" 0 '{"a":1}' \
+expect "text after the first value is named, not dropped unsaid" 0 $'{"a":1}\n' \
     $'Text after the first JSON value, from line 2, is ignored.\n' \
     -- format --compact "$work/after.json"
 
@@ -67,7 +71,7 @@ expect "JSON Lines found by their values" 0 $'{"a":1}\n[2,3]\n' "" -- format "$w
 stdin=$work/lines.json expect "JSON Lines from standard input" 0 $'{"a":1}\n[2,3]\n' "" -- format -
 expect "format --lines writes an array's items a line each" 0 $'{"a":1}\n"x\\n"\n[]\n' "" \
     -- format --lines "$work/array.json"
-expect "format --lines writes another value as one line" 0 $'{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.1400000000000001}\n' "" \
+expect "format --lines writes another value as one line" 0 $'{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.14}\n' "" \
     -- format --lines "$work/doc.json"
 expect "format --lines --compact" 64 "" $'quillnode-cli: format takes --compact or --lines, not both\nTry \'quillnode-cli --help\'.\n' \
     -- format --lines --compact "$work/doc.json"
@@ -76,14 +80,24 @@ expect "paths across records" 0 "$(printf '$\tArray\t\n$[0]\tObject\t\n$[0].user
     -- paths "$work/log.JSONL"
 expect "filter across records" 0 $'Nodes: 2 of 8\n$[0].user\n$[1].user\n' "" \
     -- filter --search-for 1 user "$work/log.JSONL"
-expect "get in a record" 0 '"bob"' "" -- get '$[1].user' "$work/log.JSONL"
-expect "get JsonCpp notation in a record" 0 '2' "" -- get --format 2 'root[0]["n"][1]' "$work/log.JSONL"
+expect "get in a record" 0 $'"bob"\n' "" -- get '$[1].user' "$work/log.JSONL"
+expect "get JsonCpp notation in a record" 0 $'2\n' "" -- get --format 2 'root[0]["n"][1]' "$work/log.JSONL"
 expect "a fault names its record and line" 1 "" \
     $'Could not parse text as JSON.\nRecord 3 (line 4): Error at line 4, Pos 6: Expected colon (:), got token "3".\n' \
     -- check "$work/bad.ndjson"
 expect "a record on the line of the one before" 1 "" \
     $'Could not parse text as JSON.\nRecord 3 (line 2): Error at line 2, Pos 2: the record starts on the line where the one before it ends; JSON Lines put each record on a line of its own.\n' \
     -- check "$work/shared-line.json"
+# An unfinished record is named where it stops, not by the record after it or a line past
+# the end; in an object the fault names what an object expects.
+printf '{"a":1}\n{"b":2\n{"c":3}\n' >"$work/open.jsonl"
+printf '{"a":1}\n["b"\n' >"$work/open-end.jsonl"
+expect "an unfinished record is named, not the next" 1 "" \
+    $'Could not parse text as JSON.\nRecord 2 (line 2): Error at line 2, Pos 6: Expected comma (,) or curly brace (}), got the end of the line.\n' \
+    -- check "$work/open.jsonl"
+expect "an unfinished last record is named on its line" 1 "" \
+    $'Could not parse text as JSON.\nRecord 2 (line 2): Error at line 2, Pos 4: Expected comma (,) or square bracket (]), got token "EOF".\n' \
+    -- check "$work/open-end.jsonl"
 "$cli" format --lines -o "$work/out.jsonl" "$work/array.json" &&
     "$cli" format -o "$work/out2.jsonl" "$work/out.jsonl" &&
     cmp -s "$work/out.jsonl" "$work/out2.jsonl" && passed=$((passed + 1)) || {
@@ -95,7 +109,7 @@ expect "unknown command" 64 "" $'quillnode-cli: unknown command frobnicate\nTry 
     -- frobnicate "$work/doc.json"
 
 expect "format keeps integers above 2^63 - 1" 0 \
-    '{"a":[1,"x\ty\\"],"first name":true,"big":18446744073709551615,"f":1E20,"n":null}' "" \
+    '{"a":[1,"x\ty\\"],"first name":true,"big":18446744073709551615,"f":1e20,"n":null}'$'\n' "" \
     -- format --compact "$work/paths.json"
 # paths_of ROOT OPEN CLOSE: the expected paths output with ROOT and member brackets.
 paths_of() {
@@ -226,13 +240,13 @@ check() {
 # the editor's Go to shows, in the notation --path-format names.
 printf '{"statuses":[{"id":7},{"user":{"name":"Ann","it'"'"'s":"q\\"x","a.b":[1.5,18446744073709551615]}}]}' \
     >"$work/get.json"
-expect "get a subtree, formatted" 0 $'{\n\t"name": "Ann",\n\t"it\'s": "q\\"x",\n\t"a.b": [\n\t\t1.5,\n\t\t18446744073709551615\n\t]\n}' "" \
+expect "get a subtree, formatted" 0 $'{\n\t"name": "Ann",\n\t"it\'s": "q\\"x",\n\t"a.b": [\n\t\t1.5,\n\t\t18446744073709551615\n\t]\n}\n' "" \
     -- get '$.statuses[1].user' "$work/get.json"
-expect "get compact, bracket notation" 0 '[1.5,18446744073709551615]' "" \
+expect "get compact, bracket notation" 0 $'[1.5,18446744073709551615]\n' "" \
     -- get --compact "\$['statuses'][1]['user']['a.b']" "$work/get.json"
-expect "get an escaped name, JsonCpp notation" 0 '"q\"x"' "" \
+expect "get an escaped name, JsonCpp notation" 0 '"q\"x"'$'\n' "" \
     -- get 'root["statuses"][1]["user"]["it'"'"'s"]' "$work/get.json"
-expect "get the root, compact" 0 '{"statuses":[{"id":7},{"user":{"name":"Ann","it'"'"'s":"q\"x","a.b":[1.5,18446744073709551615]}}]}' "" \
+expect "get the root, compact" 0 '{"statuses":[{"id":7},{"user":{"name":"Ann","it'"'"'s":"q\"x","a.b":[1.5,18446744073709551615]}}]}'$'\n' "" \
     -- get --compact root "$work/get.json"
 expect "get a missing member" 1 "" $'No member \'usr\' in $.statuses[1]\n' \
     -- get '$.statuses[1].usr' "$work/get.json"
@@ -242,7 +256,7 @@ expect "get a missing item, message in JsonCpp notation" 1 "" \
 expect "get a malformed path" 1 "" \
     $'Malformed path at character 13: expected \']\' after the index\n' \
     -- get '$.statuses[1x]' "$work/get.json"
-stdin=$work/get.json expect "get from standard input" 0 '7' "" -- get '$.statuses[0].id' -
+stdin=$work/get.json expect "get from standard input" 0 $'7\n' "" -- get '$.statuses[0].id' -
 expect "get without PATH" 64 "" "$(usage_of 'get takes exactly one PATH and one FILE')"$'\n' \
     -- get "$work/get.json"
 expect "get unreadable" 2 "" "Failed to read $work/none.json"$'\nThe file does not exist.\n' \
@@ -257,7 +271,6 @@ for n in 0 1 2; do
     "$cli" paths --path-format "$n" "$work/awkward.json" | cut -f1 | while IFS= read -r line; do
         printf -v path '%b' "$line"
         "$cli" get --compact "$path" "$work/awkward.json" || echo "FAILED: $path"
-        echo
     done >"$work/got$n"
 done
 [[ $(wc -l <"$work/got0") == 12 ]] && ! grep -q FAILED "$work/got0" "$work/got1" "$work/got2" &&
@@ -341,9 +354,9 @@ expect "format -o in place" 0 "" "" -- format -o "$work/inplace.json" "$work/inp
 check "format -o in place writes the text and keeps the mode" $?
 stdin=$work/doc.json expect "format --output from standard input" 0 "" "" \
     -- format --output "$work/new.json" --compact -
-[[ $(cat "$work/new.json") == '{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.1400000000000001}' ]]
+[[ $(cat "$work/new.json"; printf x) == '{"a":1,"b":[1,2],"c":{},"d":[],"e":"x/y","f":3.14}x' ]]
 check "format --output writes a new file" $?
-expect "format -o - is standard output" 0 '[]' "" -- format -o - --compact "$work/empty-array.json"
+expect "format -o - is standard output" 0 $'[]\n' "" -- format -o - --compact "$work/empty-array.json"
 # A file that cannot be written is exit 3 with the reason, and nothing changes on disk.
 printf '[1]' >"$work/readonly.json"
 chmod 444 "$work/readonly.json"
@@ -439,7 +452,8 @@ done
     failed=$((failed + 1)); echo "FAILED --version"; }
 
 # set and delete keep the file's style: the same document in the styles of common writers;
-# a change differs from the file in its own lines only, no change in no byte at all.
+# a change differs from the file in its own lines only, no change in no byte at all (in a
+# file: standard output adds a line break where the file has none).
 styles=$work/styles
 mkdir -p "$styles"
 printf '{\n  "name": "Quill",\n  "e": {},\n  "n": [\n    1.10,\n    42\n  ],\n  "s": "caf\xc3\xa9"\n}' \
@@ -458,17 +472,17 @@ printf '{\r\n  "name": "Quill",\r\n  "e": {},\r\n  "n": [\r\n    1.10,\r\n    42
 declare -A deletedLines=([compact]=2 [tabs]=2)
 for f in "$styles"/*.json; do
     style=$(basename "$f" .json)
-    "$cli" set '$.name' '"Quill"' "$f" >"$work/same" && cmp -s "$f" "$work/same"
+    "$cli" set -o "$work/same" '$.name' '"Quill"' "$f" && cmp -s "$f" "$work/same"
     check "set to the same value gives the $style file byte for byte" $?
-    "$cli" set '$.name' '"Nib"' "$f" >"$work/set" && sed 's/"Quill"/"Nib"/' "$f" | cmp -s - "$work/set"
+    "$cli" set -o "$work/set" '$.name' '"Nib"' "$f" && sed 's/"Quill"/"Nib"/' "$f" | cmp -s - "$work/set"
     check "set a string in the $style file changes its line only" $?
-    "$cli" set '$.n[1]' '3.50' "$f" >"$work/set" && sed 's/42/3.50/' "$f" | cmp -s - "$work/set"
+    "$cli" set -o "$work/set" '$.n[1]' '3.50' "$f" && sed 's/42/3.50/' "$f" | cmp -s - "$work/set"
     check "set a number in the $style file changes its line only, in the text given" $?
-    [[ $("$cli" get --compact '$.n' "$work/set") == '[1.1000000000000001,3.5]' ]]
+    [[ $("$cli" get --compact '$.n' "$work/set") == '[1.10,3.50]' ]]
     check "set in the $style file reads back" $?
-    "$cli" delete '$.e' "$f" >"$work/deleted" &&
+    "$cli" delete -o "$work/deleted" '$.e' "$f" &&
         [[ $(diff "$f" "$work/deleted" | grep -c '^[<>]') == "${deletedLines[$style]:-1}" ]] &&
-        [[ $("$cli" format --compact "$work/deleted") == '{"name":"Quill","n":[1.1000000000000001,42],"s":"café"}' ]]
+        [[ $("$cli" format --compact "$work/deleted") == '{"name":"Quill","n":[1.10,42],"s":"café"}' ]]
     check "delete in the $style file removes its lines only and reads back" $?
 done
 cp "$styles/python.json" "$work/inplace.json"
@@ -480,7 +494,7 @@ expect "set a missing member" 1 "" $'No member \'x\' in $.n[0] (it is a number)\
     -- set -o "$work/inplace.json" '$.n[0].x' 1 "$work/inplace.json"
 expect "set a value that is not JSON" 1 "" $'Could not parse the value as JSON.\nError at line 1, Pos 3: Unexpected token (Nib) encountered.\n' \
     -- set -o "$work/inplace.json" '$.s' 'Nib' "$work/inplace.json"
-expect "set a value with a repeated name" 1 "" $'Could not parse the value as JSON.\nDuplicate object member: "a"\n' \
+expect "set a value with a repeated name" 1 "" $'Could not parse the value as JSON.\nError at line 1, Pos 7: Duplicate object member: "a" (path $.a)\n' \
     -- set '$.s' '{"a":1,"a":2}' "$work/inplace.json"
 expect "delete the top node" 1 "" $'Deleting root node is not allowed\n' -- delete '$' "$work/inplace.json"
 printf '{"a":1} rest' >"$work/rest.json"
@@ -497,6 +511,45 @@ expect "set the records of JSON Lines to an array" 0 $'1\r\n"x"\r\n' "" -- set '
 expect "set the records of JSON Lines to one value" 0 $'{"v": 5}\r\n' "" -- set '$' '{"v": 5}' "$work/log.jsonl"
 expect "set without VALUE" 64 "" "$(usage_of 'set takes exactly one PATH, one VALUE and one FILE')"$'\n' \
     -- set '$.a' "$work/doc.json"
+
+# set adds what its PATH's last step names where the parent exists: a member at the end of
+# an object, an item right after an array's last one, a record of JSON Lines.
+printf '{\n  "a": {"b": 1},\n  "l": [1, 2]\n}\n' >"$work/add.json"
+expect "set adds a member" 0 $'{\n  "a": {"b": 1, "new key": 1.1},\n  "l": [1, 2]\n}\n' "" \
+    -- set '$.a["new key"]' 1.1 "$work/add.json"
+expect "set adds a member to the top object" 0 $'{\n  "a": {"b": 1},\n  "l": [1, 2],\n  "z": [true]\n}\n' "" \
+    -- set '$.z' '[true]' "$work/add.json"
+expect "set adds an item at an array's end" 0 $'{\n  "a": {"b": 1},\n  "l": [1, 2, "x"]\n}\n' "" \
+    -- set '$.l[2]' '"x"' "$work/add.json"
+expect "set adds a record of JSON Lines" 0 $'{"id": 1, "tags": ["a"]}\r\n{"id": 2, "tags": []}\r\n{"id": 3}\r\n' "" \
+    -- set '$[2]' '{"id": 3}' "$work/log.jsonl"
+expect "set past an array's end" 1 "" $'No item [3] in $.l (it has 2 items)\n' \
+    -- set '$.l[3]' 0 "$work/add.json"
+expect "set under a missing member" 1 "" $'No member \'x\' in $\n' -- set '$.x.y' 0 "$work/add.json"
+expect "set a member of an array" 1 "" $'No member \'k\' in $.l (it is an array)\n' \
+    -- set '$.l.k' 0 "$work/add.json"
+expect "set adds nothing for a value that is not JSON" 1 "" \
+    $'Could not parse the value as JSON.\nError at line 1, Pos 1: Unexpected token (x) encountered.\n' \
+    -- set '$.n' x "$work/add.json"
+
+# Strings that are not UTF-8 are not JSON: check says where; the others keep the bytes.
+printf '{"x":"caf\303Q",\n"y":"\351t\351"}' >"$work/latin.json"
+expect "check refuses a text that is not UTF-8" 1 "" \
+    $'Could not parse text as JSON.\nInvalid UTF-8 at line 1, pos 9: a string holds a byte that is not part of a UTF-8 character.\n' \
+    -- check "$work/latin.json"
+expect "format keeps bytes that are not UTF-8 and names the first" 0 \
+    $'{"x":"caf\303Q","y":"\351t\351"}\n' \
+    $'Invalid UTF-8 at line 1, pos 9: a string holds a byte that is not part of a UTF-8 character. Its bytes are kept as they are.\n' \
+    -- format --compact "$work/latin.json"
+
+# A UTF-8 byte order mark is read, kept by set and delete, and never written by format.
+printf '\xef\xbb\xbf{"a":1}\n' >"$work/bom.json"
+printf '\xef\xbb\xbf{"a":1}\r\n{"a":2}\r\n' >"$work/bom.jsonl"
+expect "check reads a byte order mark" 0 "" "" -- check "$work/bom.json"
+expect "set keeps the byte order mark" 0 $'\xef\xbb\xbf{"a":2}\n' "" -- set '$.a' 2 "$work/bom.json"
+expect "format writes no byte order mark" 0 $'{"a":1}\n{"a":2}\n' "" -- format "$work/bom.jsonl"
+expect "delete keeps the byte order mark of JSON Lines" 0 $'\xef\xbb\xbf{"a":2}\r\n' "" \
+    -- delete '$[0]' "$work/bom.jsonl"
 
 # Every real-world file comes back from its compact output unchanged. The files are part
 # of the repository, so their absence is a fault, not a reason to skip.

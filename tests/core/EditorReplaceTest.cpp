@@ -206,6 +206,15 @@ TEST_F(EditorReplace, ReplaceAllKeepsEachKindsRulesAndCountsWhatItRefused) {
          R"(root{v:"31.01.2024"})", "Replaced 1 value and 0 names"},
         {R"({"a":"xx","b":"x"})", FindOptionsOf("x", TFindIn::Values, false, true), "y",
          R"(root{a:"xx",b:"y"})", "Replaced 1 value and 0 names"},
+        // A replacement never splits a character: "\C" matches one byte.
+        {"{\"x\":\"caf\xC3\xA9\",\"n\xC3\xA9\":\"ok\"}",
+         FindOptionsOf(R"(\C$)", TFindIn::Both, false, false, true), "Q",
+         "root{Q:\"caf\xC3\xA9\",n\xC3\xA9:\"oQ\"}",
+         "Replaced 1 value and 1 name, refused 1 value and 1 name"},
+        // A text that was not UTF-8 before is still replaced; its bytes are kept, each a
+        // character of its own.
+        {"{\"x\":\"caf\xE9 a\"}", FindOptionsOf("a", TFindIn::Values), "b", "root{x:\"cbf\xE9 b\"}",
+         "Replaced 1 value and 0 names"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json + std::string(" / ") + c.find.text);

@@ -38,6 +38,8 @@ const StyledFile kStyles[] = {
     {"CRLF, 2 spaces, final line break",
      "{\r\n  \"name\": \"Quill\",\r\n  \"n\": [\r\n    1.10\r\n  ]\r\n}\r\n"},
     {"spaces around the colon", "{\n  \"name\" : \"Quill\",\n  \"n\" : 1.10\n}"},
+    {"Windows tool: byte order mark, CRLF",
+     "\xEF\xBB\xBF{\r\n  \"name\": \"Quill\",\r\n  \"n\": 1.10\r\n}\r\n"},
     {"records one a line in an array",
      "[\n  {\"name\": \"Quill\", \"n\": 1.10},\n  {\"a\": [1, {\"b\": []}], \"e\": {}}\n]\n"},
 };
@@ -136,14 +138,30 @@ TEST_F(EditorFixture, NewDocumentsAndAChosenLayoutUseTheProgramsWriter) {
     EXPECT_EQ(editor.GetJsonText(), text) << "the file's own, its inner array on one line";
 
     settings.json.keepFileStyle = false;
-    EXPECT_EQ(editor.GetJsonText(), "{\n\t\"a\": [\n\t\t1.1000000000000001,\n\t\t{\n\t\t}\n\t],\n"
-                                    "\t\"b\": \"\xC3\xA9\"\n}");
+    EXPECT_EQ(editor.GetJsonText(),
+              "{\n\t\"a\": [\n\t\t1.1,\n\t\t{\n\t\t}\n\t],\n\t\"b\": \"\xC3\xA9\"\n}");
     settings.json.keepFileStyle = true;
     editor.SetJsonText(text); // not a file: a new document's text
     editor.SetFileName("Untitled", false);
     editor.Document().SetTextViewStale(true);
-    EXPECT_EQ(editor.GetJsonText(), "{\n\t\"a\": [\n\t\t1.1000000000000001,\n\t\t{\n\t\t}\n\t],\n"
-                                    "\t\"b\": \"\xC3\xA9\"\n}");
+    EXPECT_EQ(editor.GetJsonText(),
+              "{\n\t\"a\": [\n\t\t1.1,\n\t\t{\n\t\t}\n\t],\n\t\"b\": \"\xC3\xA9\"\n}");
+}
+
+TEST_F(EditorFixture, AFileThatIsNotUtf8OpensSaysWhereOnceAndKeepsItsBytes) {
+    const std::string text = "{\n\t\"ok\": \"caf\xC3\xA9\",\n\t\"latin\": \"caf\xE9 cr\xE8me\"\n}";
+    ASSERT_EQ(editor.LoadFile(writeFile("latin.json", text)), 0);
+    ASSERT_EQ(ports.dialogs.shown.size(), 1u);
+    EXPECT_EQ(ports.dialogs.shown[0].caption, "Text is not UTF-8");
+    EXPECT_EQ(ports.dialogs.shown[0].text,
+              "Invalid UTF-8 at line 3, pos 14: a string holds a byte that is not part of a "
+              "UTF-8 character.\nThe document keeps such bytes as they are, and a save writes "
+              "them back unchanged.");
+    editor.Document().SetTextViewStale(true);
+    EXPECT_EQ(editor.GetJsonText(), text);
+    // The Tree page reading the text again does not say it again.
+    editor.SetTreeFromText(text);
+    EXPECT_EQ(ports.dialogs.shown.size(), 1u);
 }
 
 TEST(JsonStyle, DetectsTheLayoutAndEscapesOfATable) {

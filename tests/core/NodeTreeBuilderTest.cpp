@@ -90,7 +90,8 @@ TEST(TextToNodesFailure, ARefusedTextKeepsTheFlagsOfAnEmptyDocument) {
     document.editor.Document().SetModified();
     document.editor.Document().SetTextViewStale(false);
     document.editor.SetTreeFromText(R"({"a":[1,2,3],"a":0})");
-    EXPECT_EQ(document.message(), "Could not parse text as JSON.\nDuplicate object member: \"a\"");
+    EXPECT_EQ(document.message(), "Could not parse text as JSON.\nError at line 1, Pos 13: "
+                                  "Duplicate object member: \"a\" (path $.a)");
     EXPECT_EQ(document.editor.tree.TotalCount(), 0);
     EXPECT_TRUE(document.editor.GetModified());
     EXPECT_FALSE(document.editor.Document().TextViewStale())
@@ -111,8 +112,9 @@ TEST(NodeTreeBuilder, KeepsTheSourceTextOfNumbersTheWriterWouldChange) {
         kept += (d.numberText ? d.stringValue.str() : "-") + " ";
     }
     // 1.e2 and 007 are lenient. Texts over 15 bytes are compared with the writer's:
-    // 0.30000000000000004 is what it writes too, 1.00000000000000000 is not ("1.0").
-    EXPECT_EQ(kept, "1.10 1e5 3.141592653589793 -0 1E400 - - - 2.5 - - - 1.00000000000000000 ");
+    // 3.141592653589793 and 0.30000000000000004 are what it writes too, 1.00000000000000000
+    // is not ("1.0").
+    EXPECT_EQ(kept, "1.10 1e5 - -0 1E400 - - - 2.5 - - - 1.00000000000000000 ");
 }
 
 } // namespace

@@ -33,13 +33,15 @@ TEST(RepeatedNames, AreRefusedOnEitherSideOfTheScanLimit) {
             SCOPED_TRACE(std::to_string(count) + " members, m" + std::to_string(repeated) +
                          " again");
             const std::string name = "m" + std::to_string(repeated);
-            const std::string error = "Duplicate object member: \"" + name + "\"";
             const std::string text = "{" + members(count) + ",\"" + name + "\":0}";
+            const std::string error = "Error at line 1, Pos " +
+                                      std::to_string(text.size() - name.size() - 5) +
+                                      ": Duplicate object member: \"" + name + "\"";
 
             try {
                 (void)ParseJson(text);
                 ADD_FAILURE() << "the reader took it";
-            } catch (const EJSON& e) {
+            } catch (const EParserError& e) {
                 EXPECT_EQ(e.what(), error);
             }
 
@@ -48,7 +50,8 @@ TEST(RepeatedNames, AreRefusedOnEitherSideOfTheScanLimit) {
             TfrmJsonEditor editor(ports.Ports(), settings);
             editor.SetTreeFromText(text);
             ASSERT_FALSE(ports.dialogs.shown.empty()) << "the node builder took it";
-            EXPECT_EQ(ports.dialogs.shown.back().text, "Could not parse text as JSON.\n" + error);
+            EXPECT_EQ(ports.dialogs.shown.back().text,
+                      "Could not parse text as JSON.\n" + error + " (path $." + name + ")");
 
             // The writer: the same object made by renaming its last member.
             editor.SetTreeFromText("{" + members(count) + ",\"new\":0}");

@@ -45,11 +45,15 @@ std::vector<std::string> suiteFiles(std::string_view prefix) {
     return names;
 }
 
-/// "value", "none", or the class and message of a refusal. Any other exception escapes
-/// and fails the test.
+/// "value" ("value, not UTF-8" when a string holds a byte that is not), "none", or the
+/// class and message of a refusal. Any other exception escapes and fails the test.
 std::string outcomeOf(const std::string& text) {
     try {
-        return ParseJson(text) != nullptr ? "value" : "none";
+        TTextAfterValue after;
+        if (ParseJson(text, {}, &after) == nullptr) {
+            return "none";
+        }
+        return after.invalidUtf8Line == 0 ? "value" : "value, not UTF-8";
     } catch (const EParserError& e) {
         return std::string("EParserError: ") + e.what();
     } catch (const EJSON& e) {
@@ -58,7 +62,7 @@ std::string outcomeOf(const std::string& text) {
 }
 
 bool isAccepted(const std::string& outcome) {
-    return outcome == "value" || outcome == "none";
+    return outcome.starts_with("value") || outcome == "none";
 }
 
 // Valid JSON that the reader refuses on purpose: member names must be unique.
@@ -108,6 +112,7 @@ const LenientCase kAcceptedInvalidFiles[] = {
      "\"]\" may follow a bare number; the rest is ignored"},
     {"n_structure_double_array.json", "text after the first value is ignored"},
     {"n_structure_no_data.json", "no value: the result is none, not an error"},
+    {"n_structure_UTF8_BOM_no_data.json", "a byte order mark is skipped; no value, as above"},
     {"n_structure_object_followed_by_closing_object.json", "text after the first value is ignored"},
     {"n_structure_object_with_trailing_garbage.json", "text after the first value is ignored"},
     {"n_structure_trailing_#.json", "text after the first value is ignored"},
@@ -120,7 +125,7 @@ TEST(JsonTestSuite, AcceptsTheValidFilesExceptDuplicateNames) {
         SCOPED_TRACE(file);
         const std::string outcome = outcomeOf(readFile(kParsingSuite / file));
         if (kRefusedValidFiles.contains(file)) {
-            EXPECT_EQ(outcome, "EJSON: Duplicate object member: \"a\"");
+            EXPECT_THAT(outcome, ::testing::EndsWith("Duplicate object member: \"a\""));
         } else {
             EXPECT_EQ(outcome, "value");
         }
@@ -144,15 +149,34 @@ TEST(JsonTestSuite, AcceptsExactlyTheListedInvalidFiles) {
     EXPECT_EQ(accepted, expected);
 }
 
+// The files read with strings whose bytes are not UTF-8 (kept, and told).
+const std::set<std::string> kNotUtf8Files = {
+    "i_string_UTF-8_invalid_sequence.json",
+    "i_string_UTF8_surrogate_U+D800.json",
+    "i_string_invalid_utf-8.json",
+    "i_string_iso_latin_1.json",
+    "i_string_lone_utf8_continuation_byte.json",
+    "i_string_not_in_unicode_range.json",
+    "i_string_overlong_sequence_2_bytes.json",
+    "i_string_overlong_sequence_6_bytes.json",
+    "i_string_overlong_sequence_6_bytes_null.json",
+    "i_string_truncated-utf-8.json",
+};
+
 TEST(JsonTestSuite, DecidesEveryImplementationDefinedFile) {
     const std::vector<std::string> files = suiteFiles("i_");
     ASSERT_FALSE(files.empty()) << "no suite at " << kParsingSuite;
+    std::set<std::string> notUtf8;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        EXPECT_THAT(outcomeOf(readFile(kParsingSuite / file)),
-                    ::testing::AnyOf("value", "none", ::testing::StartsWith("EParserError: "),
-                                     ::testing::StartsWith("EJSON: ")));
+        const std::string outcome = outcomeOf(readFile(kParsingSuite / file));
+        EXPECT_THAT(outcome, ::testing::AnyOf("value", "value, not UTF-8", "none",
+                                              ::testing::StartsWith("EParserError: ")));
+        if (outcome.ends_with("not UTF-8")) {
+            notUtf8.insert(file);
+        }
     }
+    EXPECT_EQ(notUtf8, kNotUtf8Files);
 }
 
 // --- Floats of the real corpus ---------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,7 +71,14 @@ TEST(FloatText, WritesTheTableOfValues) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FloatToText(c.value), c.text);
         EXPECT_EQ(TJSONFloatNumberCustom(c.value).ToText(), c.text);
-        EXPECT_EQ(TJSONFloatNumberCustom(c.value).JsonText(), c.text);
+        // The JSON text is the shortest that reads back as the same double.
+        const std::string json = TJSONFloatNumberCustom(c.value).JsonText();
+        double back = 0.0;
+        ASSERT_TRUE(TextToDouble(json, back));
+        if (!std::isnan(c.value)) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(c.value));
+            EXPECT_LE(json.size(), std::string_view(c.text).size());
+        }
     }
 }
 

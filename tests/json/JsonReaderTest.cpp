@@ -224,6 +224,59 @@ const GoodCase kNumbers[] = {
     {"123456789012345678901234567890", "~1.2345678901234568e+29"},
 };
 
+TEST(JsonReader, SkipsAByteOrderMarkAndCountsItsBytesInPlaces) {
+    const std::string_view bom = "\xEF\xBB\xBF";
+    TTextAfterValue after;
+    EXPECT_EQ(dump(ParseJson(std::string(bom) + "{\"a\":1}\n", {}, &after).get()), "{a:1}");
+    EXPECT_EQ(after.offset, 11u);
+    EXPECT_THAT([&] { (void)ParseJson(std::string(bom) + "[1,]"); },
+                ThrowsMessage<EJSONParser>(
+                    StrEq("Error at line 1, Pos 7: Unexpected token (]) encountered.")));
+    EXPECT_EQ(ParseJson(std::string(bom) + " \n"), nullptr) << "a mark and no value";
+    // Only at the start: anywhere else it is a character like any other.
+    EXPECT_THROW((void)ParseJson(std::string(" ") + std::string(bom) + "1"), EScannerError);
+    EXPECT_EQ(dump(ParseJson("\"" + std::string(bom) + "\"").get()),
+              "\"" + std::string(bom) + "\"");
+}
+
+TEST(JsonReader, TellsOfTheFirstByteThatIsNotUtf8AndKeepsIt) {
+    struct Case {
+        std::string_view text;
+        std::int64_t line; // 0: all UTF-8
+        std::int64_t pos;
+    };
+    const Case cases[] = {
+        {"[\"caf\xC3\xA9\", \"\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\", '\xED\x9F\xBF'] ", 0,
+         0},
+        {"{\"x\":\"caf\xC3Q\"}", 1, 9},          // a cut character
+        {"{\"x\":\"caf\xC3\"}", 1, 9},           // cut by the string's end
+        {"[\"a\",\n \"\xA9\"]", 2, 2},           // a lone continuation byte
+        {"[\"ok\",\r\n\"x\n\xE9t\xE9\"]", 3, 0}, // Latin-1, in a string over lines
+        {"[\"\xC0\x80\"]", 1, 2},                // an overlong form
+        {"[\"\xE0\x80\x80\"]", 1, 2},
+        {"[\"\xF0\x80\x80\x80\"]", 1, 2},
+        {"[\"\xED\xA0\x80\"]", 1, 2},     // a surrogate
+        {"[\"\xF4\x90\x80\x80\"]", 1, 2}, // above U+10FFFF
+        {"[\"\xF5\x80\x80\x80\xFF\"]", 1, 2},
+        {"{\"n\xE9\":1, \"\xFF\":2}", 1, 3},   // a name; the first byte is named
+        {"[\"\\u00e9 abcdefgh\xE9\"]", 1, 17}, // after an escape, past a word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTextAfterValue after;
+        const auto root = ParseJson(c.text, {}, &after);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(after.invalidUtf8Line, c.line);
+        EXPECT_EQ(after.invalidUtf8Pos, c.pos);
+        // The whole-text check agrees with the reader's.
+        EXPECT_EQ(IsUtf8(c.text), c.line == 0);
+    }
+    EXPECT_EQ(dump(ParseJson("\"caf\xC3Q\"").get()), "\"caf\xC3Q\"") << "the bytes as they are";
+    TTextAfterValue after;
+    ASSERT_NE(ParseJsonLines("1\n\"\xFF\"\n", TJsonLinesMode::Detect, {}, after), nullptr);
+    EXPECT_EQ(after.invalidUtf8Line, 2);
+}
+
 TEST(JsonReader, ClassifiesNumbers) {
     for (const GoodCase& c : kNumbers) {
         SCOPED_TRACE(c.text);
@@ -314,7 +367,6 @@ const FailureCase kScannerErrors[] = {
     {"[\"a\nb\", #]", "Invalid character at line 2, pos 4: '#'"},
     {"['a\r\nb', #]", "Invalid character at line 2, pos 4: '#'"},
     {"[\"a\rb\", #]", "Invalid character at line 2, pos 4: '#'"},
-    {"\xEF\xBB\xBF{}", "Invalid character at line 1, pos 0: '\xEF'"},
     {"[\f1]", "Invalid character at line 1, pos 1: '\f'"},
     {"[\v1]", "Invalid character at line 1, pos 1: '\v'"},
     {"[\x80]", "Invalid character at line 1, pos 1: '\x80'"},
@@ -401,9 +453,9 @@ const FailureCase kGrammarErrors[] = {
      "Error at line 1, Pos 8: Expected comma (,) or square bracket (]), got token \"y\"."},
     {"[1}", "Error at line 1, Pos 3: Expected comma (,) or square bracket (]), got token \"}\"."},
     {"{\"a\":1 \"b\":2}",
-     "Error at line 1, Pos 10: Expected comma (,) or square bracket (]), got token \"b\"."},
+     "Error at line 1, Pos 10: Expected comma (,) or curly brace (}), got token \"b\"."},
     {"{\"a\":1]",
-     "Error at line 1, Pos 7: Expected comma (,) or square bracket (]), got token \"]\"."},
+     "Error at line 1, Pos 7: Expected comma (,) or curly brace (}), got token \"]\"."},
     {"[:]", "Error at line 1, Pos 2: Unexpected token (:) encountered."},
     {"[1,:]", "Error at line 1, Pos 4: Unexpected token (:) encountered."},
     {"[,1]", "Error at line 1, Pos 2: Unexpected token (,) encountered."},
@@ -491,17 +543,21 @@ TEST(JsonReader, RefusesDuplicateMembersWhenTheValueStarts) {
         }
         return text + "\"m7\":0}";
     }();
+    // At the repeated name's place.
     const FailureCase cases[] = {
-        {"{\"a\":1,\"a\":2}", "Duplicate object member: \"a\""},
-        {"{a:1,'a':2}", "Duplicate object member: \"a\""},
+        {"{\"a\":1,\"a\":2}", "Error at line 1, Pos 7: Duplicate object member: \"a\""},
+        {"{a:1,'a':2}", "Error at line 1, Pos 5: Duplicate object member: \"a\""},
+        {"{\"a\":1,\r\n  \"b\":{},\n\n \"a\"\n:\n\"x\"}",
+         "Error at line 4, Pos 1: Duplicate object member: \"a\""},
         // Found as soon as the container value opens, before its faulty content.
-        {"[{\"x\":{},\"x\":[", "Duplicate object member: \"x\""},
-        {manyMembers, "Duplicate object member: \"m7\""},
+        {"[{\"x\":{},\"x\":[", "Error at line 1, Pos 9: Duplicate object member: \"x\""},
+        {manyMembers, "Error at line 1, Pos 341: Duplicate object member: \"m7\""},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_THAT([&] { (void)ParseJson(c.text); },
-                    ThrowsMessage<EJSON>(StrEq(std::string(c.message))));
+                    ThrowsMessage<EJSONParser>(StrEq(std::string(c.message))));
+        expectPlaceOfMessage(c.text, c.message);
     }
     EXPECT_EQ(parsed("[{\"a\":1},{\"a\":2},{\"A\":3,\"a\":4}]"), "[{a:1},{a:2},{A:3,a:4}]");
 }
@@ -713,7 +769,63 @@ TEST(JsonLinesReader, AFaultNamesItsRecordAndLine) {
     TTextAfterValue after;
     EXPECT_THAT(
         [&] { (void)ParseJsonLines("{}\n{\"a\":1,\"a\":2}", TJsonLinesMode::Detect, {}, after); },
-        ThrowsMessage<EJSON>(StrEq("Record 2 (line 2): Duplicate object member: \"a\"")));
+        ThrowsMessage<EJSONParser>(
+            StrEq("Record 2 (line 2): Error at line 2, Pos 7: Duplicate object member: \"a\"")));
+}
+
+TEST(JsonLinesReader, AnUnfinishedRecordIsNamedWhereItStops) {
+    // Not the record after it, nor a line past the end of the text.
+    struct Case {
+        std::string_view text;
+        std::string_view message;
+        std::int64_t line;
+        std::int64_t pos;
+    };
+    const Case cases[] = {
+        {"{\"a\":1\n{\"b\":2}\n",
+         "Record 1 (line 1): Error at line 1, Pos 6: Expected comma (,) or curly brace (}), got "
+         "the end of the line.",
+         1, 6},
+        {"{\"a\":1}\n{\"b\":2\n",
+         "Record 2 (line 2): Error at line 2, Pos 6: Expected comma (,) or curly brace (}), got "
+         "token \"EOF\".",
+         2, 6},
+        {"[1]\n[\"x\"\r\n\r\n",
+         "Record 2 (line 2): Error at line 2, Pos 4: Expected comma (,) or square bracket (]), "
+         "got token \"EOF\".",
+         2, 4},
+        {"{\"a\":1}\n{\"b\"\n\"c\":3}\n",
+         "Record 2 (line 2): Error at line 2, Pos 4: Expected colon (:), got the end of the line.",
+         2, 4},
+        {"{\"a\":1}\n{\"b\":\n",
+         "Record 2 (line 2): Error at line 2, Pos 5: Unexpected EOF encountered.", 2, 5},
+        // a fault on the record's own line stays where it is
+        {"{\"a\":1}\n{\"b\":2 \"c\":3}\n",
+         "Record 2 (line 2): Error at line 2, Pos 10: Expected comma (,) or curly brace (}), got "
+         "token \"c\".",
+         2, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTextAfterValue after;
+        try {
+            (void)ParseJsonLines(c.text, TJsonLinesMode::Always, {}, after);
+            ADD_FAILURE() << "no fault";
+        } catch (const EParserError& e) {
+            EXPECT_STREQ(e.what(), std::string(c.message).c_str());
+            EXPECT_EQ(e.Line(), c.line);
+            EXPECT_EQ(e.Pos(), c.pos);
+        }
+    }
+}
+
+TEST(JsonLinesReader, SkipsAByteOrderMark) {
+    TTextAfterValue after;
+    const auto root =
+        ParseJsonLines("\xEF\xBB\xBF{\"a\":1}\r\n{\"a\":2}\r\n", TJsonLinesMode::Always, {}, after);
+    EXPECT_EQ(dump(root.get()), "[{a:1},{a:2}]");
+    EXPECT_TRUE(after.jsonLines);
+    EXPECT_EQ(after.offset, 21u);
 }
 
 TEST(JsonLinesReader, EventsGetTheRecordsContainerOnceTheTextShowsIt) {

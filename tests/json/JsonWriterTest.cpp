@@ -202,8 +202,17 @@ TEST_F(JsonWriter, WritesAScalarRootAloneInEachLayout) {
         {CreateJSONBoolean(true), "true"},
         {CreateJSONBoolean(false), "false"},
         {CreateJSONNull(), "null"},
-        {CreateJSONFloat(3.14), "3.1400000000000001"},
+        // doubles: the fewest digits that read back the same
+        {CreateJSONFloat(3.14), "3.14"},
+        {CreateJSONFloat(1.1), "1.1"},
+        {CreateJSONFloat(0.1 + 0.2), "0.30000000000000004"},
+        {CreateJSONFloat(-123456.789), "-123456.789"},
+        {CreateJSONFloat(0.00012), "0.00012"},
+        {CreateJSONFloat(1e-7), "1E-7"},
+        {CreateJSONFloat(1.5e300), "1.5E300"},
+        {CreateJSONFloat(5e-324), "5E-324"},
         {CreateJSONFloat(1e17), "1E17"},
+        {CreateJSONFloat(123456789012345680.0), "1.2345678901234568E17"},
         {CreateJSONFloat(2.0), "2.0"},
         {CreateJSONFloat(-0.0), "-0.0"},
     };
@@ -217,14 +226,14 @@ TEST_F(JsonWriter, WritesAScalarRootAloneInEachLayout) {
     }
 }
 
-TEST_F(JsonWriter, WritesFloatsInsideContainersInTheFloatTextForm) {
+TEST_F(JsonWriter, WritesFloatsInsideContainersInTheShortestForm) {
     TJSONArray root;
     root.Add(CreateJSONFloat(3.14));
     root.Add(CreateJSONFloat(1e17));
     const Layouts texts = writeAll(root);
-    EXPECT_EQ(texts.compact, "[3.1400000000000001,1E17]");
-    EXPECT_EQ(texts.formatted, "[\n\t3.1400000000000001,\n\t1E17\n]");
-    EXPECT_EQ(texts.indented, "[\r\n  3.1400000000000001,\r\n  1E17\r\n]");
+    EXPECT_EQ(texts.compact, "[3.14,1E17]");
+    EXPECT_EQ(texts.formatted, "[\n\t3.14,\n\t1E17\n]");
+    EXPECT_EQ(texts.indented, "[\r\n  3.14,\r\n  1E17\r\n]");
 }
 
 TEST_F(JsonWriter, WritesEmptyContainersAtTheRoot) {
