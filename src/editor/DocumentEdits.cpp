@@ -29,6 +29,9 @@ TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view v
         throw;
     }
     const TNode added = builder.Root();
+    // In the place of a container, as that one stood in the file: a set changes only its
+    // own lines.
+    tree.SetNewLayout(added, tree.Data(node).layout);
     const bool records = node == document.LinesNode();
     tree.MoveTo(added, node);
     document.Inserted(added, added);
