@@ -180,7 +180,8 @@ private:
         }
         // The first member or item on a line of its own (the root's, as a rule): its line's
         // indentation is one level per container broken so far around it, itself included.
-        if (lineBreak && !indent) {
+        if (lineBreak && !m_indentSeen) {
+            m_indentSeen = true;
             std::size_t lineStart = next;
             while (lineStart > 0 && m_text[lineStart - 1] != '\n') {
                 --lineStart;
@@ -217,6 +218,7 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     std::vector<Open> m_open;
+    bool m_indentSeen = false;
 };
 
 } // namespace
