@@ -36,6 +36,9 @@ TNode readValueNode(TTreeControl& tree, std::string_view name, std::string_view 
 TNode ReplaceNodeWithJson(JsonDocument& document, TNode node, std::string_view valueText) {
     TTreeControl& tree = document.Tree();
     const TNode added = readValueNode(tree, tree.Data(node).name.str(), valueText);
+    // In the place of a container, as that one stood in the file: a set changes only its
+    // own lines.
+    tree.SetNewLayout(added, tree.Data(node).layout);
     const bool records = node == document.LinesNode();
     tree.MoveTo(added, node);
     document.Inserted(added, added);

@@ -20,7 +20,51 @@ struct OpenContainer {
     TNode first;
     TNode next;
     bool object;
+    // The layout of the last object and array among the children so far that was read on
+    // one line or broken: what a new one beside them takes.
+    ContainerLayout objectLayout = ContainerLayout::Unknown;
+    ContainerLayout arrayLayout = ContainerLayout::Unknown;
+    // A child of that kind was looked for among the later siblings.
+    bool lookedAhead[2] = {false, false};
 };
+
+bool readAs(ContainerLayout layout) noexcept {
+    return layout == ContainerLayout::OneLine || layout == ContainerLayout::Broken;
+}
+
+/// How to write the container `node` (of `data`, `empty` or not) in `parent`: as it was read;
+/// else, made since, as the nearest earlier sibling of its kind that was read, else as a
+/// later one close by.
+ContainerLayout writtenLayout(const TTreeControl& tree, TNode node, const TNodeView& data,
+                              bool empty, OpenContainer* parent) {
+    if (parent == nullptr) {
+        return data.layout;
+    }
+    const bool object = data.jsonType == JsonType::Object;
+    ContainerLayout& seen = object ? parent->objectLayout : parent->arrayLayout;
+    const bool known = readAs(data.layout) || (empty && data.layout != ContainerLayout::Unknown);
+    if (readAs(data.layout)) {
+        seen = data.layout;
+    }
+    if (known) {
+        return data.layout;
+    }
+    if (seen == ContainerLayout::Unknown && !parent->lookedAhead[object ? 1 : 0]) {
+        // Siblings added before the first ones read, or in their place: the nearest later
+        // one read, a few siblings on at most, so that a long run of new ones stays cheap.
+        parent->lookedAhead[object ? 1 : 0] = true;
+        constexpr int kLookAhead = 16;
+        TNode later = tree.NextSibling(node);
+        for (int i = 0; i < kLookAhead && later != kNoNode; ++i, later = tree.NextSibling(later)) {
+            const TNodeView next = tree.Data(later);
+            if (next.jsonType == data.jsonType && readAs(next.layout)) {
+                seen = next.layout;
+                break;
+            }
+        }
+    }
+    return seen;
+}
 
 } // namespace
 
@@ -36,6 +80,7 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
     std::vector<OpenContainer> open;
     OpenObjectIds names;
     const bool sourceNumbers = stream.Style().sourceNumbers;
+    const bool layouts = stream.Style().containerLayouts && stream.Style().multiLine;
     TNode current = node;
     for (;;) {
         const TNodeView data = tree.Data(current);
@@ -44,7 +89,10 @@ void WriteNodeJsonText(const TTreeControl& tree, TNode node, JsonTextStream& str
         case JsonType::Array: {
             const bool object = data.jsonType == JsonType::Object;
             const TNode first = tree.FirstChild(current);
-            stream.Open(object, first == kNoNode);
+            stream.Open(object, first == kNoNode,
+                        layouts ? writtenLayout(tree, current, data, first == kNoNode,
+                                                open.empty() ? nullptr : &open.back())
+                                : ContainerLayout::Unknown);
             open.push_back(OpenContainer{first, first, object});
             if (object) {
                 names.Open();

@@ -32,7 +32,7 @@ public:
     void Boolean(std::string_view, bool) override { throw NotANumber{}; }
     void Null(std::string_view) override { throw NotANumber{}; }
     void Open(std::string_view, JsonType) override { throw NotANumber{}; }
-    void Close() override {}
+    void Close(bool /*lineBreak*/) override {}
 };
 
 /// Whether `text` could be one number token: a "-", digits with at most one point, an

@@ -107,7 +107,7 @@ bool JsonDocument::ReadNodes(std::string_view text, const TParseProgress& progre
     // Learnt before the read, which may give the bytes it has read back.
     const TJsonLayoutSample layout = SampleJsonLayout(text);
     try {
-        TNodeTreeBuilder builder(m_tree, "root");
+        TNodeTreeBuilder builder(m_tree, "root", true);
         const bool read = ReadJsonLinesEvents(text, builder, LinesMode(), progress, after);
         if (read) {
             DocumentTextState state;

@@ -118,9 +118,17 @@ void TNodeTreeBuilder::Open(std::string_view name, JsonType type) {
     }
 }
 
-void TNodeTreeBuilder::Close() {
-    if (m_open.back().isObject) {
+void TNodeTreeBuilder::Close(bool lineBreak) {
+    const OpenContainer& open = m_open.back();
+    if (open.isObject) {
         m_names.Close();
+    }
+    if (m_keepLayouts) {
+        const bool empty = m_tree.FirstChild(open.node) == kNoNode;
+        m_tree.SetNewLayout(
+            open.node,
+            empty ? (lineBreak ? ContainerLayout::EmptyBroken : ContainerLayout::EmptyOneLine)
+                  : (lineBreak ? ContainerLayout::Broken : ContainerLayout::OneLine));
     }
     m_open.pop_back();
 }

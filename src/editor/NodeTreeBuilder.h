@@ -17,12 +17,15 @@ namespace qn {
 /// Makes document nodes straight from a read's events: the nodes AddNodeFromJsonData would
 /// make from the value tree ParseJson gives for the same text, and the same refusal of a
 /// repeated member name at the same point, without the value tree in between. The nodes
-/// go to the top level of `tree`; the first one is named `rootName`. A read that fails
-/// leaves the nodes made so far: the caller deletes them.
+/// go to the top level of `tree`; the first one is named `rootName`. With `keepLayouts`
+/// each container notes how it stood in the text (one line or broken), for a save to
+/// write it so again. A read that fails leaves the nodes made so far: the caller deletes
+/// them.
 class TNodeTreeBuilder final : public IJsonReadEvents {
 public:
-    TNodeTreeBuilder(TTreeControl& tree, std::string_view rootName) noexcept
-        : m_tree(tree), m_rootName(rootName) {}
+    TNodeTreeBuilder(TTreeControl& tree, std::string_view rootName,
+                     bool keepLayouts = false) noexcept
+        : m_tree(tree), m_rootName(rootName), m_keepLayouts(keepLayouts) {}
 
     void String(std::string_view name, std::string_view value) override;
     void Integer(std::string_view name, std::int64_t value) override;
@@ -31,7 +34,7 @@ public:
     void Boolean(std::string_view name, bool value) override;
     void Null(std::string_view name) override;
     void Open(std::string_view name, JsonType type) override;
-    void Close() override;
+    void Close(bool lineBreak) override;
     void NumberText(std::string_view text) override;
     /// JSON Lines: a top-level node named `rootName`, an Array, holds the records; a
     /// top-level value made before becomes its first record.
@@ -59,6 +62,7 @@ private:
 
     TTreeControl& m_tree;
     std::string_view m_rootName;
+    bool m_keepLayouts;
     TNode m_root = kNoNode;
     TNode m_last = kNoNode;
     std::vector<OpenContainer> m_open;

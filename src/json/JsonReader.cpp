@@ -226,7 +226,9 @@ std::size_t characterLength(const char* p, const char* end) noexcept {
 template <class Container> struct ReaderFrame {
     Container container;
     bool inObject;
-    bool fresh; // nothing read after the opening bracket yet
+    bool fresh;                  // nothing read after the opening bracket yet
+    std::int64_t openLine = 0;   // the line of the opening bracket
+    std::int64_t innerLines = 0; // line breaks inside the containers it holds
 };
 
 /// The details of a number token the grammar has accepted.
@@ -899,7 +901,7 @@ template <class Sink> bool Reader<Sink>::runLines(TJsonLinesMode mode) {
         endLine = m_line;
     }
     if (m_lines) {
-        m_sink.Close(m_stack.back());
+        m_sink.Close(m_stack.back(), true); // records on lines of their own
         m_stack.pop_back();
     }
     return true;
@@ -947,8 +949,13 @@ template <class Sink> void Reader<Sink>::step() {
         }
     }
     if (t == close) {
-        m_sink.Close(frame);
+        // The line breaks between the container's own tokens tell how it was laid out.
+        const std::int64_t span = m_line - frame.openLine;
+        m_sink.Close(frame, span != frame.innerLines);
         m_stack.pop_back();
+        if (!m_stack.empty()) {
+            m_stack.back().innerLines += span;
+        }
         return;
     }
     if (inObject) {
@@ -999,7 +1006,7 @@ template <class Sink> void Reader<Sink>::startValue(Token t) {
     case Token::tkCurlyBraceOpen:
     case Token::tkSquaredBraceOpen: {
         const bool object = t == Token::tkCurlyBraceOpen;
-        m_stack.push_back(Frame{m_sink.Open(parent, name, object), object, true});
+        m_stack.push_back(Frame{m_sink.Open(parent, name, object), object, true, m_line});
         return;
     }
     case Token::tkEOF:
@@ -1078,7 +1085,7 @@ public:
         put(parent, name, std::move(container));
         return open;
     }
-    static void Close(const Frame& frame) noexcept {
+    static void Close(const Frame& frame, bool /*lineBreak*/) noexcept {
         if (frame.inObject) {
             // The index is only needed while members are being added.
             static_cast<TJSONObject*>(frame.container)->ReleaseIndex();
@@ -1152,7 +1159,7 @@ public:
         m_events.Open(name, object ? JsonType::Object : JsonType::Array);
         return {};
     }
-    void Close(const Frame& /*frame*/) { m_events.Close(); }
+    void Close(const Frame& /*frame*/, bool lineBreak) { m_events.Close(lineBreak); }
     Container Lines() {
         m_events.Lines();
         return {};

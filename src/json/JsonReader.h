@@ -69,7 +69,10 @@ public:
     virtual void Null(std::string_view name) = 0;
     /// An object or an array begins; its values follow up to the matching Close.
     virtual void Open(std::string_view name, JsonType type) = 0;
-    virtual void Close() = 0;
+    /// `lineBreak`: a line break stood between the container's own tokens (its brackets,
+    /// names, colons, commas and values), not counting those inside the containers it
+    /// holds.
+    virtual void Close(bool lineBreak) = 0;
     /// Right after Float, and after an Integer whose text is not the integer's plain
     /// digits ("-0", "007"): the number's text as it stands in the input.
     virtual void NumberText(std::string_view /*text*/) {}

@@ -57,7 +57,7 @@ public:
                 continue;
             case '{':
             case '[':
-                m_open.push_back({opened(m_open.size()), false});
+                m_open.push_back({opened(), false, m_text[m_pos] == '{', blanksAfter()});
                 break;
             case '}':
             case ']':
@@ -95,6 +95,9 @@ public:
     std::optional<std::string> commaInLine;
     std::optional<std::string> indent;
     std::optional<bool> emptyOnOneLine;
+    // The blanks inside the brackets of the first non-empty object and array on one line.
+    std::optional<std::string> objectPadding;
+    std::optional<std::string> arrayPadding;
     bool lineBreakInside = false; // a line break between two tokens inside a container
     bool rawSlash = false;
     bool rawNonAscii = false;
@@ -117,6 +120,8 @@ private:
     struct Open {
         bool empty;
         bool broken; // a line break between its own tokens
+        bool object;
+        std::string_view padding; // the blanks after the opening bracket
     };
 
     /// Notes how the container on top of the stack was written.
@@ -129,6 +134,10 @@ private:
             deepestBroken = std::max(deepestBroken, depth);
         } else {
             shallowestInline = std::min(shallowestInline, depth);
+            std::optional<std::string>& padding = open.object ? objectPadding : arrayPadding;
+            if (!padding) {
+                padding = std::string(open.padding);
+            }
         }
     }
 
@@ -151,7 +160,7 @@ private:
     }
 
     /// Learns from the container opening at m_pos; true when it is empty.
-    bool opened(std::size_t depth) {
+    bool opened() {
         std::size_t next = m_pos + 1;
         bool lineBreak = false;
         while (next < m_text.size() && isBlank(m_text[next])) {
@@ -169,13 +178,21 @@ private:
             }
             return true;
         }
-        // The root's first member or item: its line's indentation is one level.
-        if (depth == 0 && lineBreak && !indent) {
+        // The first member or item on a line of its own (the root's, as a rule): its line's
+        // indentation is one level per container broken so far around it, itself included.
+        if (lineBreak && !m_indentSeen) {
+            m_indentSeen = true;
             std::size_t lineStart = next;
             while (lineStart > 0 && m_text[lineStart - 1] != '\n') {
                 --lineStart;
             }
-            indent = std::string(m_text.substr(lineStart, next - lineStart));
+            const std::size_t levels = 1 + static_cast<std::size_t>(std::count_if(
+                                               m_open.begin(), m_open.end(),
+                                               [](const Open& open) { return open.broken; }));
+            const std::size_t width = next - lineStart;
+            if (width % levels == 0) {
+                indent = std::string(m_text.substr(lineStart, width / levels));
+            }
         }
         return false;
     }
@@ -201,6 +218,7 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     std::vector<Open> m_open;
+    bool m_indentSeen = false;
 };
 
 } // namespace
@@ -239,12 +257,18 @@ TJsonLayoutSample SampleJsonLayout(std::string_view text) {
     // A multi-line text's commas are the ones that end lines.
     style.comma = (style.multiLine ? sampler.commaBeforeBreak : sampler.commaInLine).value_or(",");
     // Containers below some depth kept on one line each (an array of records one a line),
-    // when no deeper one is broken; a file that mixes both ways is written broken.
+    // when no deeper one is broken: the rule for containers not read from the text. Those
+    // read keep their own layout.
     if (style.multiLine && sampler.shallowestInline != std::string_view::npos &&
         sampler.shallowestInline > sampler.deepestBroken) {
         style.inlineDepth = static_cast<std::uint32_t>(sampler.shallowestInline);
+    }
+    if (style.multiLine) {
         style.inlineComma = sampler.commaInLine.value_or(",");
     }
+    style.containerLayouts = true;
+    style.objectPadding = sampler.objectPadding.value_or("");
+    style.arrayPadding = sampler.arrayPadding.value_or("");
     // Unseen: as nearly every writer but this program's formatted one has them.
     style.emptyOnOneLine = sampler.emptyOnOneLine.value_or(true);
     sample.rawSlash = sampler.rawSlash;

@@ -27,8 +27,17 @@ struct TJsonTextStyle {
     /// In a multi-line text, containers this deep or deeper (the top value is at depth 1)
     /// are written on one line, as the records of an array kept one a line; 0: none.
     std::uint32_t inlineDepth = 0;
-    /// What follows a member or item inside such a container: "," or ", ".
+    /// What follows a member or item inside a container on one line of a multi-line
+    /// text: "," or ", ".
     std::string inlineComma = ",";
+    /// In a multi-line text, each container read from the text is written on one line or
+    /// broken as it was read (ContainerLayout); one made since takes the layout of its
+    /// neighbours, else of its one-line parent, else the rule of inlineDepth.
+    bool containerLayouts = false;
+    /// The blanks inside the brackets of an object or array written on one line:
+    /// { "a": 1 }, [ 1 ].
+    std::string objectPadding;
+    std::string arrayPadding;
     /// What follows a member's name: ":", ": ", " : ".
     std::string colon = ": ";
     /// What follows a member or item that another one follows: "," or ", " (in a
@@ -49,6 +58,15 @@ struct TJsonTextStyle {
     bool byteOrderMark = false;
 
     friend bool operator==(const TJsonTextStyle&, const TJsonTextStyle&) = default;
+};
+
+/// How a container stood in the text it was read from, for a save to write it so again.
+enum class ContainerLayout : std::uint8_t {
+    Unknown,      // not read from a text: made, pasted or typed in the tree
+    OneLine,      // its members or items with no line break between its own tokens
+    Broken,       // its members or items with line breaks between them
+    EmptyOneLine, // "{}", "[]"
+    EmptyBroken,  // empty, the closing bracket on a line of its own
 };
 
 /// The program's own layouts: formatted (one TAB per level, ": ") or compact.

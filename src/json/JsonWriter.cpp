@@ -687,22 +687,58 @@ void JsonTextStream::escaped(std::string_view text) {
     }
 }
 
-void JsonTextStream::separate(bool first) {
-    const bool oneLine = onOneLine(m_depth);
-    if (!first) {
-        m_out.append(oneLine && m_style.multiLine ? m_style.inlineComma : m_style.comma);
+bool JsonTextStream::opensBroken(bool empty, ContainerLayout layout) const noexcept {
+    if (!m_style.multiLine) {
+        return false;
     }
-    if (!oneLine) {
+    if (m_style.containerLayouts) {
+        switch (layout) {
+        case ContainerLayout::OneLine:
+        case ContainerLayout::EmptyOneLine:
+            return false;
+        case ContainerLayout::Broken:
+            if (!empty) {
+                return true;
+            }
+            break; // emptied since: as empty ones are written
+        case ContainerLayout::EmptyBroken:
+            if (empty) {
+                return true;
+            }
+            break; // filled since: as a new container
+        case ContainerLayout::Unknown:
+            break;
+        }
+    }
+    // Inside a container on one line, or at the depth where the style puts containers on
+    // one line.
+    const std::size_t depth = m_broken.size() + 1; // the top value at 1
+    if ((!m_broken.empty() && m_broken.back() == 0) ||
+        (m_style.inlineDepth != 0 && depth >= m_style.inlineDepth)) {
+        return false;
+    }
+    return !(empty && m_style.emptyOnOneLine);
+}
+
+void JsonTextStream::separate(bool first) {
+    const bool broken = !m_broken.empty() && m_broken.back() != 0;
+    if (!first) {
+        m_out.append(!broken && m_style.multiLine ? m_style.inlineComma : m_style.comma);
+    }
+    if (broken) {
         m_out.append(m_style.lineEnd);
         m_out.append(m_indentation);
     }
 }
 
-void JsonTextStream::Open(bool object, bool empty) {
+void JsonTextStream::Open(bool object, bool empty, ContainerLayout layout) {
+    const bool broken = opensBroken(empty, layout);
+    m_broken.push_back(broken ? 1 : 0);
     m_out.push_back(object ? '{' : '[');
-    ++m_depth;
-    if (brokenOpen(empty)) {
+    if (broken) {
         m_indentation.append(m_style.indent);
+    } else if (!empty) {
+        m_out.append(object ? m_style.objectPadding : m_style.arrayPadding);
     }
     checkFlush();
 }
@@ -722,12 +758,14 @@ void JsonTextStream::Item(bool first) {
 }
 
 void JsonTextStream::Close(bool object, bool empty) {
-    if (brokenOpen(empty)) {
+    if (m_broken.back() != 0) {
         m_indentation.resize(m_indentation.size() - m_style.indent.size());
         m_out.append(m_style.lineEnd);
         m_out.append(m_indentation);
+    } else if (!empty) {
+        m_out.append(object ? m_style.objectPadding : m_style.arrayPadding);
     }
-    --m_depth;
+    m_broken.pop_back();
     m_out.push_back(object ? '}' : ']');
     checkFlush();
 }

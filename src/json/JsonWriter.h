@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "JsonStyle.h"
 #include "TJSONData.h"
@@ -54,8 +55,9 @@ public:
 
     [[nodiscard]] const TJsonTextStyle& Style() const noexcept { return m_style; }
 
-    /// A container's opening bracket; `empty` when no member or item follows.
-    void Open(bool object, bool empty);
+    /// A container's opening bracket; `empty` when no member or item follows. A style
+    /// with containerLayouts writes it as `layout` says, when known.
+    void Open(bool object, bool empty, ContainerLayout layout = ContainerLayout::Unknown);
     /// What comes before a member's value: separator, line break, the escaped name.
     void Member(bool first, std::string_view name);
     /// What comes before an item.
@@ -88,14 +90,9 @@ private:
     void flushNow();
     /// The comma, line break and indentation before a member or item.
     void separate(bool first);
-    /// The containers at this depth (the top value at 1) are written on one line.
-    [[nodiscard]] bool onOneLine(std::size_t depth) const noexcept {
-        return !m_style.multiLine || (m_style.inlineDepth != 0 && depth >= m_style.inlineDepth);
-    }
-    /// The container at m_depth has its members or items on lines of their own.
-    [[nodiscard]] bool brokenOpen(bool empty) const noexcept {
-        return !onOneLine(m_depth) && !(empty && m_style.emptyOnOneLine);
-    }
+    /// The container opening now has its members or items (or, empty, its closing
+    /// bracket) on lines of their own.
+    [[nodiscard]] bool opensBroken(bool empty, ContainerLayout layout) const noexcept;
     void escaped(std::string_view text);
 
     TJsonTextStyle m_style;
@@ -104,7 +101,8 @@ private:
     Flush m_flush;
     std::size_t m_chunk;
     std::string m_indentation;
-    std::size_t m_depth = 0; // containers open
+    // Per open container, outermost first: its members or items are on lines of their own.
+    std::vector<std::uint8_t> m_broken;
 };
 
 } // namespace qn

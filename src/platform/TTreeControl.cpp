@@ -654,6 +654,7 @@ void TTreeControl::SetData(TNode n, const TNodeView& data) {
     x.isFloat = data.isFloat ? 1 : 0;
     x.isQWord = data.isQWord ? 1 : 0;
     x.numberText = data.numberText ? 1 : 0;
+    x.layout = static_cast<std::uint8_t>(data.layout) & kLayoutMask;
     x.extra = extra ? 1 : 0;
     setWord(x, value);
 }

@@ -201,6 +201,7 @@ public:
         view.isFloat = x.isFloat != 0;
         view.isQWord = x.isQWord != 0;
         view.numberText = x.numberText != 0;
+        view.layout = static_cast<ContainerLayout>(x.layout);
         if (x.extra != 0) {
             readExtra(node, view);
             return view;
@@ -254,6 +255,10 @@ public:
     void SetNewFloat(TNode node, double value) noexcept;
     /// The text a Number was read with, for a save to write it again.
     void SetNumberText(TNode node, std::string_view text);
+    /// How a container stood in the text it was read from.
+    void SetNewLayout(TNode node, ContainerLayout layout) noexcept {
+        m_nodes[node].layout = static_cast<std::uint8_t>(layout) & kLayoutMask;
+    }
 
     // --- states ---------------------------------------------------------------------
     // Inline, as whole-tree walks such as the filter pass read them for every node.
@@ -301,11 +306,11 @@ public:
     int editDelay = 1000;
 
 private:
-    // 36 bytes a node: four links, the index, the name's id, one value word and the
-    // flags. The first child's `prev` points at the last child, so appending needs no
-    // link of its own. Insertions, moves and renumbering deletions only mark the parent's
-    // child indices stale; Index() renumbers the list on first read, so that cloning or
-    // deleting many siblings one by one stays linear.
+    // 36 bytes a node: four links, the index, the name's id, one value word, the type,
+    // the flags and the container's layout as read. The first child's `prev` points at the last
+    // child, so appending needs no link of its own. Insertions, moves and renumbering deletions
+    // only mark the parent's child indices stale; Index() renumbers the list on first read, so that
+    // cloning or deleting many siblings one by one stays linear.
     //
     // The value word holds what the node's kind shows: a String's text (a TTextRef), a
     // Number's integer or double, a Boolean's 0 or 1. A record with anything more (values
@@ -329,7 +334,9 @@ private:
         std::uint8_t expanded : 1 = 0;
         std::uint8_t selected : 1 = 0;
         std::uint8_t hidden : 1 = 0;
+        std::uint8_t layout : 3 = 0; // a ContainerLayout
     };
+    static constexpr std::uint8_t kLayoutMask = 7;
     struct Extra {
         std::int64_t intValue = 0;
         double floatValue = 0.0;

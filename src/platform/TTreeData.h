@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "json/JsonPool.h"
+#include "json/JsonStyle.h"
 #include "json/TJSONData.h"
 
 namespace qn {
@@ -63,6 +64,7 @@ struct TNodeView {
     bool isFloat = false;
     bool isQWord = false;
     bool numberText = false;
+    ContainerLayout layout = ContainerLayout::Unknown;
 
     TNodeView() = default;
     TNodeView(const TTreeData& data) noexcept; // NOLINT(google-explicit-constructor)
@@ -91,6 +93,9 @@ struct TTreeData {
     /// again. Nothing else reads a Number's stringValue; any change of the value or the
     /// type clears this.
     bool numberText : 1 = false;
+    /// How a container stood in the text it was read from; kept across type changes, as
+    /// the values are.
+    ContainerLayout layout = ContainerLayout::Unknown;
 
     /// The integer of an isQWord node: intValue's 64 bits read as unsigned.
     [[nodiscard]] std::uint64_t qwordValue() const noexcept {
@@ -101,12 +106,12 @@ struct TTreeData {
     explicit TTreeData(const TNodeView& view)
         : name(view.name.view()), stringValue(view.stringValue.view()), intValue(view.intValue),
           floatValue(view.floatValue), jsonType(view.jsonType), isFloat(view.isFloat),
-          isQWord(view.isQWord), numberText(view.numberText) {}
+          isQWord(view.isQWord), numberText(view.numberText), layout(view.layout) {}
 };
 
 inline TNodeView::TNodeView(const TTreeData& data) noexcept
     : name(data.name.view()), stringValue(data.stringValue.view()), intValue(data.intValue),
       floatValue(data.floatValue), jsonType(data.jsonType), isFloat(data.isFloat),
-      isQWord(data.isQWord), numberText(data.numberText) {}
+      isQWord(data.isQWord), numberText(data.numberText), layout(data.layout) {}
 
 } // namespace qn

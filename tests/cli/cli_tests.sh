@@ -485,6 +485,22 @@ for f in "$styles"/*.json; do
         [[ $("$cli" format --compact "$work/deleted") == '{"name":"Quill","n":[1.10,42],"s":"café"}' ]]
     check "delete in the $style file removes its lines only and reads back" $?
 done
+# A file that mixes layouts at one depth: each container keeps its own, and an edit changes
+# only its own lines.
+mixed=$work/mixed.json
+printf '{\n  "name": "x",\n  "list": [1, 2, 3],\n  "obj": {\n    "price": 10\n  },\n  "rows": [\n    { "id": 1 },\n    { "id": 2 }\n  ]\n}\n' \
+    >"$mixed"
+"$cli" set '$.name' '"x"' "$mixed" | cmp -s "$mixed" -
+check "set to the same value gives the mixed file byte for byte" $?
+"$cli" set '$.obj.price' '11' "$mixed" | cmp -s <(sed 's/10/11/' "$mixed") -
+check "set a member of a broken object in the mixed file changes its line only" $?
+"$cli" set '$.list' '[4,5]' "$mixed" | cmp -s <(sed 's/\[1, 2, 3\]/[4, 5]/' "$mixed") -
+check "set an array on one line in the mixed file keeps it on one line" $?
+"$cli" set '$.rows[1]' '{"id":3,"tags":[]}' "$mixed" |
+    cmp -s <(sed 's/{ "id": 2 }/{ "id": 3, "tags": [] }/' "$mixed") -
+check "set a record on one line in the mixed file keeps it on one line" $?
+"$cli" delete '$.rows[0]' "$mixed" | cmp -s <(sed '/"id": 1/d' "$mixed") -
+check "delete a record in the mixed file removes its line only" $?
 cp "$styles/python.json" "$work/inplace.json"
 expect "set -o FILE edits the file in place" 0 "" "" \
     -- set -o "$work/inplace.json" '$.s' '"th\u00e9"' "$work/inplace.json"

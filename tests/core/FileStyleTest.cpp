@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixture.h"
+#include "editor/DocumentEdits.h"
 #include "json/JsonStyle.h"
 
 namespace qn::test {
@@ -42,6 +43,20 @@ const StyledFile kStyles[] = {
      "\xEF\xBB\xBF{\r\n  \"name\": \"Quill\",\r\n  \"n\": 1.10\r\n}\r\n"},
     {"records one a line in an array",
      "[\n  {\"name\": \"Quill\", \"n\": 1.10},\n  {\"a\": [1, {\"b\": []}], \"e\": {}}\n]\n"},
+    // Files that mix layouts at one depth: each container keeps its own.
+    {"short arrays on one line in broken objects",
+     "{\n  \"name\": \"Quill\",\n  \"list\": [1, 2, 3],\n  \"obj\": {\n    \"n\": 1.10,\n"
+     "    \"tags\": [\"a\", \"b\"]\n  },\n  \"e\": {}\n}\n"},
+    {"objects on one line, padded, in a broken array",
+     "[\n  { \"name\": \"Quill\", \"n\": 1.10 },\n  { \"a\": [ 1, 2 ], \"b\": {\n    \"c\": 3\n"
+     "  } },\n  {\n    \"deep\": { \"x\": [] }\n  }\n]\n"},
+    {"records on one line beside a broken one",
+     "[\n  {\"name\": \"Quill\", \"list\": [1, 2]},\n  {\"b\": {\n    \"n\": 1.10\n  }}\n]"},
+    {"broken objects in an array on one line",
+     "[{\n  \"name\": \"Quill\"\n}, {\n  \"n\": 1.10\n}]\n"},
+    {"empty containers both ways", "{\n  \"name\": \"Quill\",\n  \"a\": {},\n  \"b\": [\n  ],\n"
+                                   "  \"n\": 1.10\n}"},
+    {"JSON Lines", "{\"name\": \"Quill\", \"n\": 1.10}\n{\"a\": [1, 2], \"e\": {}}\n"},
 };
 
 class FileStyle : public EditorFixture, public ::testing::WithParamInterface<StyledFile> {
@@ -131,6 +146,60 @@ TEST_F(FileStyle, ATypedNumberWithMoreDigitsThanADoubleHoldsIsSavedAsTyped) {
     EXPECT_EQ(treeText(), "{\"n\": 18446744073709551617, \"s\": \"x\"}");
 }
 
+TEST_F(EditorFixture, ContainersMadeSinceTakeTheLayoutOfTheirNeighbours) {
+    const std::string text = "{\n  \"name\": \"x\",\n  \"list\": [1, 2, 3],\n  \"obj\": {\n"
+                             "    \"price\": 10\n  },\n  \"rows\": [\n    {\"a\": 1},\n"
+                             "    {\"a\": 2}\n  ]\n}\n";
+    ASSERT_EQ(editor.LoadFile(writeFile("mixed.json", text)), 0);
+    const auto written = [&] {
+        editor.Document().SetTextViewStale(true);
+        return editor.GetJsonText();
+    };
+    const auto replace = [&](TNode target, std::string_view value) {
+        DocumentStep step(editor.Document(), "Set");
+        (void)ReplaceNodeWithJson(editor.Document(), target, value);
+        step.Commit();
+    };
+    // A container set in the place of one keeps that one's layout.
+    replace(node({1}), "[4,5]");
+    replace(node({2}), "{\"price\":11}");
+    std::string expected = text;
+    expected.replace(expected.find("[1, 2, 3]"), 9, "[4, 5]");
+    expected.replace(expected.find("10"), 2, "11");
+    EXPECT_EQ(written(), expected);
+
+    // In the place of a scalar: an array as the later array, an object as the later object.
+    replace(node({0}), "[true]");
+    std::string arrayFirst = expected;
+    arrayFirst.replace(arrayFirst.find("\"x\""), 3, "[true]");
+    EXPECT_EQ(written(), arrayFirst);
+    editor.miUndoClick();
+    replace(node({0}), "{\"k\":[]}");
+    std::string objectFirst = expected;
+    objectFirst.replace(objectFirst.find("\"x\""), 3, "{\n    \"k\": []\n  }");
+    EXPECT_EQ(written(), objectFirst);
+    editor.miUndoClick();
+
+    // Duplicated records, and new ones pasted beside them, stay on one line; a delete
+    // undone brings the record back as it was.
+    editor.tree.ClearSelection();
+    editor.tree.SetSelected(node({3, 1}), true);
+    editor.miDuplicateNodeClick();
+    ports.clipboard.text = "{\"b\":[1,{\"c\":2}]}";
+    editor.tree.ClearSelection();
+    editor.tree.SetSelected(node({3, 2}), true);
+    editor.miPasteAsSiblingClick();
+    std::string rows = expected;
+    rows.replace(rows.find("{\"a\": 2}"), 8,
+                 "{\"a\": 2},\n    {\"a\": 2},\n    {\"b\": [1, {\"c\": 2}]}");
+    EXPECT_EQ(written(), rows);
+    editor.tree.ClearSelection();
+    editor.tree.SetSelected(node({3, 0}), true);
+    editor.miDeleteNodeClick();
+    editor.miUndoClick();
+    EXPECT_EQ(written(), rows);
+}
+
 TEST_F(EditorFixture, NewDocumentsAndAChosenLayoutUseTheProgramsWriter) {
     const std::string text = "{\n  \"a\": [1.10, {}],\n  \"b\": \"\\u00e9\"\n}\n";
     ASSERT_EQ(editor.LoadFile(writeFile("f.json", text)), 0);
@@ -174,6 +243,7 @@ TEST(JsonStyle, DetectsTheLayoutAndEscapesOfATable) {
     twoSpaces.indent = "  ";
     twoSpaces.emptyOnOneLine = true;
     twoSpaces.sourceNumbers = true;
+    twoSpaces.containerLayouts = true;
     TJsonTextStyle python = twoSpaces;
     python.comma = ", ";
     python.escapeNonAscii = true;
@@ -183,6 +253,7 @@ TEST(JsonStyle, DetectsTheLayoutAndEscapesOfATable) {
     crlf.finalLineEnd = true;
     TJsonTextStyle compact = ProgramTextStyle(false);
     compact.sourceNumbers = true;
+    compact.containerLayouts = true;
     compact.emptyOnOneLine = true;
     compact.escapeSlash = true;
     TJsonTextStyle mixed = compact;
@@ -193,6 +264,12 @@ TEST(JsonStyle, DetectsTheLayoutAndEscapesOfATable) {
     TJsonTextStyle records = twoSpaces; // an array's records one a line
     records.inlineDepth = 2;
     records.inlineComma = ", ";
+    TJsonTextStyle padded = twoSpaces; // records one a line, "{ " and " }"
+    padded.inlineDepth = 2;
+    padded.objectPadding = " ";
+    padded.arrayPadding = " ";
+    TJsonTextStyle mixedRecords = twoSpaces;
+    mixedRecords.inlineComma = ", ";
     TJsonTextStyle lines = plain; // JSON Lines: records on one line each
     lines.colon = ": ";
     lines.comma = ", ";
@@ -206,8 +283,10 @@ TEST(JsonStyle, DetectsTheLayoutAndEscapesOfATable) {
         {"  [1]  ", 0, plain},
         {"{\"a\": 1, \"b\": []}\n{\"c\": 2}\n", 0, lines},
         {"[\n  {\"a\": [1, 2]},\n  {\"b\": 3}\n]", 0, records},
-        // One record broken over lines among ones that are not: broken everywhere.
-        {"[\n  {\"a\": [1, 2]},\n  {\"b\": {\n    \"c\": 3\n  }}\n]", 0, twoSpaces},
+        {"[\n  { \"a\": [ 1 ] },\n  { \"b\": 3 }\n]", 0, padded},
+        // One record broken over lines among ones that are not: containers not read from
+        // the text are broken.
+        {"[\n  {\"a\": [1, 2]},\n  {\"b\": {\n    \"c\": 3\n  }}\n]", 0, mixedRecords},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DetectJsonTextStyle(c.text, c.escapes), c.expected) << c.text;

@@ -151,7 +151,7 @@ TEST_F(JsonLinesDocument, SavesOneCompactRecordPerLineAndReadsItBack) {
     EXPECT_EQ(saved(), text) << "unedited, the file's own text";
     select(node({2}));
     editor.treeNewText(node({2}), kTypeColumn, "Bool");
-    EXPECT_EQ(saved(), "{\"a\" : [1, 2.5]}\r\n\"s\\n\"\r\nfalse\r\n")
+    EXPECT_EQ(saved(), "{ \"a\" : [1, 2.5] }\r\n\"s\\n\"\r\nfalse\r\n")
         << "in the file's style (its first line end, its blanks), blank lines dropped";
     settings.json.keepFileStyle = false;
     const std::string written = saved();

@@ -840,7 +840,7 @@ TEST(JsonLinesReader, EventsGetTheRecordsContainerOnceTheTextShowsIt) {
         void Boolean(std::string_view, bool) override {}
         void Null(std::string_view) override {}
         void Open(std::string_view, JsonType) override { log += '('; }
-        void Close() override { log += ')'; }
+        void Close(bool /*lineBreak*/) override { log += ')'; }
     };
     struct LinesRecorder final : Recorder {
         void Lines() override { log += 'L'; }
@@ -857,6 +857,34 @@ TEST(JsonLinesReader, EventsGetTheRecordsContainerOnceTheTextShowsIt) {
     EXPECT_EQ(plain.log, "(1)");
     EXPECT_THROW(ReadJsonLinesEvents("1\n2", plain, TJsonLinesMode::Detect, {}, after),
                  std::logic_error);
+}
+
+TEST(JsonEventsReader, CloseTellsWhetherALineBreakStoodBetweenTheContainersOwnTokens) {
+    // One letter per Close: B when the container's own tokens broke the line, 1 when not;
+    // the line breaks inside a container it holds are that one's.
+    struct Layouts : IJsonReadEvents {
+        std::string log;
+        void String(std::string_view, std::string_view) override {}
+        void Integer(std::string_view, std::int64_t) override {}
+        void QWord(std::string_view, std::uint64_t) override {}
+        void Float(std::string_view, double) override {}
+        void Boolean(std::string_view, bool) override {}
+        void Null(std::string_view) override {}
+        void Open(std::string_view, JsonType) override {}
+        void Close(bool lineBreak) override { log += lineBreak ? 'B' : '1'; }
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"{\n  \"a\": [1, 2],\n  \"b\": {\n  }\n}", "1BB"},
+        {"[{\n  \"a\": 1\n}, {}]", "B11"},
+        {"[1,\r\n2]", "B"},
+        {"[[1]\n]", "1B"},
+        {"{\"s\": [\"x\"], \"t\": {\"u\": []}}", "1111"},
+    };
+    for (const auto& [text, expected] : cases) {
+        Layouts layouts;
+        EXPECT_TRUE(ReadJsonEvents(text, layouts));
+        EXPECT_EQ(layouts.log, expected) << text;
+    }
 }
 
 } // namespace
