@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,7 +253,13 @@ TEST(StatisticsWindow, IsAFixedPitchReadOnlySnapshotCentredOnTheScreen) {
     EXPECT_EQ(memo->geometry(), window->rect()) << "the memo fills the window";
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
+    // Judged by the advances: some fixed-pitch faces (Noto Sans Mono) do not say they are.
+    const QFontMetrics metrics(memo->font());
+    for (const char character : {'W', ' ', '0', ':'}) {
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(character)),
+                  metrics.horizontalAdvance(QLatin1Char('i')))
+            << character;
+    }
     EXPECT_EQ(memo->palette().color(QPalette::Base), memo->palette().color(QPalette::Button));
 
     window->close();
