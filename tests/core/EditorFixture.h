@@ -47,6 +47,23 @@ protected:
         return n;
     }
 
+    /// What a save writes now.
+    std::string saved() const {
+        std::string text;
+        editor.WriteJsonText([&text](std::string_view piece) { text += piece; });
+        return text;
+    }
+
+    /// The node whose path (in the notation the settings name) is `path`, or kNoNode.
+    TNode at(std::string_view path) const {
+        for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
+            if (editor.GetNodePath(n) == path) {
+                return n;
+            }
+        }
+        return kNoNode;
+    }
+
     std::string cell(TNode n, int column) const {
         std::string text = "untouched";
         editor.treeGetText(n, column, text);

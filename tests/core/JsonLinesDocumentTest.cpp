@@ -24,20 +24,6 @@ protected:
         opened = ports.dialogs.shown;
         ports.dialogs.shown.clear();
     }
-    /// What a save writes now.
-    std::string saved() const {
-        std::string text;
-        editor.WriteJsonText([&text](std::string_view piece) { text += piece; });
-        return text;
-    }
-    TNode at(std::string_view path) const {
-        for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
-            if (editor.GetNodePath(n) == path) {
-                return n;
-            }
-        }
-        return kNoNode;
-    }
     void select(TNode n) {
         editor.tree.ClearSelection();
         editor.tree.SetSelected(n, true);

@@ -21,20 +21,6 @@ protected:
         ASSERT_EQ(editor.LoadFile(writeFile(name, text)), 0);
         ports.dialogs.shown.clear();
     }
-    /// What a save writes now.
-    std::string saved() const {
-        std::string text;
-        editor.WriteJsonText([&text](std::string_view piece) { text += piece; });
-        return text;
-    }
-    TNode at(std::string_view path) const {
-        for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
-            if (editor.GetNodePath(n) == path) {
-                return n;
-            }
-        }
-        return kNoNode;
-    }
     void showPage(TEditorPage page) {
         ports.pages.page = page;
         editor.pageControlChange();

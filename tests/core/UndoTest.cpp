@@ -34,15 +34,6 @@ protected:
     }
     /// The document's compact text.
     std::string text() const { return editor.GetNodeJsonText(editor.tree.GetFirst()); }
-    /// The node at a path in the dot notation, or kNoNode.
-    TNode at(std::string_view path) const {
-        for (TNode n = editor.tree.GetFirst(); n != kNoNode; n = editor.tree.GetNext(n)) {
-            if (editor.GetNodePath(n) == path) {
-                return n;
-            }
-        }
-        return kNoNode;
-    }
     std::string pathOf(TNode n) const { return n == kNoNode ? "(none)" : editor.GetNodePath(n); }
     void select(TNode n) {
         editor.tree.ClearSelection();
