@@ -330,6 +330,11 @@ ValueAtoms treeValues(const TJSONData& root) {
 }
 
 ValueAtoms textValues(std::string_view text) {
+    // The reader passes over a UTF-8 byte order mark before the value.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
     return TextDecoder(text).run();
 }
 
