@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace qn {
@@ -33,7 +35,49 @@ bool isBlank(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-/// A walk over the tokens of a text's start that notes the first instance of each habit.
+/// The ways one separator is written in a sample, counted: the text's habit is the way most
+/// of it uses, so that a few lines typed otherwise (a record added by hand) do not decide
+/// the layout of all the others. A tie goes to the way seen first.
+class SeparatorVote {
+public:
+    void Add(std::string_view before, std::string_view separator, std::string_view after) {
+        const std::size_t length = before.size() + separator.size() + after.size();
+        for (Way& way : m_ways) {
+            const std::string_view text = way.text;
+            if (text.size() == length && text.substr(0, before.size()) == before &&
+                text.substr(before.size(), separator.size()) == separator &&
+                text.substr(before.size() + separator.size()) == after) {
+                ++way.count;
+                return;
+            }
+        }
+        // A sample with more ways than this has no habit worth keeping beyond them.
+        if (m_ways.size() < kMostWays) {
+            m_ways.push_back(
+                {std::string(before) + std::string(separator) + std::string(after), 1});
+        }
+    }
+    [[nodiscard]] std::optional<std::string> Winner() const {
+        const Way* best = nullptr;
+        for (const Way& way : m_ways) {
+            if (best == nullptr || way.count > best->count) {
+                best = &way;
+            }
+        }
+        return best == nullptr ? std::nullopt : std::optional<std::string>(best->text);
+    }
+
+private:
+    static constexpr std::size_t kMostWays = 8;
+    struct Way {
+        std::string text;
+        std::size_t count = 0;
+    };
+    std::vector<Way> m_ways;
+};
+
+/// A walk over the tokens of a text's start that notes how each habit is written: the
+/// separators by the way most of them are, the rest by its first instance.
 class StyleSampler {
 public:
     explicit StyleSampler(std::string_view text) : m_text(text) {}
@@ -67,19 +111,14 @@ public:
                 }
                 break;
             case ':':
-                if (!colon) {
-                    colon = std::string(blanksBefore(m_pos)) + ':' + std::string(blanksAfter());
-                }
+                colon.Add(blanksBefore(m_pos), ":", blanksAfter());
                 break;
             case ',': {
                 const std::string_view blanks = blanksAfter();
                 const std::size_t next = m_pos + 1 + blanks.size();
                 const bool lineBreak =
                     next < m_text.size() && (m_text[next] == '\n' || m_text[next] == '\r');
-                std::optional<std::string>& seen = lineBreak ? commaBeforeBreak : commaInLine;
-                if (!seen) {
-                    seen = ',' + std::string(blanks);
-                }
+                (lineBreak ? commaBeforeBreak : commaInLine).Add({}, ",", blanks);
                 break;
             }
             default:
@@ -89,10 +128,10 @@ public:
         }
     }
 
-    std::optional<std::string> colon;
+    SeparatorVote colon;
     // With the blanks up to the line break or the next token.
-    std::optional<std::string> commaBeforeBreak;
-    std::optional<std::string> commaInLine;
+    SeparatorVote commaBeforeBreak;
+    SeparatorVote commaInLine;
     std::optional<std::string> indent;
     std::optional<bool> emptyOnOneLine;
     // The blanks inside the brackets of the first non-empty object and array on one line.
@@ -253,9 +292,10 @@ TJsonLayoutSample SampleJsonLayout(std::string_view text) {
     } else {
         style.indent.clear();
     }
-    style.colon = sampler.colon.value_or(style.multiLine ? ": " : ":");
+    style.colon = sampler.colon.Winner().value_or(style.multiLine ? ": " : ":");
     // A multi-line text's commas are the ones that end lines.
-    style.comma = (style.multiLine ? sampler.commaBeforeBreak : sampler.commaInLine).value_or(",");
+    style.comma =
+        (style.multiLine ? sampler.commaBeforeBreak : sampler.commaInLine).Winner().value_or(",");
     // Containers below some depth kept on one line each (an array of records one a line),
     // when no deeper one is broken: the rule for containers not read from the text. Those
     // read keep their own layout.
@@ -264,7 +304,7 @@ TJsonLayoutSample SampleJsonLayout(std::string_view text) {
         style.inlineDepth = static_cast<std::uint32_t>(sampler.shallowestInline);
     }
     if (style.multiLine) {
-        style.inlineComma = sampler.commaInLine.value_or(",");
+        style.inlineComma = sampler.commaInLine.Winner().value_or(",");
     }
     style.containerLayouts = true;
     style.objectPadding = sampler.objectPadding.value_or("");

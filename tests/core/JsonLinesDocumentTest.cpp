@@ -156,6 +156,17 @@ TEST_F(JsonLinesDocument, SavesOneCompactRecordPerLineAndReadsItBack) {
     EXPECT_EQ(saved(), "") << "no records, an empty file";
 }
 
+TEST_F(JsonLinesDocument, ARecordTypedOtherwiseDoesNotRestyleTheOthers) {
+    open("log.jsonl", "{\"a\": 1, \"b\": 2}\n{\"a\": 3, \"b\": 4}\n{\"a\": 5, \"b\": 6}\n");
+    // A record typed compact before the others on the Text page, then a tree edit.
+    editOnTextPage("{\"z\":0,\"y\":0}\n{\"a\": 1, \"b\": 2}\n{\"a\": 3, \"b\": 4}\n"
+                   "{\"a\": 5, \"b\": 6}\n");
+    editor.treeNewText(at("$[3].b"), kValueColumn, "7");
+    EXPECT_EQ(saved(), "{\"z\": 0, \"y\": 0}\n{\"a\": 1, \"b\": 2}\n{\"a\": 3, \"b\": 4}\n"
+                       "{\"a\": 5, \"b\": 7}\n")
+        << "the records keep the blanks most of the text has";
+}
+
 TEST_F(JsonLinesDocument, TheTextPageShowsAndTakesJsonLines) {
     open("a.json", "1\n2\n");
     select(node({1}));
