@@ -59,6 +59,11 @@ protected:
         std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
         return path.string();
     }
+    /// A key pressed where the keyboard is, and what it sets off done.
+    static void Key(Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, mods);
+        QApplication::processEvents();
+    }
     QTabWidget& Tabs() { return window->Documents(); }
     QTabBar& Bar() { return *Tabs().tabBar(); }
     QString Order() {
@@ -179,10 +184,6 @@ TEST_F(MainWindowTest, EditMenuUndoesAndRedoesByKeys) {
     Start({path});
     JsonEditorWidget& view = *window->DocumentWidget(0);
     TfrmJsonEditor& editor = view.Editor();
-    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
-        QTest::keyClick(QApplication::focusWidget(), k, mods);
-        QApplication::processEvents();
-    };
     const auto text = [&] { return editor.GetNodeJsonText(editor.tree.GetFirst()); };
     const std::string original = text();
     QMenu* edit = window->menuBar()->findChild<QMenu*>("miEdit");
@@ -201,31 +202,31 @@ TEST_F(MainWindowTest, EditMenuUndoesAndRedoesByKeys) {
     view.Tree().setFocus();
     const TNode a = editor.tree.FirstChild(editor.tree.GetFirst());
     editor.GoToNode(a);
-    key(Qt::Key_Delete);
+    Key(Qt::Key_Delete);
     ASSERT_NE(text(), original);
     EXPECT_TRUE(window->windowTitle().startsWith("[u.json *]"));
     EXPECT_EQ(captions(), "&Undo Delete node|1|&Redo|0");
 
-    key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text(), original);
     EXPECT_EQ(editor.tree.FocusedNode(), a) << "the restored node is the current one";
     EXPECT_TRUE(window->windowTitle().startsWith("[u.json]")) << "back at the saved state";
     EXPECT_EQ(captions(), "&Undo|0|&Redo Delete node|1");
-    key(Qt::Key_Y, Qt::ControlModifier);
+    Key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_NE(text(), original);
-    key(Qt::Key_Z, Qt::ControlModifier);
-    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_NE(text(), original);
-    key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(text(), original);
 
     // The Text page's own undo takes back typing, not the tree's steps.
-    key(Qt::Key_2, Qt::ControlModifier);
+    Key(Qt::Key_2, Qt::ControlModifier);
     QWidget* typing = QApplication::focusWidget();
     ASSERT_NE(typing, nullptr);
     QTest::keyClicks(typing, " ");
     const std::string typed = editor.GetJsonText();
-    key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(editor.GetJsonText(), typed);
     EXPECT_TRUE(editor.Document().CanRedo()) << "the tree's history is untouched";
 }
@@ -237,21 +238,17 @@ TEST_F(MainWindowTest, TypingUndoneLeavesNoMarkAndReloadAsksAndUndoes) {
     Start({path});
     JsonEditorWidget& view = *window->DocumentWidget(0);
     TfrmJsonEditor& editor = view.Editor();
-    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
-        QTest::keyClick(QApplication::focusWidget(), k, mods);
-        QApplication::processEvents();
-    };
     const auto titled = [&](const char* start) {
         return QTest::qWaitFor([&] { return window->windowTitle().startsWith(start); }, 2000);
     };
     view.Tree().setFocus();
-    key(Qt::Key_2, Qt::ControlModifier);
+    Key(Qt::Key_2, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "x");
     EXPECT_TRUE(titled("[r.json *]"));
-    key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(editor.GetModified());
     EXPECT_TRUE(titled("[r.json]"));
-    key(Qt::Key_1, Qt::ControlModifier);
+    Key(Qt::Key_1, Qt::ControlModifier);
     EXPECT_FALSE(editor.CanUndo()) << "no step for the text as it was";
 
     view.Tree().setFocus();
@@ -263,7 +260,7 @@ TEST_F(MainWindowTest, TypingUndoneLeavesNoMarkAndReloadAsksAndUndoes) {
     EXPECT_EQ(editor.GetJsonText(), "{\"a\":[1,2]}");
     EXPECT_TRUE(titled("[r.json]"));
     view.Tree().setFocus();
-    key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor.GetJsonText(), "{\"b\":[1,2]}");
     EXPECT_TRUE(titled("[r.json *]"));
 }
@@ -275,35 +272,31 @@ TEST_F(MainWindowTest, KeysSwitchAndCloseDocumentsAndPages) {
     window->Core().actFileNewExecute();
     window->Core().actFileNewExecute();
     ASSERT_EQ(Order(), "New1.json|New2.json|New3.json");
-    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods) {
-        QTest::keyClick(QApplication::focusWidget(), k, mods);
-        QApplication::processEvents();
-    };
     const auto page = [&] {
         return window->DocumentWidget(Tabs().currentIndex())->Pages().currentIndex();
     };
     ASSERT_EQ(Tabs().currentIndex(), 2);
-    key(Qt::Key_Tab, Qt::ControlModifier);
+    Key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(Tabs().currentIndex(), 0) << "round the end";
-    key(Qt::Key_PageDown, Qt::ControlModifier);
+    Key(Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(Tabs().currentIndex(), 1);
-    key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    Key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Tabs().currentIndex(), 0);
-    key(Qt::Key_PageUp, Qt::ControlModifier);
+    Key(Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(Tabs().currentIndex(), 2);
     EXPECT_EQ(page(), 0);
 
-    key(Qt::Key_2, Qt::ControlModifier);
+    Key(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(page(), 1);
-    key(Qt::Key_Tab, Qt::ControlModifier); // from the text page as well
+    Key(Qt::Key_Tab, Qt::ControlModifier); // from the text page as well
     EXPECT_EQ(Tabs().currentIndex(), 0);
-    key(Qt::Key_PageUp, Qt::ControlModifier);
+    Key(Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(Tabs().currentIndex(), 2);
     EXPECT_EQ(page(), 1);
-    key(Qt::Key_1, Qt::ControlModifier);
+    Key(Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(page(), 0);
 
-    key(Qt::Key_W, Qt::ControlModifier);
+    Key(Qt::Key_W, Qt::ControlModifier);
     EXPECT_EQ(Order(), "New1.json|New2.json");
     window->DocumentWidget(0)->Editor().Document().SetModified();
     window->DocumentWidget(1)->Editor().Document().SetModified();
